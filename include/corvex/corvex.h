@@ -1,0 +1,84 @@
+/*
+ * corvex: painting and imaging engine. The whole public interface.
+ *
+ * The engine holds one picture as process-wide state; every function is called from one
+ * thread. Integers are int32_t, pixels and buffers belong to the caller, strides are in
+ * bytes, a NULL text counts as "". Functions that can fail inside store a fixed text that
+ * CVX_GetLastError returns.
+ */
+#ifndef CORVEX_CORVEX_H
+#define CORVEX_CORVEX_H
+
+#include <stdint.h>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define CVX_CALL __stdcall
+#else
+#define CVX_CALL
+#endif
+
+#if defined(CVX_BUILDING_LIBRARY) && defined(__GNUC__)
+#define CVX_API __attribute__((visibility("default")))
+#else
+#define CVX_API
+#endif
+
+#ifdef __cplusplus
+#define CVX_NOEXCEPT noexcept
+extern "C" {
+#else
+#define CVX_NOEXCEPT
+#endif
+
+/* ---- Last error and display changes ---- */
+
+/* Stores at most 511 characters of text as the last error; returns the stored text. */
+CVX_API const char* CVX_CALL CVX_SetLastError(const char* text) CVX_NOEXCEPT;
+/* The latest error text since load ("" if none); valid until the next error. */
+CVX_API const char* CVX_CALL CVX_GetLastError(void) CVX_NOEXCEPT;
+/* 1 once after the display configuration changed since the last call, else 0. */
+CVX_API int32_t CVX_CALL CVX_IsDisplayChanged(void) CVX_NOEXCEPT;
+
+/* ---- Picture, layers and view ---- */
+
+/* Creates the picture (sizes and dab limit: negative or above 10000 become 100). */
+CVX_API void CVX_CALL CVX_CreateImage(void* owner, int32_t width, int32_t height,
+                                      int32_t dabLimit, int32_t reserved) CVX_NOEXCEPT;
+/* Gives the picture a new size and dab limit; layers keep their pixels and sizes. */
+CVX_API void CVX_CALL CVX_NewSize(void* owner, int32_t width, int32_t height, int32_t dabLimit,
+                                  int32_t reserved) CVX_NOEXCEPT;
+/* Frees the picture and all its layers. */
+CVX_API void CVX_CALL CVX_DeleteImage(void) CVX_NOEXCEPT;
+/* Gives layer 0..63 a width x height block of transparent white; 1 on success, else 0. */
+CVX_API int32_t CVX_CALL CVX_CreateLayer(int32_t layer, int32_t width,
+                                         int32_t height) CVX_NOEXCEPT;
+/* Frees a layer's pixels. */
+CVX_API void CVX_CALL CVX_DeleteLayer(int32_t layer) CVX_NOEXCEPT;
+/* Exchanges two layer slots with all their options. */
+CVX_API void CVX_CALL CVX_SwapLayers(int32_t a, int32_t b) CVX_NOEXCEPT;
+/* Makes a layer that holds pixels the current layer. */
+CVX_API void CVX_CALL CVX_SetLayer(int32_t layer) CVX_NOEXCEPT;
+/* The current layer number. */
+CVX_API int32_t CVX_CALL CVX_GetLayerNum(void) CVX_NOEXCEPT;
+/* How many of the 64 slots hold pixels. */
+CVX_API int32_t CVX_CALL CVX_GetLayerCount(void) CVX_NOEXCEPT;
+/* Allocates the paint layer if needed and sets its opacity and blend mode; returns the
+   mode number, or -1 with no picture. */
+CVX_API int32_t CVX_CALL CVX_CreatePaintLayer(int32_t percent,
+                                              const char* blendName) CVX_NOEXCEPT;
+/* Clears the paint layer to transparent white; 0 if there is none. */
+CVX_API int32_t CVX_CALL CVX_ClearPaintLayer(void) CVX_NOEXCEPT;
+/* Frees the paint layer; 0 if there was none. */
+CVX_API int32_t CVX_CALL CVX_DeletePaintLayer(void) CVX_NOEXCEPT;
+/* Display zoom factors; returns x. */
+CVX_API int32_t CVX_CALL CVX_SetScale(int32_t x, int32_t y) CVX_NOEXCEPT;
+/* View offset (stored only); returns x. */
+CVX_API int32_t CVX_CALL CVX_SetOffset(int32_t x, int32_t y) CVX_NOEXCEPT;
+/* Size of the visible part of the display; returns width. */
+CVX_API int32_t CVX_CALL CVX_SetViewSize(int32_t width, int32_t height) CVX_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* CORVEX_CORVEX_H */

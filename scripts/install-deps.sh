@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs; a quick no-op when all are present.
+set -euo pipefail
+core=(build-essential cmake ninja-build ccache pkgconf libgtest-dev libbenchmark-dev
+      liblua5.1-0-dev libxcb1-dev libxcb-randr0-dev xvfb zlib1g-dev)
+bench=(libopencv-dev libvips-dev)
+want=()
+case "${1:-core}" in
+core) want=("${core[@]}") ;;
+bench) want=("${bench[@]}") ;;
+*) echo "usage: $0 core|bench" >&2; exit 2 ;;
+esac
+missing=()
+for p in "${want[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "installing: ${missing[*]}"
+if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages (run as root or install them): ${missing[*]}" >&2
+    exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"

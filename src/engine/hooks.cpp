@@ -1,0 +1,36 @@
+#include "engine/hooks.h"
+
+#include "engine/state.h"
+
+namespace cvx::hooks {
+
+void resetHistory() {
+    // The undo history itself arrives with the history subsystem; the memory figure
+    // counts the back buffer: 8 bytes of pixels and 2 of mask per picture pixel.
+    PictureState& p = state().picture;
+    state().history.memoryInUse =
+        static_cast<int64_t>(p.width) * static_cast<int64_t>(p.height) * 10 / 1024;
+}
+
+void buildRandomTables() {
+    // Filled in by the brush settings, which own the random byte tables.
+}
+
+void releaseRandomTables() noexcept {
+    state().brush.randArray255.reset();
+    state().brush.randArray254.reset();
+}
+
+void releaseHistoryEntries() noexcept {
+    // Filled in by the history subsystem, which owns the undo entries.
+}
+
+void updateTextureForSelection(int32_t) noexcept {
+    // Filled in by the brush resources, which own the paper texture.
+}
+
+void saveUndoBackBuffer(int32_t) noexcept {
+    // Filled in by the history subsystem, which owns the back buffer's contents.
+}
+
+} // namespace cvx::hooks

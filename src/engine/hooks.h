@@ -1,0 +1,22 @@
+// Steps that the picture lifecycle and layer selection take in other subsystems. Each is
+// one named call so the subsystem that owns the work fills it in at one place.
+#pragma once
+
+#include <cstdint>
+
+namespace cvx::hooks {
+
+// After the picture buffers exist: empty the undo history and set its memory figure.
+void resetHistory();
+// Builds the brush's random byte tables for the new picture.
+void buildRandomTables();
+// Frees the random byte tables.
+void releaseRandomTables() noexcept;
+// Frees every undo entry's buffers.
+void releaseHistoryEntries() noexcept;
+// Before `layer` becomes current: free or rebuild the paper texture as the layers' modes ask.
+void updateTextureForSelection(int32_t layer) noexcept;
+// After `layer` became current: copy it into the history back buffer.
+void saveUndoBackBuffer(int32_t layer) noexcept;
+
+} // namespace cvx::hooks

@@ -1,0 +1,10 @@
+#include "engine/state.h"
+
+namespace cvx {
+
+EngineState& state() noexcept {
+    static EngineState s;
+    return s;
+}
+
+} // namespace cvx

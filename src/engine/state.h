@@ -1,0 +1,114 @@
+// The engine's process-wide state, in documented groups. Each group names the one folder
+// that owns its invariants; other folders read it (and write pixels through the owner's
+// published header), but only the owner changes how a group is sized, allocated or freed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "engine/alloc.h"
+
+namespace cvx {
+
+inline constexpr int kLayerSlots = 64;
+inline constexpr int kTraceSlot = 0;
+inline constexpr int kBackgroundSlot = 1;
+inline constexpr int32_t kMaxPictureSide = 10000;
+inline constexpr int kBlendNameSize = 52;
+inline constexpr int kBlendNameMax = 49;
+
+// One layer: RGBA64 pixels (red, green, blue, alpha; not premultiplied), rows top to
+// bottom without gaps. Owner: engine/.
+struct LayerRecord {
+    Buffer<uint16_t> pixels; // width * height * 4 channel values; null when empty
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t stride = 0; // channel values per row: width * 4
+    uint8_t visible = 0;
+    uint8_t alphaLock = 0;
+    uint16_t opacity = 0; // 0..256
+    char blendName[kBlendNameSize] = {};
+    int32_t blendMode = 0; // 0..37
+
+    bool hasPixels() const noexcept { return !pixels.empty(); }
+};
+
+// Picture variables. Owner: engine/.
+struct PictureState {
+    bool exists = false; // between a create and a delete
+    void* owner = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t stride = 0; // width * 4
+    int32_t dabLimit = 0;
+    int32_t dabStride = 0; // dabLimit * 4
+    int32_t reserved = 0;
+    int32_t scaleX = 1, scaleY = 1;
+    int32_t offsetX = 0, offsetY = 0;
+    int32_t viewWidth = 0, viewHeight = 0;
+    int32_t currentNumber = 0;
+    LayerRecord* current = nullptr; // a slot of the layer table, or none
+    int32_t topLayer = 1;
+    uint8_t tracing = 0;
+};
+
+// Layer table and paint layer. Owner: engine/.
+struct LayerTable {
+    std::array<LayerRecord, kLayerSlots> slots;
+    LayerRecord paint;
+};
+
+// Brush settings and work buffers. Owner: brush/.
+struct BrushState {
+    std::array<Buffer<uint8_t>, 5> grit; // (dabLimit + 25)^2 bytes each, row stride dabLimit
+    Buffer<uint16_t> dabMask;            // dabLimit^2 coverage values
+    Buffer<uint8_t> randArray255;        // random byte tables, built with the picture
+    Buffer<uint8_t> randArray254;
+};
+
+// Brush resources. Owner: brush/.
+struct BrushResources {
+    Buffer<uint16_t> blendBuffer; // RGBA64, dabLimit x dabLimit pixels
+    Buffer<uint8_t> texture;      // picture-sized lightness plane, row stride = width
+};
+
+// History. Owner: history/.
+struct HistoryState {
+    Buffer<uint16_t> backPixels; // RGBA64 copy of the current layer, picture-sized
+    Buffer<uint16_t> backMask;   // copy of the selection mask
+    int64_t memoryInUse = 0;     // kilobytes
+};
+
+// Selection. Owner: selection/.
+struct SelectionState {
+    Buffer<uint16_t> mask; // one weight per picture pixel, 65535 selected
+    int32_t stride = 0;    // bytes per mask row: width * 2
+    uint8_t enabled = 0;
+    uint8_t shown = 0;
+};
+
+// Imaging work buffers: the current layer on its way to the imaging libraries. Owner: imageops/.
+struct WorkBuffers {
+    Buffer<uint8_t> src32, dst32, src24, dst24;
+    void releaseAll() noexcept {
+        src32.reset();
+        dst32.reset();
+        src24.reset();
+        dst24.reset();
+    }
+};
+
+struct EngineState {
+    PictureState picture;
+    LayerTable layers;
+    BrushState brush;
+    BrushResources brushResources;
+    HistoryState history;
+    SelectionState selection;
+    WorkBuffers work;
+};
+
+// The single engine instance.
+EngineState& state() noexcept;
+
+} // namespace cvx

@@ -1,0 +1,36 @@
+// Every corvex export as cvx.Name, one line each.
+#pragma once
+
+#include "bindings.h"
+#include "corvex/corvex.h"
+
+#define CVX_FN(name) {#name, &cvxhost::thunk<&CVX_##name>}
+
+namespace cvxhost {
+
+inline const Entry kFunctions[] = {
+    // Last error and display changes
+    CVX_FN(SetLastError),
+    CVX_FN(GetLastError),
+    CVX_FN(IsDisplayChanged),
+    // Picture, layers and view
+    CVX_FN(CreateImage),
+    CVX_FN(NewSize),
+    CVX_FN(DeleteImage),
+    CVX_FN(CreateLayer),
+    CVX_FN(DeleteLayer),
+    CVX_FN(SwapLayers),
+    CVX_FN(SetLayer),
+    CVX_FN(GetLayerNum),
+    CVX_FN(GetLayerCount),
+    CVX_FN(CreatePaintLayer),
+    CVX_FN(ClearPaintLayer),
+    CVX_FN(DeletePaintLayer),
+    CVX_FN(SetScale),
+    CVX_FN(SetOffset),
+    CVX_FN(SetViewSize),
+};
+
+} // namespace cvxhost
+
+#undef CVX_FN
