@@ -1,5 +1,6 @@
 #include "engine/hooks.h"
 
+#include "brush/settings.h"
 #include "engine/state.h"
 
 namespace cvx::hooks {
@@ -13,12 +14,11 @@ void resetHistory() {
 }
 
 void buildRandomTables() {
-    // Filled in by the brush settings, which own the random byte tables.
+    brush::preparePictureBuffers();
 }
 
 void releaseRandomTables() noexcept {
-    state().brush.randArray255.reset();
-    state().brush.randArray254.reset();
+    brush::releaseRandomTables();
 }
 
 void releaseHistoryEntries() noexcept {
@@ -31,6 +31,10 @@ void updateTextureForSelection(int32_t) noexcept {
 
 void saveUndoBackBuffer(int32_t) noexcept {
     // Filled in by the history subsystem, which owns the back buffer's contents.
+}
+
+void extendUndoRegion(int32_t, int32_t, int32_t, int32_t) noexcept {
+    // Filled in by the history subsystem, which owns the undo region.
 }
 
 } // namespace cvx::hooks
