@@ -77,6 +77,13 @@ CVX_API int32_t CVX_CALL CVX_SetOffset(int32_t x, int32_t y) CVX_NOEXCEPT;
 /* Size of the visible part of the display; returns width. */
 CVX_API int32_t CVX_CALL CVX_SetViewSize(int32_t width, int32_t height) CVX_NOEXCEPT;
 
+/* ---- Imaging library start-up ---- */
+
+/* Starts the imaging and effects components (argument ignored); 1 when ready. Repeatable. */
+CVX_API int32_t CVX_CALL CVX_IPLInit(int32_t reserved) CVX_NOEXCEPT;
+/* Shuts the imaging component down; 1. Repeatable. */
+CVX_API int32_t CVX_CALL CVX_IPLExit(void) CVX_NOEXCEPT;
+
 #ifdef __cplusplus
 }
 #endif

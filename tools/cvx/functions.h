@@ -29,6 +29,9 @@ inline const Entry kFunctions[] = {
     CVX_FN(SetScale),
     CVX_FN(SetOffset),
     CVX_FN(SetViewSize),
+    // Imaging library start-up
+    CVX_FN(IPLInit),
+    CVX_FN(IPLExit),
 };
 
 } // namespace cvxhost
