@@ -17,11 +17,16 @@ enum class Throws { BadAlloc, Runtime, Int, Custom, Nothing };
 
 int body(Throws what) {
     switch (what) {
-    case Throws::BadAlloc: throw std::bad_alloc();
-    case Throws::Runtime: throw std::runtime_error("boom");
-    case Throws::Int: throw 7;
-    case Throws::Custom: throw NotAnException{3};
-    case Throws::Nothing: return 42;
+    case Throws::BadAlloc:
+        throw std::bad_alloc();
+    case Throws::Runtime:
+        throw std::runtime_error("boom");
+    case Throws::Int:
+        throw 7;
+    case Throws::Custom:
+        throw NotAnException{3};
+    case Throws::Nothing:
+        return 42;
     }
     return 0;
 }
@@ -32,10 +37,8 @@ TEST(Guard, CatchesEverythingStoresTextAndReturnsFailure) {
         int expected;
         const char* text;
     } cases[] = {
-        {Throws::BadAlloc, -1, "Op Excpt"},
-        {Throws::Runtime, -1, "Op Excpt"},
-        {Throws::Int, -1, "Op Excpt"},
-        {Throws::Custom, -1, "Op Excpt"},
+        {Throws::BadAlloc, -1, "Op Excpt"}, {Throws::Runtime, -1, "Op Excpt"},
+        {Throws::Int, -1, "Op Excpt"},      {Throws::Custom, -1, "Op Excpt"},
         {Throws::Nothing, 42, "untouched"},
     };
     for (const auto& c : cases) {

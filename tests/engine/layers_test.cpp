@@ -53,7 +53,7 @@ TEST_F(Layers, CreateLayerCases) {
     // Refused numbers and sizes change nothing and store no text.
     const struct {
         int32_t layer, w, h;
-    } refused[] = {{64, 8, 4}, {-1, 8, 4}, {1000, 8, 4}, {3, -1, 4},
+    } refused[] = {{64, 8, 4},    {-1, 8, 4},        {1000, 8, 4},     {3, -1, 4},
                    {3, 8, 10001}, {3, 65536, 65536}, {3, 10001, 10001}};
     for (const auto& r : refused) {
         EXPECT_EQ(CVX_CreateLayer(r.layer, r.w, r.h), 0) << r.layer << " " << r.w << "x" << r.h;
@@ -78,7 +78,8 @@ TEST_F(Layers, CreateLayerAllocationFailure) {
 }
 
 TEST_F(Layers, CountDeleteAndRefusedNumbers) {
-    for (int l : {0, 1, 4}) ASSERT_EQ(CVX_CreateLayer(l, 8, 4), 1);
+    for (int l : {0, 1, 4})
+        ASSERT_EQ(CVX_CreateLayer(l, 8, 4), 1);
     EXPECT_EQ(CVX_GetLayerCount(), 3);
     for (int bad : {-1, 64, 1000}) {
         CVX_DeleteLayer(bad);
@@ -139,9 +140,11 @@ TEST_F(Layers, PaintLayerOptions) {
     const struct {
         const char* name;
         int32_t mode;
-    } names[] = {{"Normal", 0},         {"Multiply", 1}, {"Layer Mask", 35},
-                 {"Luminance Alpha Invert", 37}, {"multiply", 0}, {nullptr, 0}};
-    for (const auto& n : names) EXPECT_EQ(CVX_CreatePaintLayer(100, n.name), n.mode);
+    } names[] = {{"Normal", 0},      {"Multiply", 1},
+                 {"Layer Mask", 35}, {"Luminance Alpha Invert", 37},
+                 {"multiply", 0},    {nullptr, 0}};
+    for (const auto& n : names)
+        EXPECT_EQ(CVX_CreatePaintLayer(100, n.name), n.mode);
 
     const struct {
         int32_t percent;

@@ -119,7 +119,8 @@ TEST_F(Lifecycle, DeleteFreesEverythingAndKeepsSizes) {
     state().work.src32.allocate(16);
     CVX_DeleteImage();
     const auto& s = state();
-    for (const auto& g : s.brush.grit) EXPECT_TRUE(g.empty());
+    for (const auto& g : s.brush.grit)
+        EXPECT_TRUE(g.empty());
     EXPECT_TRUE(s.brush.dabMask.empty());
     EXPECT_TRUE(s.brushResources.blendBuffer.empty());
     EXPECT_TRUE(s.selection.mask.empty());
@@ -159,8 +160,10 @@ TEST_F(Lifecycle, AllocationFailureStoresTheTextAndKeepsWhatWasReached) {
         CVX_SetLastError("");
         if (!c.create) CVX_CreateImage(nullptr, 40, 30, 12, 0);
         cvx::alloc::armFailure(c.successes);
-        if (c.create) CVX_CreateImage(nullptr, 40, 30, 12, 0);
-        else CVX_NewSize(nullptr, 50, 40, 10, 0);
+        if (c.create)
+            CVX_CreateImage(nullptr, 40, 30, 12, 0);
+        else
+            CVX_NewSize(nullptr, 50, 40, 10, 0);
         cvx::alloc::disarm();
         EXPECT_STREQ(CVX_GetLastError(), c.create ? "CreateImage Excpt" : "NewSize Excpt");
         // What was reached stays: the first `successes` buffers exist, the rest are null.
