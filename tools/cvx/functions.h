@@ -4,7 +4,8 @@
 #include "bindings.h"
 #include "corvex/corvex.h"
 
-#define CVX_FN(name) {#name, &cvxhost::thunk<&CVX_##name>}
+#define CVX_FN(name)                                                                               \
+    { #name, &cvxhost::thunk < &CVX_##name> }
 
 namespace cvxhost {
 
