@@ -42,16 +42,15 @@ CVX_API int32_t CVX_CALL CVX_IsDisplayChanged(void) CVX_NOEXCEPT;
 /* ---- Picture, layers and view ---- */
 
 /* Creates the picture (sizes and dab limit: negative or above 10000 become 100). */
-CVX_API void CVX_CALL CVX_CreateImage(void* owner, int32_t width, int32_t height,
-                                      int32_t dabLimit, int32_t reserved) CVX_NOEXCEPT;
+CVX_API void CVX_CALL CVX_CreateImage(void* owner, int32_t width, int32_t height, int32_t dabLimit,
+                                      int32_t reserved) CVX_NOEXCEPT;
 /* Gives the picture a new size and dab limit; layers keep their pixels and sizes. */
 CVX_API void CVX_CALL CVX_NewSize(void* owner, int32_t width, int32_t height, int32_t dabLimit,
                                   int32_t reserved) CVX_NOEXCEPT;
 /* Frees the picture and all its layers. */
 CVX_API void CVX_CALL CVX_DeleteImage(void) CVX_NOEXCEPT;
 /* Gives layer 0..63 a width x height block of transparent white; 1 on success, else 0. */
-CVX_API int32_t CVX_CALL CVX_CreateLayer(int32_t layer, int32_t width,
-                                         int32_t height) CVX_NOEXCEPT;
+CVX_API int32_t CVX_CALL CVX_CreateLayer(int32_t layer, int32_t width, int32_t height) CVX_NOEXCEPT;
 /* Frees a layer's pixels. */
 CVX_API void CVX_CALL CVX_DeleteLayer(int32_t layer) CVX_NOEXCEPT;
 /* Exchanges two layer slots with all their options. */
@@ -64,8 +63,7 @@ CVX_API int32_t CVX_CALL CVX_GetLayerNum(void) CVX_NOEXCEPT;
 CVX_API int32_t CVX_CALL CVX_GetLayerCount(void) CVX_NOEXCEPT;
 /* Allocates the paint layer if needed and sets its opacity and blend mode; returns the
    mode number, or -1 with no picture. */
-CVX_API int32_t CVX_CALL CVX_CreatePaintLayer(int32_t percent,
-                                              const char* blendName) CVX_NOEXCEPT;
+CVX_API int32_t CVX_CALL CVX_CreatePaintLayer(int32_t percent, const char* blendName) CVX_NOEXCEPT;
 /* Clears the paint layer to transparent white; 0 if there is none. */
 CVX_API int32_t CVX_CALL CVX_ClearPaintLayer(void) CVX_NOEXCEPT;
 /* Frees the paint layer; 0 if there was none. */
@@ -144,6 +142,12 @@ CVX_API void CVX_CALL CVX_SetTool(float opacity, int32_t gritSize, int32_t gritC
                                   int32_t brushImageEffectValue) CVX_NOEXCEPT;
 /* Paints one dab centred on picture pixel (x, y). */
 CVX_API void CVX_CALL CVX_DrawDabGrit(int32_t x, int32_t y) CVX_NOEXCEPT;
+/* ---- Imaging library start-up ---- */
+
+/* Starts the imaging and effects components (argument ignored); 1 when ready. Repeatable. */
+CVX_API int32_t CVX_CALL CVX_IPLInit(int32_t reserved) CVX_NOEXCEPT;
+/* Shuts the imaging component down; 1. Repeatable. */
+CVX_API int32_t CVX_CALL CVX_IPLExit(void) CVX_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "brush/random.h"
+#include "engine/blend_modes.h"
 #include "engine/state.h"
 
 namespace cvx::brush {
@@ -43,6 +44,16 @@ void mixGreyLightnessAlpha(const MixContext&, MixPixel& p) noexcept {
     for (int i = 0; i < 3; ++i)
         p.o[i] = p.d[i] = 32767;
     p.a = l;
+}
+
+// ---- arithmetic blends: the layer blend formulas, paint over the effective destination ----
+
+template <int32_t kLayerMode> void mixBlend(const MixContext& m, MixPixel& p) noexcept {
+    constexpr blend::ColourFormula f = blend::kModes[kLayerMode].colour;
+    const uint32_t l = lightness(p);
+    for (int i = 0; i < 3; ++i)
+        p.o[i] = weigh(m, f(p.c[i], p.d[i], l), p.c[i]);
+    p.a = p.ac;
 }
 
 // ---- modes that pick, by the paint colour's lightness, what the paint becomes ----
@@ -145,6 +156,22 @@ struct MixRow {
 
 constexpr MixRow kMixModes[] = {
     {32, "Normal", mixNormal},
+    {33, "Multiply", mixBlend<1>},
+    {34, "Screen", mixBlend<2>},
+    {35, "Darken", mixBlend<3>},
+    {36, "Lighten", mixBlend<4>},
+    {37, "Difference", mixBlend<5>},
+    {38, "Negation", mixBlend<6>},
+    {39, "Exclusion", mixBlend<7>},
+    {40, "Overlay", mixBlend<8>},
+    {41, "Hard Light", mixBlend<9>},
+    {42, "Soft Light", mixBlend<10>},
+    {43, "Dodge", mixBlend<11>},
+    {44, "Burn", mixBlend<12>},
+    {45, "Reflect", mixBlend<13>},
+    {46, "Glow", mixBlend<14>},
+    {47, "Add", mixBlend<15>},
+    {48, "Subtract", mixBlend<16>},
     {249, "two banks by lightness", mixByLightness<twoBanks>},
     {250, "three banks by lightness", mixByLightness<threeBanks>},
     {251, "four banks by lightness", mixByLightness<fourBanks>},

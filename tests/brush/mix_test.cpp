@@ -113,6 +113,35 @@ TEST_F(MixTest, BankAndLevelModes) {
     }
 }
 
+TEST_F(MixTest, ArithmeticModes) {
+    // Soft light (42) is the shared layer formula P + (((Q - P) x B) >> 16).
+    const MixContext m = reference();
+    const struct {
+        int32_t mode;
+        Rgb o;
+    } cases[] = {
+        {32, {25856, 51456, 13056}}, {33, {9500, 23617, 9180}},   {34, {31810, 54692, 38630}},
+        {35, {15555, 27055, 13005}}, {36, {25755, 51255, 34805}}, {37, {15755, 35255, 24605}},
+        {38, {35755, 57253, 45005}}, {39, {27864, 42130, 32255}}, {40, {13445, 36180, 23256}},
+        {41, {13445, 47130, 15555}}, {42, {13857, 33328, 27586}}, {43, {22071, 62254, 42766}},
+        {44, {5555, 17423, 2805}},   {45, {8780, 34329, 27780}},  {46, {15458, 56965, 8223}},
+        {47, {35755, 62254, 45005}}, {48, {5555, 16055, 2805}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mix(c.mode, m, kMid), (Out{c.o, 65535})) << c.mode;
+}
+
+TEST_F(MixTest, ArithmeticEdges) {
+    const MixContext m = reference(255);
+    // f = 65535 (dodge at C = 65534 over white), f = 0 (burn at C = 1 over black).
+    EXPECT_EQ(mix(43, m, {65534, 65534, 65534}, {65535, 65535, 65535}).o[0],
+              (65535u * 255 + 65534u * 0) >> 8);
+    EXPECT_EQ(mix(44, m, {1, 1, 1}, {0, 0, 0}).o[0], 0u);
+    // Multiply over white returns about the paint colour x 255/256.
+    EXPECT_EQ(mix(33, m, kMid, {65535, 65535, 65535}).o,
+              (Rgb{(25855u * 255) >> 8, (51455u * 255) >> 8, (13055u * 255) >> 8}));
+}
+
 TEST_F(MixTest, KeepReturnsTheDestinationAlpha) {
     const MixContext m = reference();
     EXPECT_EQ(mix(258, m, kDark, kDest, 1234, 65535), (Out{kDest, 1234}));
@@ -128,7 +157,7 @@ TEST_F(MixTest, NormalIsThePaintWhateverTheAmount) {
 
 TEST_F(MixTest, AmountZeroGivesThePaintScaledBy255Over256) {
     const MixContext m = reference(0);
-    for (int32_t mode : {249, 252, 255, 261})
+    for (int32_t mode : {33, 40, 47, 249, 252, 255, 261})
         EXPECT_EQ(mix(mode, m, {65280, 65280, 65280}).o, (Rgb{65025, 65025, 65025})) << mode;
 }
 
@@ -151,7 +180,7 @@ TEST_F(MixTest, GreyModeReplacesTheDestination) {
 
 TEST_F(MixTest, OnlyModes253And254Draw) {
     const MixContext m = reference();
-    for (int32_t mode : {32, 249, 252, 253, 254, 255, 261, 295, 340}) {
+    for (int32_t mode : {32, 33, 42, 48, 249, 252, 253, 254, 255, 261, 295, 340}) {
         brush::seedRandom(1);
         mix(mode, m, kMid);
         const bool drew = brush::drawRandom() != 41;

@@ -4,7 +4,8 @@
 #include "bindings.h"
 #include "corvex/corvex.h"
 
-#define CVX_FN(name) {#name, &cvxhost::thunk<&CVX_##name>}
+#define CVX_FN(name)                                                                               \
+    { #name, &cvxhost::thunk < &CVX_##name> }
 
 namespace cvxhost {
 
@@ -58,6 +59,9 @@ inline const Entry kFunctions[] = {
     CVX_FN(SetScaleSize),
     CVX_FN(SetTool),
     CVX_FN(DrawDabGrit),
+    // Imaging library start-up
+    CVX_FN(IPLInit),
+    CVX_FN(IPLExit),
 };
 
 } // namespace cvxhost
