@@ -30,6 +30,18 @@ inline const Entry kFunctions[] = {
     CVX_FN(SetScale),
     CVX_FN(SetOffset),
     CVX_FN(SetViewSize),
+    // Undo history
+    CVX_FN(SaveUndoBuffer),
+    CVX_FN(Undo),
+    CVX_FN(Redo),
+    CVX_FN(CanUndo),
+    CVX_FN(CanRedo),
+    CVX_FN(ClearUndo),
+    CVX_FN(SetUndoLevels),
+    CVX_FN(SetUndoMB),
+    CVX_FN(GetTotalUndoMemory),
+    CVX_FN(GetCurrentUndoMemory),
+    CVX_FN(SaveUndoBackBuffer),
 };
 
 } // namespace cvxhost
