@@ -100,6 +100,13 @@ CVX_API int32_t CVX_CALL CVX_GetCurrentUndoMemory(void) CVX_NOEXCEPT;
 /* Copies a picture-sized layer and the selection mask into the history's back buffer. */
 CVX_API void CVX_CALL CVX_SaveUndoBackBuffer(int32_t layer) CVX_NOEXCEPT;
 
+/* ---- Imaging library start-up ---- */
+
+/* Starts the imaging and effects components (argument ignored); 1 when ready. Repeatable. */
+CVX_API int32_t CVX_CALL CVX_IPLInit(int32_t reserved) CVX_NOEXCEPT;
+/* Shuts the imaging component down; 1. Repeatable. */
+CVX_API int32_t CVX_CALL CVX_IPLExit(void) CVX_NOEXCEPT;
+
 #ifdef __cplusplus
 }
 #endif

@@ -42,6 +42,9 @@ inline const Entry kFunctions[] = {
     CVX_FN(GetTotalUndoMemory),
     CVX_FN(GetCurrentUndoMemory),
     CVX_FN(SaveUndoBackBuffer),
+    // Imaging library start-up
+    CVX_FN(IPLInit),
+    CVX_FN(IPLExit),
 };
 
 } // namespace cvxhost
