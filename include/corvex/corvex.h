@@ -164,6 +164,13 @@ CVX_API void CVX_CALL CVX_ClearRGBA64(void* buffer, int32_t stride, int32_t red,
 CVX_API void CVX_CALL CVX_ClearRGBA32(uint8_t* buffer, int32_t stride, int32_t red, int32_t green,
                                       int32_t blue, int32_t alpha) CVX_NOEXCEPT;
 
+/* ---- Imaging library start-up ---- */
+
+/* Starts the imaging and effects components (argument ignored); 1 when ready. Repeatable. */
+CVX_API int32_t CVX_CALL CVX_IPLInit(int32_t reserved) CVX_NOEXCEPT;
+/* Shuts the imaging component down; 1. Repeatable. */
+CVX_API int32_t CVX_CALL CVX_IPLExit(void) CVX_NOEXCEPT;
+
 #ifdef __cplusplus
 }
 #endif

@@ -59,6 +59,9 @@ inline const Entry kFunctions[] = {
     CVX_FN(ClearMasked),
     CVX_FN(ClearRGBA64),
     CVX_FN(ClearRGBA32),
+    // Imaging library start-up
+    CVX_FN(IPLInit),
+    CVX_FN(IPLExit),
 };
 
 } // namespace cvxhost
