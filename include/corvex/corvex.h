@@ -164,6 +164,31 @@ CVX_API void CVX_CALL CVX_ClearRGBA64(void* buffer, int32_t stride, int32_t red,
 CVX_API void CVX_CALL CVX_ClearRGBA32(uint8_t* buffer, int32_t stride, int32_t red, int32_t green,
                                       int32_t blue, int32_t alpha) CVX_NOEXCEPT;
 
+/* ---- Undo history ---- */
+
+/* Stores the changed rectangle of the current layer and the mask as the newest undo entry. */
+CVX_API void CVX_CALL CVX_SaveUndoBuffer(void) CVX_NOEXCEPT;
+/* Puts back the next entry; 1 when it did, else 0. */
+CVX_API int32_t CVX_CALL CVX_Undo(void) CVX_NOEXCEPT;
+/* Applies the last undone entry again; 0 when nothing can be redone, else 1. */
+CVX_API int32_t CVX_CALL CVX_Redo(void) CVX_NOEXCEPT;
+/* 1 when an entry can be undone, else 0. */
+CVX_API int32_t CVX_CALL CVX_CanUndo(void) CVX_NOEXCEPT;
+/* 1 when an undone entry can be redone, else 0. */
+CVX_API int32_t CVX_CALL CVX_CanRedo(void) CVX_NOEXCEPT;
+/* Frees every entry and refreshes the back buffer from the current layer. */
+CVX_API void CVX_CALL CVX_ClearUndo(void) CVX_NOEXCEPT;
+/* Clears the history and sets the number of entries kept (0..500); returns it. */
+CVX_API int32_t CVX_CALL CVX_SetUndoLevels(int32_t levels) CVX_NOEXCEPT;
+/* Sets the memory budget in MB (0: automatic from free memory); returns it in KB. */
+CVX_API int32_t CVX_CALL CVX_SetUndoMB(int32_t mb) CVX_NOEXCEPT;
+/* The memory budget in MB. */
+CVX_API int32_t CVX_CALL CVX_GetTotalUndoMemory(void) CVX_NOEXCEPT;
+/* The memory the history holds, back buffer included, in MB. */
+CVX_API int32_t CVX_CALL CVX_GetCurrentUndoMemory(void) CVX_NOEXCEPT;
+/* Copies a picture-sized layer and the selection mask into the history's back buffer. */
+CVX_API void CVX_CALL CVX_SaveUndoBackBuffer(int32_t layer) CVX_NOEXCEPT;
+
 /* ---- Imaging library start-up ---- */
 
 /* Starts the imaging and effects components (argument ignored); 1 when ready. Repeatable. */

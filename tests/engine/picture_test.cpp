@@ -79,7 +79,7 @@ TEST_F(Lifecycle, CreateAllocatesZeroedBuffersAndResetsTheView) {
     EXPECT_EQ(state().picture.viewHeight, 600);
     EXPECT_EQ(state().picture.current, nullptr);
     EXPECT_EQ(CVX_GetLayerNum(), 7);
-    EXPECT_EQ(state().history.memoryInUse, 40 * 30 * 10 / 1024);
+    EXPECT_EQ(state().history.memoryInUse, 40 * 30 * 10); // exact bytes of the back buffer
 }
 
 TEST_F(Lifecycle, ZeroWidthGivesEmptyPictureBuffers) {

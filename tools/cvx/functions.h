@@ -59,6 +59,18 @@ inline const Entry kFunctions[] = {
     CVX_FN(ClearMasked),
     CVX_FN(ClearRGBA64),
     CVX_FN(ClearRGBA32),
+    // Undo history
+    CVX_FN(SaveUndoBuffer),
+    CVX_FN(Undo),
+    CVX_FN(Redo),
+    CVX_FN(CanUndo),
+    CVX_FN(CanRedo),
+    CVX_FN(ClearUndo),
+    CVX_FN(SetUndoLevels),
+    CVX_FN(SetUndoMB),
+    CVX_FN(GetTotalUndoMemory),
+    CVX_FN(GetCurrentUndoMemory),
+    CVX_FN(SaveUndoBackBuffer),
     // Imaging library start-up
     CVX_FN(IPLInit),
     CVX_FN(IPLExit),
