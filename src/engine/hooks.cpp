@@ -30,8 +30,8 @@ void saveUndoBackBuffer(int32_t layer) noexcept {
     history::saveBackBuffer(layer);
 }
 
-void extendUndoRegion(int32_t, int32_t, int32_t, int32_t) noexcept {
-    // Filled in by the history subsystem, which owns the undo region.
+void extendUndoRegion(int32_t left, int32_t top, int32_t right, int32_t bottom) noexcept {
+    history::extendUndoRegion(left, top, right, bottom);
 }
 
 } // namespace cvx::hooks
