@@ -9,6 +9,7 @@
 #include "engine/picture.h"
 #include "engine/state.h"
 #include "platform/imaging/image.h"
+#include "platform/imaging/imaging.h"
 #include "platform/sysinfo/meminfo.h"
 
 namespace cvx::history {
@@ -34,13 +35,10 @@ std::size_t area(int32_t w, int32_t h) noexcept {
     return static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
 }
 
-// Places src with its top-left corner at (x, y) of dst, row by row; both views are valid
-// and the rectangle lies inside dst (the callers check).
+// Places src with its top-left corner at (x, y) of dst: the imaging overlay with flag 0 and
+// full opacity, a row copy. The callers keep the rectangle inside dst.
 void placeRect(const ImageView& dst, const ConstImageView& src, int32_t x, int32_t y) noexcept {
-    const std::size_t rowBytes = static_cast<std::size_t>(src.width) * src.bytesPerPixel;
-    for (int32_t row = 0; row < src.height; ++row)
-        std::memcpy(dst.row(y + row) + static_cast<std::ptrdiff_t>(x) * dst.bytesPerPixel,
-                    src.row(row), rowBytes);
+    platform::imaging::overlayImage(dst, src, x, y, 1.0, platform::imaging::kOverlayReplace);
 }
 
 // A picture-sized buffer of 8-byte pixels or 2-byte mask values as an image.
