@@ -230,6 +230,7 @@ TEST_F(History, AccountingStaysExact) {
         }
         }
         ASSERT_EQ(history::bytesInUse(), history::bytesHeld()) << i;
+        ASSERT_EQ(state().history.entries, history::entryCount()) << i;
     }
     EXPECT_EQ(saves, 2000);
     // 1 MB minus the 900,000-byte back buffer holds 163 entries of 910 bytes.
