@@ -12,7 +12,6 @@
 #include "engine/state.h"
 #include "engine_fixture.h"
 #include "history/history.h"
-#include "selection/mask_mapping.h"
 
 using namespace cvx;
 
@@ -141,7 +140,7 @@ TEST_F(History, BudgetFillAndEvictionOrder) {
     std::vector<std::vector<uint16_t>> pixels(6), masks(6);
     for (int k = 1; k <= 5; ++k) {
         fillPattern(1, static_cast<uint32_t>(k));
-        fillMask(selection::maskFromGrey(1000 * k));
+        CVX_ClearMask(1000 * k, 1000 * k, 1000 * k);
         pixels[k] = layerPixels(1);
         masks[k] = maskValues();
         CVX_SaveUndoBuffer();
