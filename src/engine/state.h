@@ -164,6 +164,7 @@ struct HistoryState {
     Buffer<uint16_t> backPixels;             // RGBA64 copy of the current layer, picture-sized
     Buffer<uint16_t> backMask;               // copy of the selection mask
     std::array<UndoEntry, kUndoSlots> slots; // slots[0] is slot 1, the newest entry
+    int32_t entries = 0;                     // entries held, always in slots 1..entries
     UndoRegion region;
     int32_t levelLimit = 0; // 0..500
     int32_t redoDepth = 0;  // entries currently undone: slots 1..redoDepth
