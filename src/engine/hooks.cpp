@@ -30,4 +30,14 @@ void saveUndoBackBuffer(int32_t layer) noexcept {
     history::saveBackBuffer(layer);
 }
 
+void textureBeforeOptions(int32_t layer) noexcept {
+    // A layer that was Texturize3 drops the texture built from it.
+    if (layer < 0 || layer >= kLayerSlots) return;
+    if (state().layers.slots[layer].blendMode == 19) state().brushResources.texture.reset();
+}
+
+void textureAfterOptions(int32_t) noexcept {
+    // Filled in by the brush resources, which build the paper texture from a layer.
+}
+
 } // namespace cvx::hooks
