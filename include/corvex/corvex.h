@@ -108,6 +108,73 @@ CVX_API void CVX_CALL CVX_Render(uint8_t* buffer, int32_t stride, int32_t x, int
 /* Stores the low byte of on as the tracing mode; returns it. */
 CVX_API int32_t CVX_CALL CVX_SetTracingMode(int32_t on) CVX_NOEXCEPT;
 
+/* ---- Brush settings and dab drawing ---- */
+
+/* Seed of the brush random source; reseeds it now. */
+CVX_API void CVX_CALL CVX_SetRandomSeed(uint32_t seed) CVX_NOEXCEPT;
+/* Primary colour from 8-bit values (low byte of each), opaque. */
+CVX_API void CVX_CALL CVX_SetColor(int32_t r, int32_t g, int32_t b) CVX_NOEXCEPT;
+/* The four colour banks of the bank mix modes, 8-bit values (low byte of each). */
+CVX_API void CVX_CALL CVX_SetColorBanks(int32_t r0, int32_t g0, int32_t b0, int32_t r1,
+                                        int32_t g1, int32_t b1, int32_t r2, int32_t g2,
+                                        int32_t b2, int32_t r3, int32_t g3,
+                                        int32_t b3) CVX_NOEXCEPT;
+/* Recolours the transparent pixels of the current layer (alpha below 256), alpha 0. */
+CVX_API void CVX_CALL CVX_SetColorAlpha(int32_t r, int32_t g, int32_t b) CVX_NOEXCEPT;
+/* Blend-buffer painting strength and remix rate, 0 (off) to 256. */
+CVX_API void CVX_CALL CVX_SetBlendStrength(int32_t strength) CVX_NOEXCEPT;
+/* Share of the primary colour mixed into blend-buffer colour, 0 to 256. */
+CVX_API void CVX_CALL CVX_SetBlendPrimaryColorStrength(int32_t strength) CVX_NOEXCEPT;
+/* Writes painted results back into the blend buffer (low byte). */
+CVX_API void CVX_CALL CVX_SetBlendRemix(int32_t on) CVX_NOEXCEPT;
+/* Grit density 0 to 256: a grit pixel paints when its pattern byte is below it. */
+CVX_API void CVX_CALL CVX_SetDensity(int32_t density) CVX_NOEXCEPT;
+/* Dab strength in percent; 100 or more is full. */
+CVX_API void CVX_CALL CVX_SetAlpha(int32_t percent) CVX_NOEXCEPT;
+/* Range of the per-dab colour variation in 8-bit steps; 0 or less is none. */
+CVX_API void CVX_CALL CVX_SetColorVary(int32_t range) CVX_NOEXCEPT;
+/* Range of the per-pixel colour variation; 0 or less is none. */
+CVX_API void CVX_CALL CVX_SetPixColorVary(int32_t range) CVX_NOEXCEPT;
+/* Range of the per-pixel luminance variation, 0 to 256; 0 or less is none. */
+CVX_API void CVX_CALL CVX_SetPixLumVary(int32_t range) CVX_NOEXCEPT;
+/* Dabs never write alpha. */
+CVX_API void CVX_CALL CVX_SetAlphaLocked(int32_t on) CVX_NOEXCEPT;
+/* Dabs never write red, green and blue. */
+CVX_API void CVX_CALL CVX_SetColorLocked(int32_t on) CVX_NOEXCEPT;
+/* Dabs write alpha only where old and new alpha both exceed 8191. */
+CVX_API void CVX_CALL CVX_SetBlobLocked(int32_t on) CVX_NOEXCEPT;
+/* If positive, the 16-bit alpha every painted pixel gets. */
+CVX_API void CVX_CALL CVX_SetAlphaLevel(int32_t level) CVX_NOEXCEPT;
+/* Blend-buffer alpha shapes the dab. */
+CVX_API void CVX_CALL CVX_SetImageBrushMode(int32_t on) CVX_NOEXCEPT;
+/* Every covered pixel paints at full strength. */
+CVX_API void CVX_CALL CVX_SetSolidBrushMode(int32_t on) CVX_NOEXCEPT;
+/* Mode 1 samples the dab mask rotated by `degrees`. */
+CVX_API void CVX_CALL CVX_SetRotateBrushMode(int32_t mode, int32_t degrees) CVX_NOEXCEPT;
+/* Mix mode number and amount 0 to 255 (limited to that range). */
+CVX_API void CVX_CALL CVX_SetMixMode(int32_t mode, int32_t amount) CVX_NOEXCEPT;
+/* Counts the grit pattern countdown down by one. */
+CVX_API void CVX_CALL CVX_DecDrawingLength(void) CVX_NOEXCEPT;
+/* One-shot: the next dab ignores the blend buffer. */
+CVX_API void CVX_CALL CVX_TempDisableBlend(void) CVX_NOEXCEPT;
+/* One-shot: the next dab paints grey levels into the selection mask. */
+CVX_API void CVX_CALL CVX_SetMaskMakerOn(void) CVX_NOEXCEPT;
+/* One-shot: the next dab erases. */
+CVX_API void CVX_CALL CVX_SetEraseModeOn(void) CVX_NOEXCEPT;
+/* Dab mask side in use, limited to 0..999 and the dab size limit; returns the stored side. */
+CVX_API int32_t CVX_CALL CVX_SetSize(int32_t size) CVX_NOEXCEPT;
+/* Drawn dab side, 1 to the size; returns it (0 while the size is 0). */
+CVX_API int32_t CVX_CALL CVX_SetScaleSize(int32_t count) CVX_NOEXCEPT;
+/* Sets the tool and rebuilds the grit patterns and the dab mask; the two paths may be NULL. */
+CVX_API void CVX_CALL CVX_SetTool(float opacity, int32_t gritSize, int32_t gritCellLevel,
+                                  int32_t gritPixelLevel, int32_t softness, int32_t colorVary,
+                                  int32_t gritLength, int32_t blendStrength,
+                                  int32_t blendPrimaryColorStrength, int32_t blendRemix,
+                                  int32_t unused1, int32_t invert, int32_t unused2,
+                                  const char* gritImage, const char* brushImage,
+                                  int32_t brushImageEffectValue) CVX_NOEXCEPT;
+/* Paints one dab centred on picture pixel (x, y). */
+CVX_API void CVX_CALL CVX_DrawDabGrit(int32_t x, int32_t y) CVX_NOEXCEPT;
 /* ---- Selection mask ---- */
 
 /* Sets the mask enabled flag (low byte); returns it. */
