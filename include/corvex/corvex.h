@@ -75,6 +75,39 @@ CVX_API int32_t CVX_CALL CVX_SetOffset(int32_t x, int32_t y) CVX_NOEXCEPT;
 /* Size of the visible part of the display; returns width. */
 CVX_API int32_t CVX_CALL CVX_SetViewSize(int32_t width, int32_t height) CVX_NOEXCEPT;
 
+/* ---- Layer options, merges and alpha ---- */
+
+/* Sets a layer's visible flag and alpha lock (low bytes), opacity (percent, clamped to
+   0..100) and blend mode by name (exact match, else "Normal"; names of 50 characters or more
+   are not stored). Recomputes the top layer index. */
+CVX_API void CVX_CALL CVX_SetLayerOptions(int32_t layer, int32_t visible, int32_t alphaLock,
+                                          int32_t percent, const char* blendName) CVX_NOEXCEPT;
+/* Composites the source layer into the destination layer with the source's mode and
+   opacity; picture height, 0 when refused. */
+CVX_API int32_t CVX_CALL CVX_MergeLayer(int32_t source, int32_t destination) CVX_NOEXCEPT;
+/* The same into a picture-sized RGBA64 block; picture height, 0 when refused. */
+CVX_API int32_t CVX_CALL CVX_MergeLayerInto(int32_t source, void* block) CVX_NOEXCEPT;
+/* Composites the paint layer into a layer and clears the paint layer; 1 merged, 0 refused
+   (the paint layer is then kept). */
+CVX_API int32_t CVX_CALL CVX_MergePaintLayer(int32_t layer) CVX_NOEXCEPT;
+/* Every alpha of the layer becomes 65535 - alpha. */
+CVX_API void CVX_CALL CVX_InvertAlpha(int32_t layer) CVX_NOEXCEPT;
+/* Every alpha byte of a picture-sized RGBA32 block becomes 255 - alpha. */
+CVX_API void CVX_CALL CVX_InvertAlpha_RGBA32(uint8_t* block) CVX_NOEXCEPT;
+/* Every alpha of the layer becomes the low 16 bits of value. */
+CVX_API void CVX_CALL CVX_SetLayerAlpha(int32_t layer, int32_t value) CVX_NOEXCEPT;
+/* Every alpha becomes (alpha * opacity) >> 8, then the opacity becomes full (256). */
+CVX_API void CVX_CALL CVX_NormalizeLayerAlpha(int32_t layer) CVX_NOEXCEPT;
+
+/* ---- Display rendering ---- */
+
+/* Draws the picture rectangle (x, y, width, height) into a BGR24 buffer at the view scale
+   and view size; only the drawn area is written. */
+CVX_API void CVX_CALL CVX_Render(uint8_t* buffer, int32_t stride, int32_t x, int32_t y,
+                                 int32_t width, int32_t height) CVX_NOEXCEPT;
+/* Stores the low byte of on as the tracing mode; returns it. */
+CVX_API int32_t CVX_CALL CVX_SetTracingMode(int32_t on) CVX_NOEXCEPT;
+
 /* ---- Brush settings and dab drawing ---- */
 
 /* Seed of the brush random source; reseeds it now. */

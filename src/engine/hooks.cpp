@@ -30,6 +30,16 @@ void saveUndoBackBuffer(int32_t layer) noexcept {
     history::saveBackBuffer(layer);
 }
 
+void textureBeforeOptions(int32_t layer) noexcept {
+    // A layer that was Texturize3 drops the texture built from it.
+    if (layer < 0 || layer >= kLayerSlots) return;
+    if (state().layers.slots[layer].blendMode == 19) state().brushResources.texture.reset();
+}
+
+void textureAfterOptions(int32_t) noexcept {
+    // Filled in by the brush resources, which build the paper texture from a layer.
+}
+
 void extendUndoRegion(int32_t left, int32_t top, int32_t right, int32_t bottom) noexcept {
     history::extendUndoRegion(left, top, right, bottom);
 }

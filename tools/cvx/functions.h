@@ -30,6 +30,18 @@ inline const Entry kFunctions[] = {
     CVX_FN(SetScale),
     CVX_FN(SetOffset),
     CVX_FN(SetViewSize),
+    // Layer options, merges and alpha
+    CVX_FN(SetLayerOptions),
+    CVX_FN(MergeLayer),
+    CVX_FN(MergeLayerInto),
+    CVX_FN(MergePaintLayer),
+    CVX_FN(InvertAlpha),
+    CVX_FN(InvertAlpha_RGBA32),
+    CVX_FN(SetLayerAlpha),
+    CVX_FN(NormalizeLayerAlpha),
+    // Display rendering
+    CVX_FN(Render),
+    CVX_FN(SetTracingMode),
     // Brush settings and dab drawing
     CVX_FN(SetRandomSeed),
     CVX_FN(SetColor),
