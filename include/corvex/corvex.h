@@ -42,16 +42,15 @@ CVX_API int32_t CVX_CALL CVX_IsDisplayChanged(void) CVX_NOEXCEPT;
 /* ---- Picture, layers and view ---- */
 
 /* Creates the picture (sizes and dab limit: negative or above 10000 become 100). */
-CVX_API void CVX_CALL CVX_CreateImage(void* owner, int32_t width, int32_t height,
-                                      int32_t dabLimit, int32_t reserved) CVX_NOEXCEPT;
+CVX_API void CVX_CALL CVX_CreateImage(void* owner, int32_t width, int32_t height, int32_t dabLimit,
+                                      int32_t reserved) CVX_NOEXCEPT;
 /* Gives the picture a new size and dab limit; layers keep their pixels and sizes. */
 CVX_API void CVX_CALL CVX_NewSize(void* owner, int32_t width, int32_t height, int32_t dabLimit,
                                   int32_t reserved) CVX_NOEXCEPT;
 /* Frees the picture and all its layers. */
 CVX_API void CVX_CALL CVX_DeleteImage(void) CVX_NOEXCEPT;
 /* Gives layer 0..63 a width x height block of transparent white; 1 on success, else 0. */
-CVX_API int32_t CVX_CALL CVX_CreateLayer(int32_t layer, int32_t width,
-                                         int32_t height) CVX_NOEXCEPT;
+CVX_API int32_t CVX_CALL CVX_CreateLayer(int32_t layer, int32_t width, int32_t height) CVX_NOEXCEPT;
 /* Frees a layer's pixels. */
 CVX_API void CVX_CALL CVX_DeleteLayer(int32_t layer) CVX_NOEXCEPT;
 /* Exchanges two layer slots with all their options. */
@@ -64,8 +63,7 @@ CVX_API int32_t CVX_CALL CVX_GetLayerNum(void) CVX_NOEXCEPT;
 CVX_API int32_t CVX_CALL CVX_GetLayerCount(void) CVX_NOEXCEPT;
 /* Allocates the paint layer if needed and sets its opacity and blend mode; returns the
    mode number, or -1 with no picture. */
-CVX_API int32_t CVX_CALL CVX_CreatePaintLayer(int32_t percent,
-                                              const char* blendName) CVX_NOEXCEPT;
+CVX_API int32_t CVX_CALL CVX_CreatePaintLayer(int32_t percent, const char* blendName) CVX_NOEXCEPT;
 /* Clears the paint layer to transparent white; 0 if there is none. */
 CVX_API int32_t CVX_CALL CVX_ClearPaintLayer(void) CVX_NOEXCEPT;
 /* Frees the paint layer; 0 if there was none. */
@@ -76,6 +74,38 @@ CVX_API int32_t CVX_CALL CVX_SetScale(int32_t x, int32_t y) CVX_NOEXCEPT;
 CVX_API int32_t CVX_CALL CVX_SetOffset(int32_t x, int32_t y) CVX_NOEXCEPT;
 /* Size of the visible part of the display; returns width. */
 CVX_API int32_t CVX_CALL CVX_SetViewSize(int32_t width, int32_t height) CVX_NOEXCEPT;
+
+/* ---- Undo history ---- */
+
+/* Stores the changed rectangle of the current layer and the mask as the newest undo entry. */
+CVX_API void CVX_CALL CVX_SaveUndoBuffer(void) CVX_NOEXCEPT;
+/* Puts back the next entry; 1 when it did, else 0. */
+CVX_API int32_t CVX_CALL CVX_Undo(void) CVX_NOEXCEPT;
+/* Applies the last undone entry again; 0 when nothing can be redone, else 1. */
+CVX_API int32_t CVX_CALL CVX_Redo(void) CVX_NOEXCEPT;
+/* 1 when an entry can be undone, else 0. */
+CVX_API int32_t CVX_CALL CVX_CanUndo(void) CVX_NOEXCEPT;
+/* 1 when an undone entry can be redone, else 0. */
+CVX_API int32_t CVX_CALL CVX_CanRedo(void) CVX_NOEXCEPT;
+/* Frees every entry and refreshes the back buffer from the current layer. */
+CVX_API void CVX_CALL CVX_ClearUndo(void) CVX_NOEXCEPT;
+/* Clears the history and sets the number of entries kept (0..500); returns it. */
+CVX_API int32_t CVX_CALL CVX_SetUndoLevels(int32_t levels) CVX_NOEXCEPT;
+/* Sets the memory budget in MB (0: automatic from free memory); returns it in KB. */
+CVX_API int32_t CVX_CALL CVX_SetUndoMB(int32_t mb) CVX_NOEXCEPT;
+/* The memory budget in MB. */
+CVX_API int32_t CVX_CALL CVX_GetTotalUndoMemory(void) CVX_NOEXCEPT;
+/* The memory the history holds, back buffer included, in MB. */
+CVX_API int32_t CVX_CALL CVX_GetCurrentUndoMemory(void) CVX_NOEXCEPT;
+/* Copies a picture-sized layer and the selection mask into the history's back buffer. */
+CVX_API void CVX_CALL CVX_SaveUndoBackBuffer(int32_t layer) CVX_NOEXCEPT;
+
+/* ---- Imaging library start-up ---- */
+
+/* Starts the imaging and effects components (argument ignored); 1 when ready. Repeatable. */
+CVX_API int32_t CVX_CALL CVX_IPLInit(int32_t reserved) CVX_NOEXCEPT;
+/* Shuts the imaging component down; 1. Repeatable. */
+CVX_API int32_t CVX_CALL CVX_IPLExit(void) CVX_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -5,8 +5,14 @@
 
 extern "C" {
 
-const char* CVX_SetLastError(const char* text) noexcept { return cvx::setLastError(text); }
-const char* CVX_GetLastError(void) noexcept { return cvx::lastError(); }
-int32_t CVX_IsDisplayChanged(void) noexcept { return cvx::takeDisplayChanged() ? 1 : 0; }
+const char* CVX_SetLastError(const char* text) noexcept {
+    return cvx::setLastError(text);
+}
+const char* CVX_GetLastError(void) noexcept {
+    return cvx::lastError();
+}
+int32_t CVX_IsDisplayChanged(void) noexcept {
+    return cvx::takeDisplayChanged() ? 1 : 0;
+}
 
 } // extern "C"

@@ -15,9 +15,15 @@ void* allocateBytes(std::size_t bytes, bool zero) noexcept {
     return zero ? std::calloc(1, bytes) : std::malloc(bytes);
 }
 
-void freeBytes(void* p) noexcept { std::free(p); }
+void freeBytes(void* p) noexcept {
+    std::free(p);
+}
 
-void armFailure(long successes) noexcept { g_allowed = successes < 0 ? 0 : successes; }
-void disarm() noexcept { g_allowed = -1; }
+void armFailure(long successes) noexcept {
+    g_allowed = successes < 0 ? 0 : successes;
+}
+void disarm() noexcept {
+    g_allowed = -1;
+}
 
 } // namespace cvx::alloc

@@ -54,7 +54,7 @@ template <class T> class Buffer {
     // Replaces the contents with `count` elements whose every byte is `byte`.
     bool allocateFilled(std::size_t count, unsigned char byte) noexcept {
         if (!allocateImpl(count, byte == 0)) return false;
-        if (byte != 0) std::memset(p_, byte, n_ * sizeof(T));
+        if (byte != 0 && p_) std::memset(p_, byte, n_ * sizeof(T));
         return true;
     }
     // Throwing form for bodies that run inside a guard: exhaustion becomes std::bad_alloc.

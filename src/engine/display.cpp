@@ -18,11 +18,15 @@ DisplayState& D() noexcept {
 }
 
 // Library load: connect to the desktop if there is one. Loading never fails for want of it.
-__attribute__((constructor)) void attachDisplay() { watchDisplay(nullptr); }
+__attribute__((constructor)) void attachDisplay() {
+    watchDisplay(nullptr);
+}
 
 } // namespace
 
-void notifyDisplayChanged() noexcept { D().changed = true; }
+void notifyDisplayChanged() noexcept {
+    D().changed = true;
+}
 
 bool takeDisplayChanged() noexcept {
     DisplayState& d = D();

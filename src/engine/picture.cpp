@@ -10,9 +10,13 @@
 namespace cvx {
 namespace {
 
-EngineState& S() noexcept { return state(); }
+EngineState& S() noexcept {
+    return state();
+}
 
-bool validSlot(int32_t layer) noexcept { return layer >= 0 && layer < kLayerSlots; }
+bool validSlot(int32_t layer) noexcept {
+    return layer >= 0 && layer < kLayerSlots;
+}
 
 std::size_t area(int32_t w, int32_t h) noexcept {
     return static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
@@ -37,7 +41,8 @@ void allocatePictureBuffers() {
     const std::size_t pixels = area(s.picture.width, s.picture.height);
 
     // Brush work buffers and the blend buffer.
-    for (auto& g : s.brush.grit) g.allocateOrThrow((limit + 25) * (limit + 25));
+    for (auto& g : s.brush.grit)
+        g.allocateOrThrow((limit + 25) * (limit + 25));
     s.brush.dabMask.allocateOrThrow(limit * limit);
     s.brushResources.blendBuffer.allocateOrThrow(limit * limit * 4);
 
@@ -69,7 +74,8 @@ void releasePictureBuffers() noexcept {
     s.history.memoryInUse = 0;
     s.layers.paint.pixels.reset();
     s.brush.dabMask.reset();
-    for (auto& g : s.brush.grit) g.reset();
+    for (auto& g : s.brush.grit)
+        g.reset();
     s.work.releaseAll();
 }
 
@@ -79,20 +85,26 @@ void fillLayer(LayerRecord& l) noexcept {
 
 } // namespace
 
-int32_t clampPictureSide(int32_t v) noexcept { return (v < 0 || v > kMaxPictureSide) ? 100 : v; }
+int32_t clampPictureSide(int32_t v) noexcept {
+    return (v < 0 || v > kMaxPictureSide) ? 100 : v;
+}
 
-bool pictureExists() noexcept { return S().picture.exists; }
+bool pictureExists() noexcept {
+    return S().picture.exists;
+}
 
 void fillTransparentWhite(uint16_t* pixels, std::size_t count) noexcept {
     // One 64-bit store per pixel: channels 65535, 65535, 65535 and alpha 0 in memory order.
     constexpr uint64_t kPattern = [] {
         const uint16_t px[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0};
         uint64_t v = 0;
-        for (int i = 3; i >= 0; --i) v = (v << 16) | px[i];
+        for (int i = 3; i >= 0; --i)
+            v = (v << 16) | px[i];
         return v;
     }();
     static_assert(std::endian::native == std::endian::little);
-    for (std::size_t i = 0; i < count; ++i) std::memcpy(pixels + i * 4, &kPattern, 8);
+    for (std::size_t i = 0; i < count; ++i)
+        std::memcpy(pixels + i * 4, &kPattern, 8);
 }
 
 void createImage(void* owner, int32_t width, int32_t height, int32_t dabLimit, int32_t reserved) {
@@ -108,7 +120,8 @@ void createImage(void* owner, int32_t width, int32_t height, int32_t dabLimit, i
     setSizeVariables(clampPictureSide(dabLimit), reserved);
     p.exists = true;
 
-    for (auto& slot : s.layers.slots) slot.pixels.reset();
+    for (auto& slot : s.layers.slots)
+        slot.pixels.reset();
     p.current = nullptr;
 
     allocatePictureBuffers();
@@ -129,7 +142,8 @@ void newSize(void* owner, int32_t width, int32_t height, int32_t dabLimit, int32
 void deleteImage() {
     EngineState& s = S();
     releasePictureBuffers();
-    for (int32_t i = 0; i < kLayerSlots; ++i) deleteLayer(i);
+    for (int32_t i = 0; i < kLayerSlots; ++i)
+        deleteLayer(i);
     s.picture.current = nullptr;
     s.picture.exists = false;
 }
@@ -188,11 +202,14 @@ int32_t setViewSize(int32_t width, int32_t height) noexcept {
     return width;
 }
 
-int32_t layerNumber() noexcept { return S().picture.currentNumber; }
+int32_t layerNumber() noexcept {
+    return S().picture.currentNumber;
+}
 
 int32_t layerCount() noexcept {
     int32_t n = 0;
-    for (const auto& slot : S().layers.slots) n += slot.hasPixels() ? 1 : 0;
+    for (const auto& slot : S().layers.slots)
+        n += slot.hasPixels() ? 1 : 0;
     return n;
 }
 

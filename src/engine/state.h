@@ -72,11 +72,35 @@ struct BrushResources {
     Buffer<uint8_t> texture;      // picture-sized lightness plane, row stride = width
 };
 
+inline constexpr int kUndoSlots = 500;
+
+// One undo entry: a rectangle of one layer and of the selection mask as it was before a
+// change (or, once undone, as it was after it). Owner: history/.
+struct UndoEntry {
+    Buffer<uint16_t> pixels; // RGBA64, row stride w * 4 values; null when the slot is empty
+    Buffer<uint16_t> mask;   // mask values, row stride w
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0; // inclusive picture coordinates
+    int32_t layer = 0;                      // layer number the rectangle belongs to
+
+    bool held() const noexcept { return !pixels.empty(); }
+};
+
+// Rectangle changed since the last save, inclusive; empty is (width-1, height-1, 0, 0).
+struct UndoRegion {
+    int32_t x0 = -1, y0 = -1, x1 = 0, y1 = 0;
+};
+
 // History. Owner: history/.
 struct HistoryState {
-    Buffer<uint16_t> backPixels; // RGBA64 copy of the current layer, picture-sized
-    Buffer<uint16_t> backMask;   // copy of the selection mask
-    int64_t memoryInUse = 0;     // kilobytes
+    Buffer<uint16_t> backPixels;             // RGBA64 copy of the current layer, picture-sized
+    Buffer<uint16_t> backMask;               // copy of the selection mask
+    std::array<UndoEntry, kUndoSlots> slots; // slots[0] is slot 1, the newest entry
+    UndoRegion region;
+    int32_t levelLimit = 0; // 0..500
+    int32_t redoDepth = 0;  // entries currently undone: slots 1..redoDepth
+    int32_t budgetKB = 0;   // memory budget in kilobytes
+    bool automaticBudget = false;
+    int64_t memoryInUse = 0; // exact bytes held by the back buffer and every entry
 };
 
 // Selection. Owner: selection/.

@@ -58,11 +58,15 @@ template <class T> T getArg(lua_State* L, int i, const char* fn) {
 
 template <class T> void pushResult(lua_State* L, T v) {
     if constexpr (std::is_same_v<T, const char*>) {
-        if (v) lua_pushstring(L, v);
-        else lua_pushnil(L);
+        if (v)
+            lua_pushstring(L, v);
+        else
+            lua_pushnil(L);
     } else if constexpr (std::is_pointer_v<T>) {
-        if (v) lua_pushlightuserdata(L, const_cast<void*>(static_cast<const void*>(v)));
-        else lua_pushnil(L);
+        if (v)
+            lua_pushlightuserdata(L, const_cast<void*>(static_cast<const void*>(v)));
+        else
+            lua_pushnil(L);
     } else if constexpr (std::is_floating_point_v<T>) {
         lua_pushnumber(L, static_cast<lua_Number>(v));
     } else {

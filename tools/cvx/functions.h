@@ -4,7 +4,8 @@
 #include "bindings.h"
 #include "corvex/corvex.h"
 
-#define CVX_FN(name) {#name, &cvxhost::thunk<&CVX_##name>}
+#define CVX_FN(name)                                                                               \
+    { #name, &cvxhost::thunk < &CVX_##name> }
 
 namespace cvxhost {
 
@@ -29,6 +30,21 @@ inline const Entry kFunctions[] = {
     CVX_FN(SetScale),
     CVX_FN(SetOffset),
     CVX_FN(SetViewSize),
+    // Undo history
+    CVX_FN(SaveUndoBuffer),
+    CVX_FN(Undo),
+    CVX_FN(Redo),
+    CVX_FN(CanUndo),
+    CVX_FN(CanRedo),
+    CVX_FN(ClearUndo),
+    CVX_FN(SetUndoLevels),
+    CVX_FN(SetUndoMB),
+    CVX_FN(GetTotalUndoMemory),
+    CVX_FN(GetCurrentUndoMemory),
+    CVX_FN(SaveUndoBackBuffer),
+    // Imaging library start-up
+    CVX_FN(IPLInit),
+    CVX_FN(IPLExit),
 };
 
 } // namespace cvxhost

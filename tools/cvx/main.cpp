@@ -28,7 +28,8 @@ std::size_t kindSize(lua_State* L, const char* kind) {
 std::size_t checkRange(lua_State* L, Buffer* b, int offIndex, std::size_t len, const char* what) {
     const double off = luaL_checknumber(L, offIndex);
     if (!(off >= 0 && off == static_cast<double>(static_cast<std::size_t>(off)) &&
-          static_cast<std::size_t>(off) <= b->size && len <= b->size - static_cast<std::size_t>(off)))
+          static_cast<std::size_t>(off) <= b->size &&
+          len <= b->size - static_cast<std::size_t>(off)))
         luaL_error(L, "buffer %s: offset %f length %d outside a buffer of %d bytes", what, off,
                    static_cast<int>(len), static_cast<int>(b->size));
     return static_cast<std::size_t>(off);
@@ -59,10 +60,21 @@ int bufferGet(lua_State* L) {
     const std::size_t n = kindSize(L, kind);
     const unsigned char* p = b->bytes() + checkRange(L, b, 3, n, "get");
     lua_Number v = 0;
-    if (n == 1) v = p[0];
-    else if (n == 2) { uint16_t x; std::memcpy(&x, p, 2); v = x; }
-    else if (kind[0] == 'i') { int32_t x; std::memcpy(&x, p, 4); v = x; }
-    else { uint32_t x; std::memcpy(&x, p, 4); v = x; }
+    if (n == 1)
+        v = p[0];
+    else if (n == 2) {
+        uint16_t x;
+        std::memcpy(&x, p, 2);
+        v = x;
+    } else if (kind[0] == 'i') {
+        int32_t x;
+        std::memcpy(&x, p, 4);
+        v = x;
+    } else {
+        uint32_t x;
+        std::memcpy(&x, p, 4);
+        v = x;
+    }
     lua_pushnumber(L, v);
     return 1;
 }
@@ -73,9 +85,15 @@ int bufferSet(lua_State* L) {
     const std::size_t n = kindSize(L, kind);
     unsigned char* p = b->bytes() + checkRange(L, b, 3, n, "set");
     const double v = luaL_checknumber(L, 4);
-    if (n == 1) p[0] = static_cast<uint8_t>(static_cast<int64_t>(v));
-    else if (n == 2) { uint16_t x = static_cast<uint16_t>(static_cast<int64_t>(v)); std::memcpy(p, &x, 2); }
-    else { uint32_t x = static_cast<uint32_t>(static_cast<int64_t>(v)); std::memcpy(p, &x, 4); }
+    if (n == 1)
+        p[0] = static_cast<uint8_t>(static_cast<int64_t>(v));
+    else if (n == 2) {
+        uint16_t x = static_cast<uint16_t>(static_cast<int64_t>(v));
+        std::memcpy(p, &x, 2);
+    } else {
+        uint32_t x = static_cast<uint32_t>(static_cast<int64_t>(v));
+        std::memcpy(p, &x, 4);
+    }
     return 0;
 }
 
@@ -90,7 +108,8 @@ int bufferString(lua_State* L) {
     const double len = luaL_optnumber(L, 3, static_cast<lua_Number>(b->size));
     if (!(len >= 0)) return luaL_error(L, "buffer string: negative length");
     const std::size_t off = checkRange(L, b, 2, static_cast<std::size_t>(len), "string");
-    lua_pushlstring(L, reinterpret_cast<const char*>(b->bytes() + off), static_cast<std::size_t>(len));
+    lua_pushlstring(L, reinterpret_cast<const char*>(b->bytes() + off),
+                    static_cast<std::size_t>(len));
     return 1;
 }
 
@@ -123,9 +142,9 @@ Buffer* checkBuffer(lua_State* L, int index) {
 }
 
 void openBuffer(lua_State* L) {
-    static const luaL_Reg methods[] = {{"get", bufferGet},       {"set", bufferSet},
-                                       {"fill", bufferFill},     {"string", bufferString},
-                                       {"len", bufferLen},       {nullptr, nullptr}};
+    static const luaL_Reg methods[] = {{"get", bufferGet},   {"set", bufferSet},
+                                       {"fill", bufferFill}, {"string", bufferString},
+                                       {"len", bufferLen},   {nullptr, nullptr}};
     luaL_newmetatable(L, kBufferType);
     lua_pushcfunction(L, bufferLen);
     lua_setfield(L, -2, "__len");
@@ -142,7 +161,8 @@ void openBuffer(lua_State* L) {
 int main(int argc, char** argv) {
     using namespace cvxhost;
     if (argc >= 2 && !std::strcmp(argv[1], "--list")) {
-        for (const Entry& e : kFunctions) std::printf("%s\n", e.name);
+        for (const Entry& e : kFunctions)
+            std::printf("%s\n", e.name);
         return 0;
     }
     if (argc < 2) {
@@ -172,7 +192,8 @@ int main(int argc, char** argv) {
     lua_pushcfunction(L, traceback);
     int status = luaL_loadfile(L, argv[1]);
     if (status == 0) {
-        for (int i = 2; i < argc; ++i) lua_pushstring(L, argv[i]);
+        for (int i = 2; i < argc; ++i)
+            lua_pushstring(L, argv[i]);
         status = lua_pcall(L, argc - 2, 0, 1);
     }
     if (status != 0) {

@@ -1,0 +1,88 @@
+#include "engine/compositing.h"
+
+#include <utility>
+
+#include "engine/compositing_fast.h"
+#include "engine/compositing_kernels.h"
+#include "engine/state.h"
+
+namespace cvx {
+namespace {
+
+using BlockFn = void (*)(const uint16_t*, uint16_t*, const uint16_t*, uint32_t, bool,
+                         std::size_t) noexcept;
+
+template <int32_t M, bool Masked>
+void blockLoop(const uint16_t* src, uint16_t* dst, const uint16_t* mask, uint32_t k, bool keepAlpha,
+               std::size_t count) noexcept {
+    for (std::size_t i = 0; i < count; ++i)
+        kernels::overPixel<M>(src + i * 4, dst + i * 4, Masked ? mask + i * 4 : nullptr, k,
+                              keepAlpha);
+}
+
+template <std::size_t... M> constexpr auto makeBlockTable(std::index_sequence<M...>) {
+    struct Table {
+        BlockFn plain[sizeof...(M)];
+        BlockFn masked[sizeof...(M)];
+    };
+    return Table{{&blockLoop<M, false>...}, {&blockLoop<M, true>...}};
+}
+
+constexpr auto kBlock = makeBlockTable(std::make_index_sequence<blend::kModeCount>{});
+
+using PixelFn = void (*)(const uint16_t*, uint16_t*, const uint16_t*, uint32_t, bool) noexcept;
+using OpaqueFn = void (*)(const uint16_t*, const uint16_t*, uint32_t, bool, uint32_t*) noexcept;
+
+template <std::size_t... M> constexpr auto makePixelTable(std::index_sequence<M...>) {
+    struct Table {
+        PixelFn over[sizeof...(M)];
+        OpaqueFn opaque[sizeof...(M)];
+    };
+    return Table{{&kernels::overPixel<M>...}, {&kernels::overOpaque<M>...}};
+}
+
+constexpr auto kPixel = makePixelTable(std::make_index_sequence<blend::kModeCount>{});
+
+int32_t normalised(int32_t mode) noexcept {
+    return (mode >= 0 && mode < blend::kModeCount) ? mode : 0;
+}
+
+} // namespace
+
+void compositePixels(const uint16_t* src, uint16_t* dst, const uint16_t* mask, int32_t mode,
+                     int32_t maskMode, uint32_t opacity, bool keepAlpha,
+                     std::size_t count) noexcept {
+    if (!src || !dst || count == 0) return;
+    const uint32_t k = opacity > 256 ? 256 : opacity;
+    const bool masked = maskMode == blend::kLayerMask && mask;
+    mode = normalised(mode);
+    if (mode == 0 && !masked) {
+        fast::normalOver(src, dst, k, keepAlpha, count);
+        return;
+    }
+    (masked ? kBlock.masked : kBlock.plain)[mode](src, dst, mask, k, keepAlpha, count);
+}
+
+void compositePicture(const uint16_t* src, uint16_t* dst, const uint16_t* mask, int32_t mode,
+                      int32_t maskMode, uint32_t opacity, bool keepAlpha) noexcept {
+    const PictureState& p = state().picture;
+    if (p.width <= 0 || p.height <= 0) return;
+    compositePixels(src, dst, mask, mode, maskMode, opacity, keepAlpha,
+                    static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height));
+}
+
+namespace reference {
+
+void compositePixel(int32_t mode, const uint16_t s[4], uint16_t d[4], const uint16_t* m,
+                    uint32_t opacity, bool keepAlpha) noexcept {
+    kPixel.over[normalised(mode)](s, d, m, opacity > 256 ? 256 : opacity, keepAlpha);
+}
+
+void compositeOverOpaque(int32_t mode, const uint16_t s[4], const uint16_t* m, uint32_t opacity,
+                         bool opaqueTexturize3, uint32_t r[3]) noexcept {
+    kPixel.opaque[normalised(mode)](s, m, opacity > 256 ? 256 : opacity, opaqueTexturize3, r);
+}
+
+} // namespace reference
+
+} // namespace cvx

@@ -1,0 +1,481 @@
+// Separable resampler. Each axis gets a plan: for every destination index a window of
+// source indexes (the same width for all, shifted inward at the edges) and its normalised
+// weights. Rows are resampled horizontally once each into float rows kept in a small ring,
+// and destination rows are weighted sums of those rows. Nearest neighbour is a plain copy.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <numbers>
+#include <vector>
+
+#include "platform/imaging/imaging.h"
+
+namespace cvx::platform::imaging {
+namespace {
+
+// ---- Kernels ----
+
+double sinc(double x) noexcept {
+    if (x == 0.0) return 1.0;
+    const double px = std::numbers::pi * x;
+    return std::sin(px) / px;
+}
+
+double keys(double a, double x) noexcept {
+    if (x < 1.0) return ((a + 2.0) * x - (a + 3.0)) * x * x + 1.0;
+    return a * (((x - 5.0) * x + 8.0) * x - 4.0);
+}
+
+// Mitchell-Netravali cubic with parameters B and C, for x in [0, 2).
+double mitchellNetravali(double b, double c, double x) noexcept {
+    if (x < 1.0)
+        return ((12.0 - 9.0 * b - 6.0 * c) * x * x * x + (-18.0 + 12.0 * b + 6.0 * c) * x * x +
+                (6.0 - 2.0 * b)) /
+               6.0;
+    return ((-b - 6.0 * c) * x * x * x + (6.0 * b + 30.0 * c) * x * x + (-12.0 * b - 48.0 * c) * x +
+            (8.0 * b + 24.0 * c)) /
+           6.0;
+}
+
+// Kernel bodies take x = |t| inside the support.
+double kBox(double) noexcept {
+    return 1.0;
+}
+double kTriangle(double x) noexcept {
+    return 1.0 - x;
+}
+double kHamming(double x) noexcept {
+    return 0.54 + 0.46 * std::cos(std::numbers::pi * x);
+}
+double kGaussian(double x) noexcept {
+    return std::exp(-2.0 * x * x);
+}
+double kBell(double x) noexcept {
+    if (x < 0.5) return 0.75 - x * x;
+    const double d = x - 1.5;
+    return 0.5 * d * d;
+}
+double kBSpline(double x) noexcept {
+    if (x < 1.0) return x * x * x / 2.0 - x * x + 2.0 / 3.0;
+    const double d = 2.0 - x;
+    return d * d * d / 6.0;
+}
+double kCubic1(double x) noexcept {
+    return keys(-1.0, x);
+}
+double kCubic2(double x) noexcept {
+    return keys(-0.75, x);
+}
+double kLanczos3(double x) noexcept {
+    return sinc(x) * sinc(x / 3.0);
+}
+double kMitchell(double x) noexcept {
+    return mitchellNetravali(1.0 / 3.0, 1.0 / 3.0, x);
+}
+double kSinc(double x) noexcept {
+    return sinc(x);
+}
+double kHermite(double x) noexcept {
+    return (2.0 * x - 3.0) * x * x + 1.0;
+}
+double kHanning(double x) noexcept {
+    return 0.5 + 0.5 * std::cos(std::numbers::pi * x);
+}
+double kCatrom(double x) noexcept {
+    return mitchellNetravali(0.0, 0.5, x);
+}
+
+struct FilterRow {
+    double support;
+    double (*body)(double x) noexcept;
+};
+
+// One row per filter code.
+constexpr FilterRow kFilters[kFilterCount] = {
+    {0.5, kBox},     {1.0, kTriangle}, {1.0, kHamming}, {1.5, kGaussian}, {1.5, kBell},
+    {2.0, kBSpline}, {2.0, kCubic1},   {2.0, kCubic2},  {3.0, kLanczos3}, {2.0, kMitchell},
+    {4.0, kSinc},    {1.0, kHermite},  {1.0, kHanning}, {2.0, kCatrom},
+};
+
+double kernelAt(int32_t code, double t) noexcept {
+    if (code == kFilterBox) return (t >= -0.5 && t < 0.5) ? 1.0 : 0.0;
+    const double x = std::fabs(t);
+    const FilterRow& f = kFilters[code];
+    return x < f.support ? f.body(x) : 0.0;
+}
+
+// ---- Axis plans ----
+
+struct AxisPlan {
+    int32_t taps = 0;           // window width, equal for every destination index
+    std::vector<int32_t> start; // first source index of each window
+    std::vector<float> weights; // dst * taps, normalised, zero where a window is narrower
+};
+
+// Collects the taps of one destination index, merges clamped duplicates, trims zero
+// weights at both ends and normalises.
+class TapList {
+  public:
+    void clear() noexcept {
+        idx_.clear();
+        w_.clear();
+    }
+    void add(int32_t j, double w) {
+        idx_.push_back(j);
+        w_.push_back(w);
+    }
+    // Dense window [lo, hi] with summed weights; false when every weight is 0.
+    bool window(int32_t& lo, std::vector<double>& dense) const {
+        dense.clear();
+        if (idx_.empty()) return false;
+        const auto [mn, mx] = std::minmax_element(idx_.begin(), idx_.end());
+        lo = *mn;
+        dense.assign(static_cast<size_t>(*mx - *mn + 1), 0.0);
+        for (size_t i = 0; i < idx_.size(); ++i)
+            dense[static_cast<size_t>(idx_[i] - lo)] += w_[i];
+        size_t first = 0, last = dense.size();
+        while (first < last && dense[first] == 0.0)
+            ++first;
+        while (last > first && dense[last - 1] == 0.0)
+            --last;
+        if (first == last) return false;
+        double sum = 0.0;
+        for (size_t i = first; i < last; ++i)
+            sum += dense[i];
+        if (sum == 0.0) return false;
+        dense.erase(dense.begin() + static_cast<std::ptrdiff_t>(last), dense.end());
+        dense.erase(dense.begin(), dense.begin() + static_cast<std::ptrdiff_t>(first));
+        lo += static_cast<int32_t>(first);
+        for (double& w : dense)
+            w /= sum;
+        return true;
+    }
+
+  private:
+    std::vector<int32_t> idx_;
+    std::vector<double> w_;
+};
+
+// Builds a plan from `taps(i, list)`, which lists the taps of destination i; a destination
+// whose weights vanish takes the source index `fallback(i)` alone.
+template <class Taps, class Fallback>
+void buildPlan(AxisPlan& plan, int32_t srcSize, int32_t dstSize, Taps taps, Fallback fallback) {
+    std::vector<int32_t> lows(static_cast<size_t>(dstSize));
+    std::vector<std::vector<double>> windows(static_cast<size_t>(dstSize));
+    TapList list;
+    int32_t width = 1;
+    for (int32_t i = 0; i < dstSize; ++i) {
+        list.clear();
+        taps(i, list);
+        auto& dense = windows[static_cast<size_t>(i)];
+        int32_t lo = 0;
+        if (!list.window(lo, dense)) {
+            lo = std::clamp(fallback(i), 0, srcSize - 1);
+            dense.assign(1, 1.0);
+        }
+        lows[static_cast<size_t>(i)] = lo;
+        width = std::max(width, static_cast<int32_t>(dense.size()));
+    }
+    width = std::min(width, srcSize);
+    plan.taps = width;
+    plan.start.assign(static_cast<size_t>(dstSize), 0);
+    plan.weights.assign(static_cast<size_t>(dstSize) * static_cast<size_t>(width), 0.0f);
+    for (int32_t i = 0; i < dstSize; ++i) {
+        const int32_t lo = lows[static_cast<size_t>(i)];
+        const int32_t s = std::min(lo, srcSize - width);
+        plan.start[static_cast<size_t>(i)] = s;
+        const auto& dense = windows[static_cast<size_t>(i)];
+        float* w = &plan.weights[static_cast<size_t>(i) * static_cast<size_t>(width)];
+        for (size_t k = 0; k < dense.size(); ++k)
+            w[static_cast<size_t>(lo - s) + k] = static_cast<float>(dense[k]);
+    }
+}
+
+void planFilter(AxisPlan& plan, int32_t code, int32_t srcSize, int32_t dstSize) {
+    const double r = static_cast<double>(srcSize) / dstSize;
+    const double s = std::max(r, 1.0);
+    const double reach = kFilters[code].support * s;
+    buildPlan(
+        plan, srcSize, dstSize,
+        [&](int32_t i, TapList& list) {
+            const double c = (i + 0.5) * r;
+            const int32_t lo = std::max(0, static_cast<int32_t>(std::floor(c - reach - 0.5)));
+            const int32_t hi =
+                std::min(srcSize - 1, static_cast<int32_t>(std::ceil(c + reach - 0.5)));
+            for (int32_t j = lo; j <= hi; ++j) {
+                const double w = kernelAt(code, (j + 0.5 - c) / s);
+                if (w != 0.0) list.add(j, w);
+            }
+        },
+        [&](int32_t i) { return static_cast<int32_t>(std::floor((i + 0.5) * r)); });
+}
+
+// Destination i covers [i*src, (i+1)*src) and source j covers [j*dst, (j+1)*dst), both in
+// units of 1/dst, so overlaps are exact integers.
+void planArea(AxisPlan& plan, int32_t srcSize, int32_t dstSize) {
+    buildPlan(
+        plan, srcSize, dstSize,
+        [&](int32_t i, TapList& list) {
+            const int64_t a = static_cast<int64_t>(i) * srcSize;
+            const int64_t b = a + srcSize;
+            for (int64_t j = a / dstSize; j < srcSize && j * dstSize < b; ++j) {
+                const int64_t lo = std::max(a, j * dstSize);
+                const int64_t hi = std::min(b, (j + 1) * dstSize);
+                if (hi > lo) list.add(static_cast<int32_t>(j), static_cast<double>(hi - lo));
+            }
+        },
+        [&](int32_t i) {
+            return static_cast<int32_t>(static_cast<int64_t>(i) * srcSize / dstSize);
+        });
+}
+
+// Point-sampled bilinear (cubic = false) or Keys(-0.5) bicubic, taps clamped to the edge.
+void planPoint(AxisPlan& plan, bool cubic, int32_t srcSize, int32_t dstSize) {
+    const double r = static_cast<double>(srcSize) / dstSize;
+    auto clampIndex = [&](int64_t j) {
+        return static_cast<int32_t>(std::clamp<int64_t>(j, 0, srcSize - 1));
+    };
+    buildPlan(
+        plan, srcSize, dstSize,
+        [&](int32_t i, TapList& list) {
+            const double c = (i + 0.5) * r - 0.5;
+            const double fl = std::floor(c);
+            const int64_t j0 = static_cast<int64_t>(fl);
+            const double f = c - fl;
+            if (!cubic) {
+                list.add(clampIndex(j0), 1.0 - f);
+                list.add(clampIndex(j0 + 1), f);
+                return;
+            }
+            for (int64_t j = j0 - 1; j <= j0 + 2; ++j)
+                list.add(clampIndex(j), keys(-0.5, std::fabs(static_cast<double>(j - j0) - f)));
+        },
+        [&](int32_t i) { return clampIndex(static_cast<int64_t>(std::floor((i + 0.5) * r))); });
+}
+
+// ---- Passes ----
+
+template <class T> inline float load(const uint8_t* p) noexcept {
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return static_cast<float>(v);
+}
+
+template <class T> inline void storeRounded(uint8_t* p, float v) noexcept {
+    constexpr float kMax = static_cast<float>(static_cast<T>(~T{0}));
+    v = std::min(std::max(v, 0.0f), kMax);
+    const T out = static_cast<T>(static_cast<int32_t>(v + 0.5f));
+    std::memcpy(p, &out, sizeof(T));
+}
+
+// One source row to `out` (dstWidth * C floats).
+template <class T, int C>
+void horizontalPass(const uint8_t* row, const AxisPlan& plan, int32_t dstWidth, float* out) {
+    const int32_t taps = plan.taps;
+    const float* w = plan.weights.data();
+    for (int32_t x = 0; x < dstWidth; ++x, w += taps, out += C) {
+        const uint8_t* s =
+            row + static_cast<size_t>(plan.start[static_cast<size_t>(x)]) * C * sizeof(T);
+        float acc[C] = {};
+        for (int32_t t = 0; t < taps; ++t) {
+            const float wt = w[t];
+            for (int c = 0; c < C; ++c)
+                acc[c] += wt * load<T>(s + (static_cast<size_t>(t) * C + c) * sizeof(T));
+        }
+        for (int c = 0; c < C; ++c)
+            out[c] = acc[c];
+    }
+}
+
+// Weighted sum of `taps` float rows of n values into a destination row of T.
+template <class T>
+void verticalPass(const float* const* rows, const float* w, int32_t taps, size_t n, uint8_t* dst) {
+    constexpr size_t kChunk = 512;
+    float acc[kChunk];
+    for (size_t base = 0; base < n; base += kChunk) {
+        const size_t m = std::min(kChunk, n - base);
+        const float* r0 = rows[0] + base;
+        const float w0 = w[0];
+        for (size_t k = 0; k < m; ++k)
+            acc[k] = w0 * r0[k];
+        for (int32_t t = 1; t < taps; ++t) {
+            const float* rt = rows[t] + base;
+            const float wt = w[t];
+            for (size_t k = 0; k < m; ++k)
+                acc[k] += wt * rt[k];
+        }
+        uint8_t* d = dst + base * sizeof(T);
+        for (size_t k = 0; k < m; ++k)
+            storeRounded<T>(d + k * sizeof(T), acc[k]);
+    }
+}
+
+// Ring of horizontally resampled rows above this many bytes switches to streaming.
+constexpr size_t kRingLimitBytes = size_t{64} << 20;
+
+template <class T, int C>
+void resampleWithPlans(const ConstImageView& src, const ImageView& dst, const AxisPlan& px,
+                       const AxisPlan& py) {
+    const size_t n = static_cast<size_t>(dst.width) * C;
+    const int32_t taps = py.taps;
+    std::vector<const float*> rows(static_cast<size_t>(taps));
+    if (static_cast<size_t>(taps) * n * sizeof(float) <= kRingLimitBytes) {
+        // Each source row is resampled once; a window slides forward through the ring.
+        std::vector<float> ring(static_cast<size_t>(taps) * n);
+        std::vector<int32_t> held(static_cast<size_t>(taps), -1);
+        for (int32_t y = 0; y < dst.height; ++y) {
+            const int32_t s0 = py.start[static_cast<size_t>(y)];
+            for (int32_t t = 0; t < taps; ++t) {
+                const int32_t j = s0 + t;
+                const size_t slot = static_cast<size_t>(j % taps);
+                float* r = ring.data() + slot * n;
+                if (held[slot] != j) {
+                    horizontalPass<T, C>(src.row(j), px, dst.width, r);
+                    held[slot] = j;
+                }
+                rows[static_cast<size_t>(t)] = r;
+            }
+            verticalPass<T>(rows.data(), &py.weights[static_cast<size_t>(y) * taps], taps, n,
+                            dst.row(y));
+        }
+        return;
+    }
+    // Very tall windows: accumulate the rows of each destination row one at a time.
+    std::vector<float> acc(n), tmp(n);
+    for (int32_t y = 0; y < dst.height; ++y) {
+        std::fill(acc.begin(), acc.end(), 0.0f);
+        const float* w = &py.weights[static_cast<size_t>(y) * taps];
+        for (int32_t t = 0; t < taps; ++t) {
+            if (w[t] == 0.0f) continue;
+            horizontalPass<T, C>(src.row(py.start[static_cast<size_t>(y)] + t), px, dst.width,
+                                 tmp.data());
+            for (size_t k = 0; k < n; ++k)
+                acc[k] += w[t] * tmp[k];
+        }
+        const float* one = acc.data();
+        const float unit = 1.0f;
+        verticalPass<T>(&one, &unit, 1, n, dst.row(y));
+    }
+}
+
+bool validPair(const ConstImageView& src, const ImageView& dst) noexcept {
+    return validImage(src) && validImage(dst) && src.bytesPerPixel == dst.bytesPerPixel &&
+           !imagesOverlap(src, dst);
+}
+
+template <class Planner>
+bool resampleSeparable(const ConstImageView& src, const ImageView& dst, Planner planner) noexcept {
+    if (!validPair(src, dst)) return false;
+    try {
+        AxisPlan px, py;
+        planner(px, src.width, dst.width);
+        planner(py, src.height, dst.height);
+        switch (src.bytesPerPixel) {
+        case 1:
+            resampleWithPlans<uint8_t, 1>(src, dst, px, py);
+            break;
+        case 2:
+            resampleWithPlans<uint16_t, 1>(src, dst, px, py);
+            break;
+        case 3:
+            resampleWithPlans<uint8_t, 3>(src, dst, px, py);
+            break;
+        case 4:
+            resampleWithPlans<uint8_t, 4>(src, dst, px, py);
+            break;
+        case 8:
+            resampleWithPlans<uint16_t, 4>(src, dst, px, py);
+            break;
+        default:
+            return false;
+        }
+        return true;
+    } catch (...) {
+        return false; // working memory could not be had; nothing was written
+    }
+}
+
+template <int B>
+void copyNearest(const ConstImageView& src, const ImageView& dst, const std::vector<int32_t>& xs,
+                 const std::vector<int32_t>& ys) {
+    for (int32_t y = 0; y < dst.height; ++y) {
+        const uint8_t* s = src.row(ys[static_cast<size_t>(y)]);
+        uint8_t* d = dst.row(y);
+        for (int32_t x = 0; x < dst.width; ++x)
+            std::memcpy(d + static_cast<size_t>(x) * B,
+                        s + static_cast<size_t>(xs[static_cast<size_t>(x)]) * B, B);
+    }
+}
+
+std::vector<int32_t> nearestIndexes(int32_t srcSize, int32_t dstSize) {
+    std::vector<int32_t> v(static_cast<size_t>(dstSize));
+    for (int32_t i = 0; i < dstSize; ++i)
+        v[static_cast<size_t>(i)] = static_cast<int32_t>(
+            ((2 * static_cast<int64_t>(i) + 1) * srcSize) / (2 * int64_t{dstSize}));
+    return v;
+}
+
+} // namespace
+
+double filterKernel(int32_t code, double t) noexcept {
+    if (code < 0 || code >= kFilterCount) return 0.0;
+    return kernelAt(code, t);
+}
+
+double filterSupport(int32_t code) noexcept {
+    if (code < 0 || code >= kFilterCount) return 0.0;
+    return kFilters[code].support;
+}
+
+bool decimateImage(const ConstImageView& src, const ImageView& dst) noexcept {
+    return resampleSeparable(src, dst, planArea);
+}
+
+bool resizeImage(const ConstImageView& src, const ImageView& dst) noexcept {
+    return resampleSeparable(src, dst,
+                             [](AxisPlan& p, int32_t s, int32_t d) { planPoint(p, false, s, d); });
+}
+
+bool resizeImageBicubic(const ConstImageView& src, const ImageView& dst) noexcept {
+    return resampleSeparable(src, dst,
+                             [](AxisPlan& p, int32_t s, int32_t d) { planPoint(p, true, s, d); });
+}
+
+bool resizeFilterImage(const ConstImageView& src, const ImageView& dst, int32_t code) noexcept {
+    if (code < 0 || code >= kFilterCount) return false;
+    return resampleSeparable(
+        src, dst, [code](AxisPlan& p, int32_t s, int32_t d) { planFilter(p, code, s, d); });
+}
+
+bool simpleResampleImage(const ConstImageView& src, const ImageView& dst) noexcept {
+    if (!validPair(src, dst)) return false;
+    try {
+        const auto xs = nearestIndexes(src.width, dst.width);
+        const auto ys = nearestIndexes(src.height, dst.height);
+        switch (src.bytesPerPixel) {
+        case 1:
+            copyNearest<1>(src, dst, xs, ys);
+            break;
+        case 2:
+            copyNearest<2>(src, dst, xs, ys);
+            break;
+        case 3:
+            copyNearest<3>(src, dst, xs, ys);
+            break;
+        case 4:
+            copyNearest<4>(src, dst, xs, ys);
+            break;
+        case 8:
+            copyNearest<8>(src, dst, xs, ys);
+            break;
+        default:
+            return false;
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace cvx::platform::imaging

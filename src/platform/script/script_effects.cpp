@@ -1,0 +1,18 @@
+#include "platform/script/script_effects.h"
+
+#include <array>
+
+namespace cvx::platform::script {
+namespace {
+
+// One row per effect number, in any order; features add the effects they use (growing the
+// count with each row).
+constexpr std::array<EffectRow, 0> kBuiltin{};
+
+} // namespace
+
+std::span<const EffectRow> builtinEffects() noexcept {
+    return kBuiltin;
+}
+
+} // namespace cvx::platform::script

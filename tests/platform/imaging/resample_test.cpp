@@ -1,0 +1,367 @@
+// The resampler against a plain double-precision reference that sums every output pixel
+// directly over the source in two dimensions, plus exact cases and invariants.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <numbers>
+#include <string>
+
+#include "platform/imaging/imaging.h"
+#include "test_image.h"
+
+using namespace cvx::platform;
+using namespace cvx::platform::imaging;
+using cvx::test::TestImage;
+
+namespace {
+
+// ---- Reference kernels, written from their textbook forms ----
+
+double refSinc(double x) {
+    return x == 0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+}
+
+double refKeys(double a, double x) {
+    x = std::fabs(x);
+    if (x < 1) return (a + 2) * x * x * x - (a + 3) * x * x + 1;
+    if (x < 2) return a * x * x * x - 5 * a * x * x + 8 * a * x - 4 * a;
+    return 0;
+}
+
+double refMN(double B, double C, double x) {
+    x = std::fabs(x);
+    if (x < 1)
+        return ((12 - 9 * B - 6 * C) * std::pow(x, 3) + (-18 + 12 * B + 6 * C) * x * x +
+                (6 - 2 * B)) /
+               6;
+    if (x < 2)
+        return ((-B - 6 * C) * std::pow(x, 3) + (6 * B + 30 * C) * x * x + (-12 * B - 48 * C) * x +
+                (8 * B + 24 * C)) /
+               6;
+    return 0;
+}
+
+struct RefFilter {
+    double support;
+    std::function<double(double)> k; // of t; 0 outside the support
+};
+
+RefFilter refFilter(int code) {
+    auto within = [](double sup, std::function<double(double)> f) {
+        return RefFilter{sup,
+                         [sup, f](double t) { return std::fabs(t) < sup ? f(std::fabs(t)) : 0.0; }};
+    };
+    switch (code) {
+    case 0:
+        return {0.5, [](double t) { return (t >= -0.5 && t < 0.5) ? 1.0 : 0.0; }};
+    case 1:
+        return within(1, [](double x) { return 1 - x; });
+    case 2:
+        return within(1, [](double x) { return 0.54 + 0.46 * std::cos(std::numbers::pi * x); });
+    case 3:
+        return within(1.5, [](double x) { return std::exp(-2 * x * x); });
+    case 4:
+        return within(
+            1.5, [](double x) { return x < 0.5 ? 0.75 - x * x : 0.5 * (x - 1.5) * (x - 1.5); });
+    case 5:
+        return within(2, [](double x) {
+            return x < 1 ? 0.5 * x * x * x - x * x + 2.0 / 3 : std::pow(2 - x, 3) / 6;
+        });
+    case 6:
+        return within(2, [](double x) { return refKeys(-1, x); });
+    case 7:
+        return within(2, [](double x) { return refKeys(-0.75, x); });
+    case 8:
+        return within(3, [](double x) { return refSinc(x) * refSinc(x / 3); });
+    case 9:
+        return within(2, [](double x) { return refMN(1.0 / 3, 1.0 / 3, x); });
+    case 10:
+        return within(4, [](double x) { return refSinc(x); });
+    case 11:
+        return within(1, [](double x) { return 2 * x * x * x - 3 * x * x + 1; });
+    case 12:
+        return within(1, [](double x) { return 0.5 + 0.5 * std::cos(std::numbers::pi * x); });
+    default:
+        return within(2, [](double x) { return refMN(0, 0.5, x); });
+    }
+}
+
+using Weights = std::map<int, double>; // source index -> weight, unnormalised
+
+// One axis of every method: the weights of destination i.
+Weights refAxis(const std::string& method, int code, int src, int dst, int i) {
+    Weights w;
+    const double r = static_cast<double>(src) / dst;
+    auto clampIdx = [&](long j) {
+        return static_cast<int>(std::min<long>(std::max<long>(j, 0), src - 1));
+    };
+    if (method == "area") {
+        const double a = i * r, b = (i + 1) * r;
+        for (int j = 0; j < src; ++j) {
+            const double ov = std::min<double>(j + 1, b) - std::max<double>(j, a);
+            if (ov > 1e-12) w[j] += ov;
+        }
+    } else if (method == "bilinear" || method == "bicubic") {
+        const double c = (i + 0.5) * r - 0.5;
+        const long j0 = static_cast<long>(std::floor(c));
+        const double f = c - j0;
+        if (method == "bilinear") {
+            w[clampIdx(j0)] += 1 - f;
+            w[clampIdx(j0 + 1)] += f;
+        } else {
+            for (long j = j0 - 1; j <= j0 + 2; ++j)
+                w[clampIdx(j)] += refKeys(-0.5, j - c);
+        }
+    } else { // filter
+        const RefFilter f = refFilter(code);
+        const double s = std::max(r, 1.0), c = (i + 0.5) * r;
+        double sum = 0;
+        for (int j = 0; j < src; ++j) {
+            const double v = f.k((j + 0.5 - c) / s);
+            if (v != 0) w[j] += v, sum += v;
+        }
+        if (sum == 0) w = {{clampIdx(static_cast<long>(std::floor(c))), 1.0}};
+    }
+    return w;
+}
+
+// Direct 2-D weighted sum per destination pixel and channel.
+TestImage reference(const TestImage& src, int dw, int dh, const std::string& method, int code) {
+    TestImage dst(dw, dh, src.bpp);
+    for (int y = 0; y < dh; ++y) {
+        const Weights wy = refAxis(method, code, src.h, dh, y);
+        for (int x = 0; x < dw; ++x) {
+            const Weights wx = refAxis(method, code, src.w, dw, x);
+            for (int c = 0; c < src.channels(); ++c) {
+                double acc = 0, sum = 0;
+                for (auto [j, vy] : wy)
+                    for (auto [k, vx] : wx) {
+                        acc += vy * vx * src.channel(k, j, c);
+                        sum += vy * vx;
+                    }
+                const double v = std::floor(acc / sum + 0.5);
+                dst.setChannel(x, y, c,
+                               static_cast<uint32_t>(std::clamp(v, 0.0, double(src.maxValue()))));
+            }
+        }
+    }
+    return dst;
+}
+
+TestImage nearestReference(const TestImage& src, int dw, int dh) {
+    TestImage dst(dw, dh, src.bpp);
+    for (int y = 0; y < dh; ++y)
+        for (int x = 0; x < dw; ++x) {
+            const int sx = static_cast<int>(((2L * x + 1) * src.w) / (2L * dw));
+            const int sy = static_cast<int>(((2L * y + 1) * src.h) / (2L * dh));
+            std::memcpy(dst.px(x, y), src.px(sx, sy), static_cast<size_t>(src.bpp));
+        }
+    return dst;
+}
+
+struct Method {
+    const char* name;
+    std::string kind;
+    int code;
+};
+
+std::vector<Method> allMethods() {
+    std::vector<Method> m = {{"Area Average", "area", -1},
+                             {"Nearest Neighbor", "nearest", -1},
+                             {"Bilinear", "bilinear", -1},
+                             {"Bicubic", "bicubic", -1}};
+    const char* names[] = {"Box",      "Triangle", "Hamming", "Gaussian", "Bell",
+                           "B-Spline", "Cubic 1",  "Cubic 2", "Lanczos3", "Mitchell",
+                           "Sinc",     "Hermite",  "Hanning", "Catrom"};
+    for (int c = 0; c < kFilterCount; ++c)
+        m.push_back({names[c], "filter", c});
+    return m;
+}
+
+bool run(const Method& m, const ConstImageView& s, const ImageView& d) {
+    if (m.kind == "area") return decimateImage(s, d);
+    if (m.kind == "nearest") return simpleResampleImage(s, d);
+    if (m.kind == "bilinear") return resizeImage(s, d);
+    if (m.kind == "bicubic") return resizeImageBicubic(s, d);
+    return resizeFilterImage(s, d, m.code);
+}
+
+// Largest channel difference.
+uint32_t maxDiff(const TestImage& a, const TestImage& b) {
+    uint32_t worst = 0;
+    for (int y = 0; y < a.h; ++y)
+        for (int x = 0; x < a.w; ++x)
+            for (int c = 0; c < a.channels(); ++c) {
+                const uint32_t p = a.channel(x, y, c), q = b.channel(x, y, c);
+                worst = std::max(worst, p > q ? p - q : q - p);
+            }
+    return worst;
+}
+
+TEST(Resample, MatchesDirectReferenceForEveryMethod) {
+    const int sizes[][2] = {{11, 7}, {13, 5}, {37, 23}, {80, 61}, {1, 1}, {100, 2}};
+    for (int bpp : {1, 3, 4, 8}) {
+        TestImage src(37, 23, bpp, 0, 3); // padded rows: strides longer than a row
+        src.noise(1234u + static_cast<uint32_t>(bpp));
+        for (const Method& m : allMethods()) {
+            for (const auto& sz : sizes) {
+                TestImage dst(sz[0], sz[1], bpp, 0xAB);
+                ASSERT_TRUE(run(m, src.cview(), dst.view())) << m.name;
+                const bool nearest = m.kind == "nearest";
+                const TestImage ref = nearest ? nearestReference(src, sz[0], sz[1])
+                                              : reference(src, sz[0], sz[1], m.kind, m.code);
+                const uint32_t limit = nearest ? 0 : (bpp == 8 ? 2 : 1);
+                EXPECT_LE(maxDiff(dst, ref), limit)
+                    << m.name << " bpp " << bpp << " to " << sz[0] << "x" << sz[1];
+            }
+        }
+    }
+}
+
+TEST(Resample, ConstantImageStaysConstant) {
+    for (int bpp : {1, 2, 3, 4, 8}) {
+        TestImage src(29, 17, bpp);
+        for (int y = 0; y < src.h; ++y)
+            for (int x = 0; x < src.w; ++x)
+                for (int c = 0; c < src.channels(); ++c)
+                    src.setChannel(x, y, c,
+                                   bpp == 8 || bpp == 2 ? 40000u + 999 * c : 200u - 37 * c);
+        for (const Method& m : allMethods())
+            for (auto [w, h] : {std::pair{7, 5}, {29, 17}, {64, 40}}) {
+                TestImage dst(w, h, bpp);
+                ASSERT_TRUE(run(m, src.cview(), dst.view()));
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        for (int c = 0; c < src.channels(); ++c)
+                            ASSERT_EQ(dst.channel(x, y, c), src.channel(0, 0, c))
+                                << m.name << " bpp " << bpp;
+            }
+    }
+}
+
+TEST(Resample, SameSizeReturnsTheImageExceptSmoothingKernels) {
+    const std::string smoothing[] = {"B-Spline", "Bell", "Gaussian", "Mitchell"};
+    for (int bpp : {1, 4, 8}) {
+        TestImage src(19, 13, bpp);
+        src.noise(77);
+        for (const Method& m : allMethods()) {
+            TestImage dst(19, 13, bpp);
+            ASSERT_TRUE(run(m, src.cview(), dst.view()));
+            const bool smooths = std::find(std::begin(smoothing), std::end(smoothing),
+                                           std::string(m.name)) != std::end(smoothing);
+            if (smooths)
+                EXPECT_NE(dst.bytes, src.bytes) << m.name;
+            else
+                EXPECT_EQ(dst.bytes, src.bytes) << m.name << " bpp " << bpp;
+        }
+    }
+}
+
+// A one-row 8-bit image.
+TestImage row(std::initializer_list<uint8_t> v) {
+    TestImage img(static_cast<int32_t>(v.size()), 1, 1);
+    std::copy(v.begin(), v.end(), img.bytes.begin());
+    return img;
+}
+
+TEST(Resample, ExactSmallCases) {
+    {
+        const TestImage src = row({0, 40, 80, 120});
+        TestImage dst(2, 1, 1);
+        ASSERT_TRUE(resizeFilterImage(src.cview(), dst.view(), kFilterTriangle));
+        EXPECT_EQ(dst.bytes, (std::vector<uint8_t>{29, 91}));
+    }
+    {
+        const TestImage src = row({30, 60, 90});
+        TestImage dst(2, 1, 1);
+        ASSERT_TRUE(decimateImage(src.cview(), dst.view()));
+        EXPECT_EQ(dst.bytes, (std::vector<uint8_t>{40, 80}));
+    }
+    {
+        const TestImage src = row({0, 200});
+        TestImage dst(4, 1, 1);
+        ASSERT_TRUE(resizeImage(src.cview(), dst.view()));
+        EXPECT_EQ(dst.bytes, (std::vector<uint8_t>{0, 50, 150, 200}));
+    }
+    {
+        // Nearest: 5 to 3 takes indexes (1*5)/6 = 0, (3*5)/6 = 2, (5*5)/6 = 4.
+        const TestImage src = row({10, 20, 30, 40, 50});
+        TestImage dst(3, 1, 1);
+        ASSERT_TRUE(simpleResampleImage(src.cview(), dst.view()));
+        EXPECT_EQ(dst.bytes, (std::vector<uint8_t>{10, 30, 50}));
+    }
+}
+
+TEST(Resample, ChannelsAreNotPremultiplied) {
+    // A transparent red pixel next to an opaque blue one keeps its colour in the mix.
+    TestImage src(2, 1, 4);
+    const uint8_t px[8] = {255, 0, 0, 0, 0, 0, 255, 255};
+    std::memcpy(src.bytes.data(), px, 8);
+    TestImage dst(1, 1, 4);
+    ASSERT_TRUE(decimateImage(src.cview(), dst.view()));
+    EXPECT_EQ(dst.bytes, (std::vector<uint8_t>{128, 0, 128, 128}));
+}
+
+TEST(Resample, TallWindowsStreamRows) {
+    // Shrinking a tall, wide image to one row widens Triangle over the whole height: too
+    // many rows to keep, so they are summed one at a time. Columns stay as they are.
+    TestImage src(1100, 3900, 4);
+    src.noise(5);
+    TestImage dst(1100, 1, 4);
+    ASSERT_TRUE(resizeFilterImage(src.cview(), dst.view(), kFilterTriangle));
+    const Weights wy = refAxis("filter", kFilterTriangle, src.h, 1, 0);
+    double sum = 0;
+    for (auto [j, w] : wy)
+        sum += w;
+    uint32_t worst = 0;
+    for (int x = 0; x < src.w; ++x)
+        for (int c = 0; c < 4; ++c) {
+            double acc = 0;
+            for (auto [j, w] : wy)
+                acc += w * src.channel(x, j, c);
+            const uint32_t want = static_cast<uint32_t>(std::floor(acc / sum + 0.5));
+            const uint32_t got = dst.channel(x, 0, c);
+            worst = std::max(worst, got > want ? got - want : want - got);
+        }
+    EXPECT_LE(worst, 1u);
+}
+
+TEST(Resample, BadInputFailsAndWritesNothing) {
+    TestImage src(4, 4, 4);
+    src.noise(3);
+    struct Case {
+        const char* what;
+        ConstImageView s;
+        ImageView d;
+    };
+    TestImage dst(2, 2, 4, 0x5A);
+    TestImage dst3(2, 2, 3, 0x5A);
+    const ConstImageView good = src.cview();
+    const Case cases[] = {
+        {"null source", {nullptr, 4, 4, 4, 16}, dst.view()},
+        {"null destination", good, {nullptr, 2, 2, 4, 8}},
+        {"zero width", {src.bytes.data(), 0, 4, 4, 16}, dst.view()},
+        {"negative height", good, {dst.bytes.data(), 2, -1, 4, 8}},
+        {"short stride", {src.bytes.data(), 4, 4, 4, 15}, dst.view()},
+        {"pixel size 5", {src.bytes.data(), 3, 3, 5, 16}, {dst.bytes.data(), 1, 1, 5, 8}},
+        {"pixel sizes differ", good, dst3.view()},
+        {"overlapping", good, {src.bytes.data() + 4, 2, 2, 4, 16}},
+    };
+    for (const Case& c : cases) {
+        for (const Method& m : allMethods())
+            EXPECT_FALSE(run(m, c.s, c.d)) << c.what << " " << m.name;
+        EXPECT_TRUE(std::all_of(dst.bytes.begin(), dst.bytes.end(), [](uint8_t b) {
+            return b == 0x5A;
+        })) << c.what;
+        EXPECT_TRUE(
+            std::all_of(dst3.bytes.begin(), dst3.bytes.end(), [](uint8_t b) { return b == 0x5A; }));
+    }
+    for (int32_t code : {-1, kFilterCount})
+        EXPECT_FALSE(resizeFilterImage(good, dst.view(), code));
+    EXPECT_TRUE(
+        std::all_of(dst.bytes.begin(), dst.bytes.end(), [](uint8_t b) { return b == 0x5A; }));
+}
+
+} // namespace
