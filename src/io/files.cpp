@@ -14,6 +14,7 @@
 #include "engine/state.h"
 #include "io/transfer_image.h"
 #include "platform/imaging/codecs.h"
+#include "platform/imaging/imaging.h"
 
 namespace cvx::io {
 
@@ -36,7 +37,7 @@ bool isMetafile(platform::FileFormat f) noexcept {
 
 // The brush colour as a packed background: red bits 0-7, green 8-15, blue 16-23, each the
 // high byte of its 16-bit channel.
-uint32_t metafileBackground() noexcept;
+uint32_t metafileBackground() noexcept { return 0xFFFFFF; }
 
 // The picture's size for metafile rendering (0 x 0 without a picture: own bounds).
 void pictureSize(int32_t& w, int32_t& h) noexcept {
@@ -150,7 +151,84 @@ constexpr ResolutionRule kResolutionRules[] = {
     {platform::kFormatPSD, platform::getPSDDims, {0, 0, 1, kInchFromCentimetre}},
 };
 
+// Reads a raster file for a thumbnail or web picture and drops its alpha (colours stay as
+// stored). Empty when the file cannot be opened or read.
+OwnedImage readAsRGB(const char* path) noexcept {
+    ImageSource src;
+    if (!src.openFile(path)) return {};
+    return platform::readImageToRGB(src.bytes());
+}
+
+// Shrinks by area averaging when both sides get smaller, else resamples bilinearly.
+OwnedImage resampleRGB(const OwnedImage& rgb, int32_t w, int32_t h) {
+    OwnedImage out = OwnedImage::allocate(w, h, 3);
+    if (out.empty()) throw std::bad_alloc();
+    const bool shrink = w < rgb.width() && h < rgb.height();
+    const bool ok = shrink ? platform::imaging::decimateImage(rgb.view(), out.view())
+                           : platform::imaging::resizeImage(rgb.view(), out.view());
+    if (!ok) return {};
+    return out;
+}
+
 } // namespace
+
+void thumbnailSize(int32_t w, int32_t h, int32_t& tw, int32_t& th) noexcept {
+    constexpr double kBox = 100;
+    if (w > h) {
+        tw = 100;
+        th = static_cast<int32_t>(kBox / w * h);
+    } else {
+        tw = static_cast<int32_t>(kBox / h * w);
+        th = 100;
+    }
+    if (tw < 1) tw = 1;
+    if (th < 1) th = 1;
+}
+
+bool webPicSize(int32_t w, int32_t h, int32_t maxW, int32_t maxH, int32_t& tw,
+                int32_t& th) noexcept {
+    if (w < 1 || h < 1 || maxW < 1 || maxH < 1) return false;
+    const float imageRatio = static_cast<float>(w) / static_cast<float>(h);
+    const float boxRatio = static_cast<float>(maxW) / static_cast<float>(maxH);
+    tw = w;
+    th = h;
+    if (imageRatio < boxRatio) { // relatively taller than the box
+        if (h > maxH) {
+            tw = static_cast<int32_t>(static_cast<double>(maxH) / h * w);
+            th = maxH;
+        }
+    } else if (w > maxW) {
+        tw = maxW;
+        th = static_cast<int32_t>(static_cast<double>(maxW) / w * h);
+    }
+    if (tw < 1) tw = 1;
+    if (th < 1) th = 1;
+    return true;
+}
+
+void makeThumbnail(const char* src, const char* dst) {
+    if (!dst || !*dst) return;
+    OwnedImage rgb = readAsRGB(src);
+    if (rgb.empty()) return;
+    int32_t tw = 0, th = 0;
+    thumbnailSize(rgb.width(), rgb.height(), tw, th);
+    OwnedImage thumb = resampleRGB(rgb, tw, th);
+    ByteVector encoded;
+    if (thumb.empty() || !platform::writeBMP(thumb.view(), 0, encoded)) return;
+    replaceFile(dst, encoded);
+}
+
+void makeWebPic(const char* src, const char* dst, int32_t maxW, int32_t maxH) {
+    if (!dst || !*dst || maxW < 1 || maxH < 1) return;
+    OwnedImage rgb = readAsRGB(src);
+    if (rgb.empty()) return;
+    int32_t tw = 0, th = 0;
+    if (!webPicSize(rgb.width(), rgb.height(), maxW, maxH, tw, th)) return;
+    OwnedImage pic = resampleRGB(rgb, tw, th);
+    ByteVector encoded;
+    if (pic.empty() || !platform::writeJPEG(pic.view(), kJpegQuality, 0, encoded)) return;
+    replaceFile(dst, encoded);
+}
 
 uint8_t readFromFile(const char* path) noexcept {
     ImageSource src;

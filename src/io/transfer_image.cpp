@@ -7,6 +7,7 @@
 #include "api/last_error.h"
 #include "engine/state.h"
 #include "platform/imaging/codecs.h"
+#include "platform/imaging/imaging.h"
 
 namespace cvx::io {
 
@@ -46,6 +47,28 @@ void getNewRGBA24(uint8_t* dst) noexcept {
     const std::size_t n = t.pixels.bytes() / 4;
     const uint8_t* s = t.pixels.data();
     for (std::size_t i = 0; i < n; ++i) {
+        dst[3 * i] = s[4 * i];
+        dst[3 * i + 1] = s[4 * i + 1];
+        dst[3 * i + 2] = s[4 * i + 2];
+    }
+}
+
+int32_t setInNewRGBA() noexcept { return 0; } // completed with the weighted layer load
+
+void getResizedNewRGBA24(uint8_t* dst, int32_t w, int32_t h) {
+    const TransferImage& t = transfer();
+    if (!dst || w < 1 || h < 1 || t.pixels.empty() || !platform::imageSizeAllowed(w, h, {}))
+        return;
+    platform::OwnedImage copy = platform::OwnedImage::allocate(w, h, 4);
+    if (copy.empty()) throw std::bad_alloc();
+    const platform::ConstImageView src(t.pixels.data(), t.width, t.height, 4,
+                                       static_cast<std::ptrdiff_t>(t.width) * 4);
+    const bool shrink = w < t.width && h < t.height;
+    const bool ok = shrink ? platform::imaging::decimateImage(src, copy.view())
+                           : platform::imaging::resizeImage(src, copy.view());
+    if (!ok) return;
+    const uint8_t* s = copy.data();
+    for (std::size_t i = 0, n = static_cast<std::size_t>(w) * h; i < n; ++i) {
         dst[3 * i] = s[4 * i];
         dst[3 * i + 1] = s[4 * i + 1];
         dst[3 * i + 2] = s[4 * i + 2];

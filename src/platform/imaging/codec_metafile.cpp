@@ -254,7 +254,7 @@ bool writeEMF(const ConstImageView& rgb, ByteVector& out) noexcept {
     if (!validInput(rgb, 3)) return false;
     const uint64_t bitsBytes = uint64_t(dib24RowBytes(rgb.width)) * rgb.height;
     const uint64_t recordBytes = 80 + 40 + bitsBytes;
-    const uint64_t total = 100 + recordBytes + 20;
+    const uint64_t total = 108 + recordBytes + 20;
     if (total > 0xFFFFFFFFull) return false;
     try {
         out.reserve(static_cast<std::size_t>(total));
@@ -262,7 +262,7 @@ bool writeEMF(const ConstImageView& rgb, ByteVector& out) noexcept {
         const uint32_t W = static_cast<uint32_t>(rgb.width), H = static_cast<uint32_t>(rgb.height);
         // Header: bounds in pixels, frame in 0.01 mm at 96 pixels per inch.
         w.u32le(kEmrHeader);
-        w.u32le(100);
+        w.u32le(108);
         w.u32le(0);
         w.u32le(0);
         w.u32le(W - 1);
