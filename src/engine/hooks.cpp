@@ -1,5 +1,6 @@
 #include "engine/hooks.h"
 
+#include "brush/settings.h"
 #include "engine/state.h"
 #include "history/history.h"
 
@@ -10,12 +11,11 @@ void resetHistory() {
 }
 
 void buildRandomTables() {
-    // Filled in by the brush settings, which own the random byte tables.
+    brush::preparePictureBuffers();
 }
 
 void releaseRandomTables() noexcept {
-    state().brush.randArray255.reset();
-    state().brush.randArray254.reset();
+    brush::releaseRandomTables();
 }
 
 void releaseHistoryEntries() noexcept {
@@ -28,6 +28,20 @@ void updateTextureForSelection(int32_t) noexcept {
 
 void saveUndoBackBuffer(int32_t layer) noexcept {
     history::saveBackBuffer(layer);
+}
+
+void textureBeforeOptions(int32_t layer) noexcept {
+    // A layer that was Texturize3 drops the texture built from it.
+    if (layer < 0 || layer >= kLayerSlots) return;
+    if (state().layers.slots[layer].blendMode == 19) state().brushResources.texture.reset();
+}
+
+void textureAfterOptions(int32_t) noexcept {
+    // Filled in by the brush resources, which build the paper texture from a layer.
+}
+
+void extendUndoRegion(int32_t left, int32_t top, int32_t right, int32_t bottom) noexcept {
+    history::extendUndoRegion(left, top, right, bottom);
 }
 
 } // namespace cvx::hooks

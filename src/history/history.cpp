@@ -9,6 +9,7 @@
 #include "engine/picture.h"
 #include "engine/state.h"
 #include "platform/imaging/image.h"
+#include "platform/imaging/imaging.h"
 #include "platform/sysinfo/meminfo.h"
 
 namespace cvx::history {
@@ -34,13 +35,10 @@ std::size_t area(int32_t w, int32_t h) noexcept {
     return static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
 }
 
-// Places src with its top-left corner at (x, y) of dst, row by row; both views are valid
-// and the rectangle lies inside dst (the callers check).
+// Places src with its top-left corner at (x, y) of dst: the imaging overlay with flag 0 and
+// full opacity, a row copy. The callers keep the rectangle inside dst.
 void placeRect(const ImageView& dst, const ConstImageView& src, int32_t x, int32_t y) noexcept {
-    const std::size_t rowBytes = static_cast<std::size_t>(src.width) * src.bytesPerPixel;
-    for (int32_t row = 0; row < src.height; ++row)
-        std::memcpy(dst.row(y + row) + static_cast<std::ptrdiff_t>(x) * dst.bytesPerPixel,
-                    src.row(row), rowBytes);
+    platform::imaging::overlayImage(dst, src, x, y, 1.0, platform::imaging::kOverlayReplace);
 }
 
 // A picture-sized buffer of 8-byte pixels or 2-byte mask values as an image.
@@ -114,25 +112,36 @@ int32_t automaticBudgetKB(int64_t extraKB) noexcept {
 // Drops every entry that could still be redone and moves the rest up to slot 1.
 void dropRedoEntries() noexcept {
     HistoryState& h = H();
-    const int32_t d = h.redoDepth;
+    const int32_t d = std::min(h.redoDepth, h.entries);
+    h.redoDepth = 0;
     if (d <= 0) return;
     for (int32_t k = 1; k <= d; ++k)
         freeEntry(slot(k));
-    std::move(h.slots.begin() + d, h.slots.begin() + h.levelLimit, h.slots.begin());
-    for (int32_t k = h.levelLimit - d + 1; k <= h.levelLimit; ++k)
+    std::move(h.slots.begin() + d, h.slots.begin() + h.entries, h.slots.begin());
+    for (int32_t k = h.entries - d + 1; k <= h.entries; ++k)
         slot(k) = UndoEntry{};
-    h.redoDepth = 0;
+    h.entries -= d;
 }
 
 // Evicts from the oldest slot until a new entry of w x h pixels fits below the budget, and
-// allocates its two copies there. The copies are one unit: unless both exist neither is
-// kept. Returns false, with every slot freed, when no entry could be had.
+// allocates its two copies. The copies are one unit: unless both exist neither is kept.
+// Returns false, with every slot freed, when no entry could be had. Slots above the held
+// entries are empty, so their turns of the eviction are one attempt before the first frees.
 bool allocateEntry(int32_t w, int32_t h, UndoEntry& out) noexcept {
     HistoryState& hs = H();
     const int64_t cost = kBytesPerPixel * w * h;
     const int64_t budget = static_cast<int64_t>(hs.budgetKB) * 1024;
-    for (int32_t k = hs.levelLimit; k >= 1; --k) {
-        freeEntry(slot(k));
+    if (hs.levelLimit < 1) return false;
+    hs.entries = std::min(hs.entries, hs.levelLimit);
+    // Before freeing anything, the oldest slot must be empty for the entries to move down.
+    bool tryBeforeFreeing = hs.entries < hs.levelLimit;
+    for (;;) {
+        if (!tryBeforeFreeing) {
+            if (hs.entries == 0) return false;
+            freeEntry(slot(hs.entries));
+            --hs.entries;
+        }
+        tryBeforeFreeing = false;
         if (hs.memoryInUse + cost >= budget) continue;
         UndoEntry e;
         if (!e.pixels.allocateUninitialised(area(w, h) * 4)) continue;
@@ -140,7 +149,6 @@ bool allocateEntry(int32_t w, int32_t h, UndoEntry& out) noexcept {
         out = std::move(e);
         return true;
     }
-    return false;
 }
 
 // Puts an entry back: its rectangle goes into its layer and the mask, the back buffer's
@@ -201,9 +209,10 @@ void saveUndoBuffer() noexcept {
         return;
     }
 
-    // Every entry moves one slot older; the oldest slot was freed by the eviction above.
-    std::move_backward(h.slots.begin(), h.slots.begin() + h.levelLimit - 1,
-                       h.slots.begin() + h.levelLimit);
+    // Every entry moves one slot older; the eviction left the oldest slot empty.
+    std::move_backward(h.slots.begin(), h.slots.begin() + h.entries,
+                       h.slots.begin() + h.entries + 1);
+    ++h.entries;
     e.x0 = r.x0;
     e.y0 = r.y0;
     e.x1 = r.x1;
@@ -256,6 +265,7 @@ void clearUndo() noexcept {
     h.redoDepth = 0;
     for (UndoEntry& e : h.slots)
         e = UndoEntry{};
+    h.entries = 0;
     h.memoryInUse = backBufferBytes();
     saveBackBuffer(state().picture.currentNumber);
 }

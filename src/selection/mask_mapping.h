@@ -1,25 +1,12 @@
-// The grey-level mapping of the selection mask: one 16-bit weight per picture pixel, 0xFFFF
-// fully selected, 0 protected. Black selects fully and white not at all. Published header of
-// selection/ for painting, display and the history.
+// The grey-level mapping of the selection mask back to grey levels, and the value the
+// colour-based selections write (the way from grey to mask is maskValueFromGrey in mask.h).
+// 0xFFFF is fully selected, 0 protected; black selects fully and white not at all.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 
 namespace cvx::selection {
-
-// Mask value of a grey level G on the 16-bit scale (an 8-bit level x 256): G <= 255 selects
-// fully, levels above 0xFF00 (up to 65535) not at all, others give 0xFF00 - G.
-constexpr uint16_t maskFromGrey(int64_t g) noexcept {
-    if (g <= 255) return 0xFFFF;
-    if (g > 0xFF00) return 0;
-    return static_cast<uint16_t>(0xFF00 - g);
-}
-
-// Mask value of the average of three channels on the 16-bit scale, summed without overflow.
-constexpr uint16_t maskFromRGB(int64_t r, int64_t g, int64_t b) noexcept {
-    return maskFromGrey((r + g + b) / 3);
-}
 
 // Back to an 8-bit grey level.
 constexpr uint8_t grey8FromMask(uint16_t v) noexcept {

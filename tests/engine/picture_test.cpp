@@ -45,7 +45,7 @@ void expectPictureBuffers(int32_t w, int32_t h, int32_t limit) {
     EXPECT_EQ(s.picture.dabStride, limit * 4);
     for (const auto& g : s.brush.grit) {
         EXPECT_EQ(g.bytes(), (L + 25) * (L + 25));
-        EXPECT_TRUE(allBytes(g, 0));
+        EXPECT_TRUE(allBytes(g, 0xFF)); // fresh grit patterns are empty (255)
     }
     EXPECT_EQ(s.brush.dabMask.bytes(), L * L * 2);
     EXPECT_TRUE(allBytes(s.brush.dabMask, 0));

@@ -12,7 +12,6 @@
 #include "engine/state.h"
 #include "engine_fixture.h"
 #include "history/history.h"
-#include "selection/mask_mapping.h"
 
 using namespace cvx;
 
@@ -141,7 +140,7 @@ TEST_F(History, BudgetFillAndEvictionOrder) {
     std::vector<std::vector<uint16_t>> pixels(6), masks(6);
     for (int k = 1; k <= 5; ++k) {
         fillPattern(1, static_cast<uint32_t>(k));
-        fillMask(selection::maskFromGrey(1000 * k));
+        CVX_ClearMask(1000 * k, 1000 * k, 1000 * k);
         pixels[k] = layerPixels(1);
         masks[k] = maskValues();
         CVX_SaveUndoBuffer();
@@ -230,6 +229,7 @@ TEST_F(History, AccountingStaysExact) {
         }
         }
         ASSERT_EQ(history::bytesInUse(), history::bytesHeld()) << i;
+        ASSERT_EQ(state().history.entries, history::entryCount()) << i;
     }
     EXPECT_EQ(saves, 2000);
     // 1 MB minus the 900,000-byte back buffer holds 163 entries of 910 bytes.
