@@ -37,7 +37,11 @@ bool isMetafile(platform::FileFormat f) noexcept {
 
 // The brush colour as a packed background: red bits 0-7, green 8-15, blue 16-23, each the
 // high byte of its 16-bit channel.
-uint32_t metafileBackground() noexcept { return 0xFFFFFF; }
+uint32_t metafileBackground() noexcept {
+    const uint16_t* c = state().brush.color;
+    return static_cast<uint32_t>(c[0] >> 8) | static_cast<uint32_t>(c[1] >> 8) << 8 |
+           static_cast<uint32_t>(c[2] >> 8) << 16;
+}
 
 // The picture's size for metafile rendering (0 x 0 without a picture: own bounds).
 void pictureSize(int32_t& w, int32_t& h) noexcept {
@@ -61,7 +65,8 @@ bool replaceFile(const char* path, const ByteVector& data) noexcept {
     if (!tmp) return false;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        std::snprintf(tmp, n + 48, "%s.%ld.%u.part", path, static_cast<long>(::getpid()), counter++);
+        std::snprintf(tmp, n + 48, "%s.%ld.%u.part", path, static_cast<long>(::getpid()),
+                      counter++);
         fd = ::open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -75,8 +80,10 @@ bool replaceFile(const char* path, const ByteVector& data) noexcept {
     for (std::size_t done = 0; ok && done < data.size();) {
         const ssize_t w = ::write(fd, data.data() + done, data.size() - done);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) ok = false;
-        else done += static_cast<std::size_t>(w);
+        if (w <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(w);
     }
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(tmp, path) == 0;
@@ -108,11 +115,21 @@ bool encodeGIF(const ConstImageView& v, int32_t, ByteVector& out) {
     return platform::quantizeRGBTo8Bit(v, indexes.data(), kGifColours, palette) &&
            platform::write8BitToGIF(indexes.data(), v.width, v.height, palette, out);
 }
-bool encodePCX(const ConstImageView& v, int32_t, ByteVector& out) { return platform::writePCX(v, out); }
-bool encodePSD(const ConstImageView& v, int32_t, ByteVector& out) { return platform::writePSD(v, out); }
-bool encodeEMF(const ConstImageView& v, int32_t, ByteVector& out) { return platform::writeEMF(v, out); }
-bool encodeWMF(const ConstImageView& v, int32_t, ByteVector& out) { return platform::writeWMF(v, out); }
-bool encodeTGA(const ConstImageView& v, int32_t, ByteVector& out) { return platform::writeTGA(v, out); }
+bool encodePCX(const ConstImageView& v, int32_t, ByteVector& out) {
+    return platform::writePCX(v, out);
+}
+bool encodePSD(const ConstImageView& v, int32_t, ByteVector& out) {
+    return platform::writePSD(v, out);
+}
+bool encodeEMF(const ConstImageView& v, int32_t, ByteVector& out) {
+    return platform::writeEMF(v, out);
+}
+bool encodeWMF(const ConstImageView& v, int32_t, ByteVector& out) {
+    return platform::writeWMF(v, out);
+}
+bool encodeTGA(const ConstImageView& v, int32_t, ByteVector& out) {
+    return platform::writeTGA(v, out);
+}
 bool encodeTIFF(const ConstImageView& v, int32_t dpi, ByteVector& out) {
     return platform::writeTIFF(v, (dpi >= 1 && dpi <= 65535) ? dpi : 0, out);
 }
@@ -256,7 +273,8 @@ int32_t readFromFileRGB24(uint8_t* dst, int32_t w, int32_t h, const char* path) 
     if (!src.openFile(path)) return 0;
     const platform::FileFormat format = src.guessFileType();
     src.seekStart();
-    OwnedImage rgb = isMetafile(format) ? renderMetafile(src) : platform::readImageToRGB(src.bytes());
+    OwnedImage rgb =
+        isMetafile(format) ? renderMetafile(src) : platform::readImageToRGB(src.bytes());
     if (rgb.empty() || rgb.width() != w || rgb.height() != h) return 0;
     std::memcpy(dst, rgb.data(), rgb.bytes());
     return 1;

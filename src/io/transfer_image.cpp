@@ -1,18 +1,23 @@
 // The transfer image and its getters.
 #include "io/transfer_image.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "api/error_texts.h"
 #include "api/last_error.h"
+#include "engine/picture.h"
 #include "engine/state.h"
+#include "engine/transfer.h"
 #include "platform/imaging/codecs.h"
 #include "platform/imaging/imaging.h"
 
 namespace cvx::io {
 
 namespace {
-TransferImage& transfer() noexcept { return state().transfer; }
+TransferImage& transfer() noexcept {
+    return state().transfer;
+}
 } // namespace
 
 bool createNewRGBA(int32_t width, int32_t height) noexcept {
@@ -28,12 +33,20 @@ bool createNewRGBA(int32_t width, int32_t height) noexcept {
     return true;
 }
 
-void deleteNewRGBA() noexcept { transfer().pixels.reset(); }
+void deleteNewRGBA() noexcept {
+    transfer().pixels.reset();
+}
 
-uint8_t* newRGBAPixels() noexcept { return transfer().pixels.data(); }
+uint8_t* newRGBAPixels() noexcept {
+    return transfer().pixels.data();
+}
 
-int32_t newRGBAWidth() noexcept { return transfer().width; }
-int32_t newRGBAHeight() noexcept { return transfer().height; }
+int32_t newRGBAWidth() noexcept {
+    return transfer().width;
+}
+int32_t newRGBAHeight() noexcept {
+    return transfer().height;
+}
 
 void getNewRGBA32(uint8_t* dst) noexcept {
     const TransferImage& t = transfer();
@@ -53,12 +66,17 @@ void getNewRGBA24(uint8_t* dst) noexcept {
     }
 }
 
-int32_t setInNewRGBA() noexcept { return 0; } // completed with the weighted layer load
+int32_t setInNewRGBA() noexcept {
+    const TransferImage& t = transfer();
+    const LayerRecord* layer = pictureExists() ? currentLayer() : nullptr;
+    if (t.pixels.empty() || !layer) return 0;
+    const int32_t w = std::min(t.width, layer->width), h = std::min(t.height, layer->height);
+    return loadRGBA32Layer(t.pixels.data(), t.width * 4, state().picture.currentNumber, w, h, 1);
+}
 
 void getResizedNewRGBA24(uint8_t* dst, int32_t w, int32_t h) {
     const TransferImage& t = transfer();
-    if (!dst || w < 1 || h < 1 || t.pixels.empty() || !platform::imageSizeAllowed(w, h, {}))
-        return;
+    if (!dst || w < 1 || h < 1 || t.pixels.empty() || !platform::imageSizeAllowed(w, h, {})) return;
     platform::OwnedImage copy = platform::OwnedImage::allocate(w, h, 4);
     if (copy.empty()) throw std::bad_alloc();
     const platform::ConstImageView src(t.pixels.data(), t.width, t.height, 4,

@@ -2,6 +2,9 @@
 // checked against an independent reader.
 #include <cstring>
 
+#include "engine/picture.h"
+#include "engine/state.h"
+#include "engine/transfer.h"
 #include "io_support.h"
 #include "platform/imaging/codecs.h"
 
@@ -54,7 +57,8 @@ TEST_F(Files, LosslessWritersRoundTripExactlyAndReadElsewhere) {
 
 // 32 x 32 of four flat 16 x 16 patches (one per 4:2:0 block).
 Bytes patches() {
-    static const uint8_t kColours[4][3] = {{200, 30, 40}, {20, 180, 60}, {30, 40, 220}, {240, 240, 16}};
+    static const uint8_t kColours[4][3] = {
+        {200, 30, 40}, {20, 180, 60}, {30, 40, 220}, {240, 240, 16}};
     Bytes b(32 * 32 * 3);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
@@ -101,8 +105,10 @@ TEST_F(Files, ResolutionIsStoredAndReadBack) {
         const char* ext;
         bool rgba;
         const int* expected;
-    } kCases[] = {{".png", false, kPerMetre}, {".bmp", false, kPerMetre},
-                  {".jpg", false, kPerInch},  {".tif", true, kPerInch}};
+    } kCases[] = {{".png", false, kPerMetre},
+                  {".bmp", false, kPerMetre},
+                  {".jpg", false, kPerInch},
+                  {".tif", true, kPerInch}};
     for (const auto& c : kCases)
         for (int i = 0; i < 9; ++i) {
             SCOPED_TRACE(std::string(c.ext) + " " + std::to_string(kDpi[i]));
@@ -158,7 +164,8 @@ TEST_F(Files, ExtremeStoredResolutionsSnapTo72) {
     const std::string bmp = tmp.path("big.bmp");
     ASSERT_EQ(CVX_WriteToFileRGB24(rgb.data(), 7, 5, bmp.c_str(), ".bmp", 72), 1);
     Bytes b = readBytes(bmp);
-    for (int i = 38; i < 42; ++i) b[i] = 0xFF;
+    for (int i = 38; i < 42; ++i)
+        b[i] = 0xFF;
     writeBytes(bmp, b);
     EXPECT_EQ(CVX_GetDPIFromFile(bmp.c_str()), 72);
     const std::string png = tmp.path("11811.png");
@@ -199,7 +206,8 @@ TEST_F(Files, RefusedWritesLeaveTheDestinationAsItWas) {
     EXPECT_EQ(CVX_WriteToFileRGB24(wide.data(), 65501, 1, dest.c_str(), ".jpg", 72), 0);
     EXPECT_EQ(readBytes(dest), original);
     EXPECT_EQ(tmp.entries(), std::vector<std::string>{"keep.img"});
-    EXPECT_EQ(CVX_WriteToFileRGB24(rgb.data(), 7, 5, tmp.path("absent.png").c_str(), ".bmp2", 72), 0);
+    EXPECT_EQ(CVX_WriteToFileRGB24(rgb.data(), 7, 5, tmp.path("absent.png").c_str(), ".bmp2", 72),
+              0);
     EXPECT_FALSE(exists(tmp.path("absent.png")));
     EXPECT_EQ(CVX_WriteToFileRGB24(rgb.data(), 7, 5, nullptr, ".png", 72), 0);
     EXPECT_EQ(CVX_WriteToFileRGB24(rgb.data(), 7, 5, "", ".png", 72), 0);
@@ -221,8 +229,10 @@ TEST_F(Files, GifKeepsUpTo256ColoursExactlyAndQuantizesMore) {
         ASSERT_EQ(CVX_WriteToFileRGB24(rgb.data(), side, side, path.c_str(), ".gif", 72), 1);
         int w = 0, h = 0;
         const Bytes back = readTransfer(path, w, h);
-        if (side == 16) EXPECT_EQ(back, addAlpha(rgb));
-        else EXPECT_LE(maxDifference(back, addAlpha(rgb)), 40);
+        if (side == 16)
+            EXPECT_EQ(back, addAlpha(rgb));
+        else
+            EXPECT_LE(maxDifference(back, addAlpha(rgb)), 40);
         const Bytes head = readBytes(path);
         EXPECT_EQ(std::string(head.begin(), head.begin() + 6), "GIF89a");
     }
@@ -279,7 +289,8 @@ TEST_F(Files, TransferImageGettersAndDelete) {
 
     // A failed read keeps the image; so do missing paths and directories.
     writeBytes(tmp.path("junk.png"), {0x89, 'P', 'N', 'G', 1, 2, 3});
-    for (const std::string& p : {tmp.path("junk.png"), tmp.path("missing"), tmp.dir(), std::string()})
+    for (const std::string& p :
+         {tmp.path("junk.png"), tmp.path("missing"), tmp.dir(), std::string()})
         EXPECT_EQ(CVX_ReadFromFile(p.c_str()), 0);
     EXPECT_EQ(CVX_ReadFromFile(nullptr), 0);
     Bytes again(140);
@@ -359,7 +370,7 @@ void makeSource(const std::string& path, int w, int h) {
 }
 
 TEST_F(Files, ThumbnailsFitA100Box) {
-    const SizeCase kCases[] = {{400, 100, 100, 25}, {50, 80, 62, 100}, {300, 70, 100, 23},
+    const SizeCase kCases[] = {{400, 100, 100, 25},  {50, 80, 62, 100}, {300, 70, 100, 23},
                                {100, 100, 100, 100}, {1000, 5, 100, 1}, {5, 1000, 1, 100}};
     for (const SizeCase& c : kCases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -385,8 +396,8 @@ TEST_F(Files, ThumbnailsFitA100Box) {
 }
 
 TEST_F(Files, WebPicturesFitTheirBoxAndAreNeverEnlarged) {
-    const SizeCase kCases[] = {{300, 200, 300, 200},  {700, 300, 640, 274}, {300, 700, 205, 480},
-                               {800, 600, 640, 480},  {1000, 1000, 480, 480}, {2000, 3, 640, 1}};
+    const SizeCase kCases[] = {{300, 200, 300, 200}, {700, 300, 640, 274},   {300, 700, 205, 480},
+                               {800, 600, 640, 480}, {1000, 1000, 480, 480}, {2000, 3, 640, 1}};
     for (const SizeCase& c : kCases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         const std::string src = tmp.path("src.png"), dst = tmp.path("web.jpg");
@@ -447,8 +458,107 @@ TEST_F(Files, MetafilesRoundTripAtThePictureSize) {
     EXPECT_EQ(readTransfer(tmp.path("m.wmf"), w, h), addAlpha(rgb));
     // A Windows metafile cannot be wider than 32767.
     Bytes wide(32768 * 3, 1);
-    EXPECT_EQ(CVX_WriteToFileRGB24(wide.data(), 32768, 1, tmp.path("w.wmf").c_str(), ".wmf", 72), 0);
-    EXPECT_EQ(CVX_WriteToFileRGB24(wide.data(), 32768, 1, tmp.path("w.emf").c_str(), ".emf", 72), 1);
+    EXPECT_EQ(CVX_WriteToFileRGB24(wide.data(), 32768, 1, tmp.path("w.wmf").c_str(), ".wmf", 72),
+              0);
+    EXPECT_EQ(CVX_WriteToFileRGB24(wide.data(), 32768, 1, tmp.path("w.emf").c_str(), ".emf", 72),
+              1);
+}
+
+} // namespace
+
+namespace {
+
+// Writes a w x h RGBA32 file of the fixture and reads it into the transfer image.
+Bytes loadTransfer(const TempDir& tmp, int w, int h) {
+    const Bytes px = fixtureRGBA(w, h);
+    const std::string path = tmp.path("in.png");
+    EXPECT_EQ(CVX_WriteToFileRGBA32(px.data(), w, h, path.c_str(), ".png", 72), 1);
+    EXPECT_EQ(CVX_ReadFromFile(path.c_str()), 1);
+    return px;
+}
+
+Bytes layerPixels(int layer, int w, int h) {
+    Bytes b(static_cast<std::size_t>(w) * h * 4);
+    CVX_GetRGBA32Layer(b.data(), w * 4, layer);
+    return b;
+}
+
+TEST_F(Files, SetInNewRGBALoadsIntoTheCurrentLayerClipped) {
+    EXPECT_EQ(CVX_SetInNewRGBA(), 0); // no picture
+    CVX_CreateImage(nullptr, 6, 4, 10, 0);
+    ASSERT_EQ(CVX_CreateLayer(2, 6, 4), 1);
+    CVX_SetLayer(2);
+    const Bytes blank = layerPixels(2, 6, 4);
+
+    const Bytes small = loadTransfer(tmp, 3, 2);
+    EXPECT_EQ(CVX_SetInNewRGBA(), 2);
+    Bytes expected = blank;
+    for (int y = 0; y < 2; ++y)
+        std::memcpy(&expected[y * 24], &small[y * 12], 12);
+    EXPECT_EQ(layerPixels(2, 6, 4), expected);
+
+    const Bytes large = loadTransfer(tmp, 9, 7);
+    EXPECT_EQ(CVX_SetInNewRGBA(), 4);
+    for (int y = 0; y < 4; ++y)
+        std::memcpy(&expected[y * 24], &large[y * 36], 24);
+    EXPECT_EQ(layerPixels(2, 6, 4), expected);
+    EXPECT_EQ(CVX_GetNewRGBAWidth(), 9); // the transfer image stays
+}
+
+TEST_F(Files, SetInNewRGBAGoesThroughTheSelectionMask) {
+    CVX_CreateImage(nullptr, 4, 3, 10, 0);
+    ASSERT_EQ(CVX_CreateLayer(2, 4, 3), 1);
+    CVX_SetLayer(2);
+    const Bytes before = layerPixels(2, 4, 3);
+    const Bytes px = loadTransfer(tmp, 4, 3);
+    CVX_EnableMask(1);
+    auto& mask = cvx::state().selection.mask;
+    ASSERT_FALSE(mask.empty());
+    for (std::size_t i = 0; i < mask.size(); ++i)
+        mask[i] = 0;
+    CVX_SetInNewRGBA();
+    EXPECT_EQ(layerPixels(2, 4, 3), before); // fully protected
+
+    for (std::size_t i = 0; i < mask.size(); ++i)
+        mask[i] = 32768;
+    CVX_SetInNewRGBA();
+    const Bytes half = layerPixels(2, 4, 3);
+    // The same as a weighted load of the same pixels into a fresh layer.
+    ASSERT_EQ(CVX_CreateLayer(3, 4, 3), 1);
+    EXPECT_EQ(CVX_LoadRGBA32Layer(px.data(), 16, 3, 4, 3, 1), 3);
+    EXPECT_EQ(half, layerPixels(3, 4, 3));
+    EXPECT_NE(half, before);
+    EXPECT_NE(half, px);
+    // Colour channels (the layer started white) lie halfway.
+    for (std::size_t i = 0; i < px.size(); ++i)
+        if (i % 4 != 3) {
+            EXPECT_EQ(half[i], cvx::weightedStore(px[i], 65535, 32768) >> 8) << i;
+        }
+}
+
+TEST_F(Files, EmptyMetafileRendersAsTheBrushColour) {
+    // Header and end-of-file records only.
+    Builder emf;
+    emf.u32(1).u32(88).u32(0).u32(0).u32(3).u32(2); // bounds 4 x 3
+    for (int i = 0; i < 4; ++i)
+        emf.u32(0); // frame
+    emf.u32(0x464D4520).u32(0x10000).u32(88 + 20).u32(2).u16(1).u16(0);
+    for (int i = 0; i < 7; ++i)
+        emf.u32(0);
+    emf.u32(14).u32(20).u32(0).u32(16).u32(20);
+    const std::string path = tmp.path("empty.emf");
+    writeBytes(path, emf.b);
+    CVX_SetColor(12, 34, 56);
+    int w = 0, h = 0;
+    const Bytes px = readTransfer(path, w, h);
+    ASSERT_EQ(w, 4);
+    ASSERT_EQ(h, 3);
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+        EXPECT_EQ(px[i], 12);
+        EXPECT_EQ(px[i + 1], 34);
+        EXPECT_EQ(px[i + 2], 56);
+        EXPECT_EQ(px[i + 3], 255);
+    }
 }
 
 } // namespace

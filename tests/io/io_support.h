@@ -75,10 +75,12 @@ inline std::string pil(const std::string& args) {
         return out;
     }
     char buf[512];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    while (std::fgets(buf, sizeof buf, p))
+        out += buf;
     const int rc = pclose(p);
     EXPECT_EQ(rc, 0) << cmd << "\n" << out;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
     return out;
 }
 
@@ -120,13 +122,15 @@ inline Bytes fixtureRGBA(int w = 7, int h = 5) {
 inline Bytes dropAlpha(const Bytes& rgba) {
     Bytes b(rgba.size() / 4 * 3);
     for (std::size_t i = 0; i < rgba.size() / 4; ++i)
-        for (int c = 0; c < 3; ++c) b[3 * i + c] = rgba[4 * i + c];
+        for (int c = 0; c < 3; ++c)
+            b[3 * i + c] = rgba[4 * i + c];
     return b;
 }
 inline Bytes addAlpha(const Bytes& rgb) {
     Bytes b(rgb.size() / 3 * 4);
     for (std::size_t i = 0; i < rgb.size() / 3; ++i) {
-        for (int c = 0; c < 3; ++c) b[4 * i + c] = rgb[3 * i + c];
+        for (int c = 0; c < 3; ++c)
+            b[4 * i + c] = rgb[3 * i + c];
         b[4 * i + 3] = 255;
     }
     return b;
@@ -145,7 +149,8 @@ inline Bytes readTransfer(const std::string& path, int& w, int& h) {
 inline int maxDifference(const Bytes& a, const Bytes& b) {
     if (a.size() != b.size()) return 1 << 20;
     int m = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) m = std::max(m, std::abs(int(a[i]) - int(b[i])));
+    for (std::size_t i = 0; i < a.size(); ++i)
+        m = std::max(m, std::abs(int(a[i]) - int(b[i])));
     return m;
 }
 

@@ -79,12 +79,21 @@ bool parseHeader(ByteSpan info, DibHeader& h) noexcept {
     const uint32_t bits = h.bits;
     bool valid = false;
     switch (c) {
-    case kBiRGB: valid = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; break;
-    case kBiRLE8: valid = bits == 8; break;
-    case kBiRLE4: valid = bits == 4; break;
+    case kBiRGB:
+        valid = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+        break;
+    case kBiRLE8:
+        valid = bits == 8;
+        break;
+    case kBiRLE4:
+        valid = bits == 4;
+        break;
     case kBiBitfields:
-    case kBiAlphaBitfields: valid = bits == 16 || bits == 32; break;
-    default: valid = false;
+    case kBiAlphaBitfields:
+        valid = bits == 16 || bits == 32;
+        break;
+    default:
+        valid = false;
     }
     if (!valid || (h.topDown && (c == kBiRLE8 || c == kBiRLE4))) return false;
 
@@ -189,7 +198,8 @@ OwnedImage decodeDIB(ByteSpan info, ByteSpan bits, const ReadLimits& limits) noe
         for (int64_t y = 0; y < ht; ++y) {
             const uint8_t* s = idx.data() + (ht - 1 - y) * w;
             uint8_t* d = out.data() + y * w * 4;
-            for (int64_t x = 0; x < w; ++x) putPalette(h, s[x], d + 4 * x);
+            for (int64_t x = 0; x < w; ++x)
+                putPalette(h, s[x], d + 4 * x);
         }
         return out;
     }

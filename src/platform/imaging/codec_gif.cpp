@@ -22,7 +22,8 @@ struct GifInput {
 int gifRead(GifFileType* gif, GifByteType* out, int n) {
     auto* in = static_cast<GifInput*>(gif->UserData);
     if (n <= 0) return 0;
-    const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(n), in->bytes.size() - in->pos);
+    const std::size_t take =
+        std::min<std::size_t>(static_cast<std::size_t>(n), in->bytes.size() - in->pos);
     std::memcpy(out, in->bytes.data() + in->pos, take);
     in->pos += take;
     return static_cast<int>(take);
@@ -133,7 +134,9 @@ struct Entry {
     uint32_t count;
 };
 
-inline int channel(uint32_t c, int ch) { return static_cast<int>((c >> (8 * ch)) & 0xFF); }
+inline int channel(uint32_t c, int ch) {
+    return static_cast<int>((c >> (8 * ch)) & 0xFF);
+}
 
 struct Box {
     std::size_t begin, end;
@@ -181,7 +184,8 @@ bool quantizeRGBTo8Bit(const ConstImageView& rgb, uint8_t* indexes, int32_t maxC
         std::vector<Entry> entries;
         for (std::size_t i = 0; i < n;) {
             std::size_t j = i;
-            while (j < n && sorted[j] == sorted[i]) ++j;
+            while (j < n && sorted[j] == sorted[i])
+                ++j;
             entries.push_back({sorted[i], static_cast<uint32_t>(j - i)});
             i = j;
         }
@@ -242,7 +246,8 @@ bool quantizeRGBTo8Bit(const ConstImageView& rgb, uint8_t* indexes, int32_t maxC
                 uint64_t sum[3] = {0, 0, 0};
                 for (std::size_t i = boxes[bi].begin; i < boxes[bi].end; ++i) {
                     for (int ch = 0; ch < 3; ++ch)
-                        sum[ch] += static_cast<uint64_t>(channel(work[i].colour, ch)) * work[i].count;
+                        sum[ch] +=
+                            static_cast<uint64_t>(channel(work[i].colour, ch)) * work[i].count;
                     colourToIndex.emplace_back(work[i].colour, static_cast<uint8_t>(bi));
                 }
                 const uint64_t w = boxes[bi].weight;
@@ -253,11 +258,13 @@ bool quantizeRGBTo8Bit(const ConstImageView& rgb, uint8_t* indexes, int32_t maxC
             }
             pal.count = static_cast<int32_t>(boxes.size());
             std::sort(colourToIndex.begin(), colourToIndex.end());
-            for (std::size_t i = 0; i < colourToIndex.size(); ++i) indexOf[i] = colourToIndex[i].second;
+            for (std::size_t i = 0; i < colourToIndex.size(); ++i)
+                indexOf[i] = colourToIndex[i].second;
         }
         for (std::size_t i = 0; i < n; ++i) {
-            const auto it = std::lower_bound(entries.begin(), entries.end(), all[i],
-                                             [](const Entry& e, uint32_t c) { return e.colour < c; });
+            const auto it =
+                std::lower_bound(entries.begin(), entries.end(), all[i],
+                                 [](const Entry& e, uint32_t c) { return e.colour < c; });
             indexes[i] = indexOf[static_cast<std::size_t>(it - entries.begin())];
         }
         palette = pal;
@@ -303,8 +310,9 @@ bool write8BitToGIF(const uint8_t* indexes, int32_t width, int32_t height, const
         ok = EGifPutScreenDesc(gif, width, height, 8, 0, map) == GIF_OK &&
              EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
         for (int32_t y = 0; ok && y < height; ++y)
-            ok = EGifPutLine(gif, const_cast<GifPixelType*>(indexes + static_cast<std::size_t>(y) * width),
-                             width) == GIF_OK;
+            ok = EGifPutLine(
+                     gif, const_cast<GifPixelType*>(indexes + static_cast<std::size_t>(y) * width),
+                     width) == GIF_OK;
         ok = EGifCloseFile(gif, &err) == GIF_OK && ok;
     }
     GifFreeMapObject(map);

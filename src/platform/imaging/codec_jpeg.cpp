@@ -37,15 +37,16 @@ void jpegEmit(j_common_ptr c, int level) {
     case JWRN_MUST_RESYNC:
     case JWRN_NOT_SEQUENTIAL:
     case JWRN_BOGUS_PROGRESSION:
-    case JWRN_TOO_MUCH_DATA: jpegErrorExit(c);
-    default: break;
+    case JWRN_TOO_MUCH_DATA:
+        jpegErrorExit(c);
+    default:
+        break;
     }
 }
 void jpegOutput(j_common_ptr) {}
 
 void jpegProgress(j_common_ptr c) {
-    if (c->is_decompressor &&
-        reinterpret_cast<j_decompress_ptr>(c)->input_scan_number > kMaxScans)
+    if (c->is_decompressor && reinterpret_cast<j_decompress_ptr>(c)->input_scan_number > kMaxScans)
         jpegErrorExit(c);
 }
 
@@ -112,7 +113,8 @@ bool jpegDecode(JpegReadContext* c) {
         if (jpeg_read_scanlines(&c->cinfo, &row, 1) != 1) return false;
     }
     jpeg_finish_decompress(&c->cinfo);
-    if (cmyk) cmykToRGBA(c->image.data(), static_cast<std::size_t>(w) * h, c->cinfo.saw_Adobe_marker);
+    if (cmyk)
+        cmykToRGBA(c->image.data(), static_cast<std::size_t>(w) * h, c->cinfo.saw_Adobe_marker);
     return true;
 }
 
@@ -181,7 +183,8 @@ bool jpegEncode(JpegWriteContext* c) {
     }
     jpeg_start_compress(&c->cinfo, TRUE);
     while (c->cinfo.next_scanline < c->cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(c->image.row(static_cast<int32_t>(c->cinfo.next_scanline)));
+        JSAMPROW row =
+            const_cast<JSAMPROW>(c->image.row(static_cast<int32_t>(c->cinfo.next_scanline)));
         jpeg_write_scanlines(&c->cinfo, &row, 1);
     }
     jpeg_finish_compress(&c->cinfo);
@@ -232,7 +235,8 @@ bool getJPGDims(ByteSpan b, ImageDims& out) noexcept {
     while (r.ok()) {
         uint8_t marker = r.u8();
         if (marker != 0xFF) return false;
-        while (marker == 0xFF && r.ok()) marker = r.u8(); // fill bytes
+        while (marker == 0xFF && r.ok())
+            marker = r.u8(); // fill bytes
         if (!r.ok()) return false;
         if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;
         if (marker == 0xD9 || marker == 0xDA) return false; // no frame header before the data
@@ -241,7 +245,8 @@ bool getJPGDims(ByteSpan b, ImageDims& out) noexcept {
         ByteReader seg(ByteSpan(r.here(), length - 2u));
         if (marker == 0xE0 && !jfifSeen && length >= 16) {
             uint8_t id[5];
-            for (auto& ch : id) ch = seg.u8();
+            for (auto& ch : id)
+                ch = seg.u8();
             if (std::memcmp(id, "JFIF", 5) == 0) {
                 jfifSeen = true;
                 seg.u16be(); // version

@@ -220,10 +220,11 @@ OwnedImage renderWMF(ByteSpan b, int32_t w, int32_t h, uint32_t background,
         const ByteSpan body = b.subspan(at, static_cast<std::size_t>(bytes));
         if ((fn == kMetaStretchDIB && bytes >= 28) || (fn == kMetaDIBStretchBlt && bytes >= 26)) {
             ByteReader f(body, 6);
-            f.u32le(); // raster operation
+            f.u32le();                            // raster operation
             if (fn == kMetaStretchDIB) f.u16le(); // colour usage
             const int16_t srcH = f.i16le(), srcW = f.i16le(), ySrc = f.i16le(), xSrc = f.i16le();
-            const int16_t destH = f.i16le(), destW = f.i16le(), yDest = f.i16le(), xDest = f.i16le();
+            const int16_t destH = f.i16le(), destW = f.i16le(), yDest = f.i16le(),
+                          xDest = f.i16le();
             const ByteSpan dib = within(body, f.pos(), body.size() - f.pos());
             if (f.ok() && !dib.empty())
                 drawDIB(c, dib, dibPixels(dib), xSrc, ySrc, srcW, srcH, xDest, yDest, destW, destH,
@@ -240,9 +241,12 @@ OwnedImage readMetafile(ByteSpan bytes, int32_t width, int32_t height, uint32_t 
                         const ReadLimits& limits) noexcept {
     try {
         switch (guessFileType(bytes)) {
-        case kFormatEMF: return renderEMF(bytes, width, height, background, limits);
-        case kFormatWMF: return renderWMF(bytes, width, height, background, limits);
-        default: return {};
+        case kFormatEMF:
+            return renderEMF(bytes, width, height, background, limits);
+        case kFormatWMF:
+            return renderWMF(bytes, width, height, background, limits);
+        default:
+            return {};
         }
     } catch (...) {
         return {};
@@ -279,7 +283,7 @@ bool writeEMF(const ConstImageView& rgb, ByteVector& out) noexcept {
         w.u16le(0);
         w.u32le(0); // description
         w.u32le(0);
-        w.u32le(0); // palette entries
+        w.u32le(0);    // palette entries
         w.u32le(9600); // reference device: 9600 pixels over 2540 mm, i.e. 96 per inch
         w.u32le(9600);
         w.u32le(2540);
@@ -344,7 +348,8 @@ bool writeWMF(const ConstImageView& rgb, ByteVector& out) noexcept {
         w.u16le(96);
         w.u32le(0);
         uint16_t checksum = 0;
-        for (int i = 0; i < 10; ++i) checksum ^= static_cast<uint16_t>(out[2 * i] | out[2 * i + 1] << 8);
+        for (int i = 0; i < 10; ++i)
+            checksum ^= static_cast<uint16_t>(out[2 * i] | out[2 * i + 1] << 8);
         w.u16le(checksum);
         // Metafile header.
         w.u16le(1);

@@ -22,20 +22,27 @@ OwnedImage readPCX(ByteSpan b, const ReadLimits& limits) noexcept {
         if (!imageSizeAllowed(w, h, limits)) return {};
         if (bytesPerLine == 0 || int64_t(bytesPerLine) * 8 < w * bpp) return {};
         enum { kGrey, kPalette256, kHeaderPalette, kMono, kRGB, kRGBA } kind;
-        if (bpp == 8 && planes == 1) kind = kPalette256;
-        else if (bpp == 8 && planes == 3) kind = kRGB;
-        else if (bpp == 8 && planes == 4) kind = kRGBA;
-        else if (bpp == 1 && planes == 1) kind = kMono;
-        else if ((bpp == 1 && planes <= 4) || (bpp == 2 && planes == 1) || (bpp == 4 && planes == 1))
+        if (bpp == 8 && planes == 1)
+            kind = kPalette256;
+        else if (bpp == 8 && planes == 3)
+            kind = kRGB;
+        else if (bpp == 8 && planes == 4)
+            kind = kRGBA;
+        else if (bpp == 1 && planes == 1)
+            kind = kMono;
+        else if ((bpp == 1 && planes <= 4) || (bpp == 2 && planes == 1) ||
+                 (bpp == 4 && planes == 1))
             kind = kHeaderPalette;
-        else return {};
+        else
+            return {};
 
         uint32_t palette[256] = {};
         if (kind == kPalette256) {
             if (version == 5 && b.size() >= 128 + 769 && b[b.size() - 769] == 0x0C) {
                 const uint8_t* p = b.data() + b.size() - 768;
                 for (int i = 0; i < 256; ++i)
-                    palette[i] = p[3 * i] | p[3 * i + 1] << 8 | static_cast<uint32_t>(p[3 * i + 2]) << 16;
+                    palette[i] =
+                        p[3 * i] | p[3 * i + 1] << 8 | static_cast<uint32_t>(p[3 * i + 2]) << 16;
             } else {
                 kind = kGrey;
             }
@@ -83,20 +90,28 @@ OwnedImage readPCX(ByteSpan b, const ReadLimits& limits) noexcept {
                 uint32_t c = 0;
                 uint8_t a = 255;
                 switch (kind) {
-                case kGrey: c = line[x] * 0x010101u; break;
-                case kPalette256: c = palette[line[x]]; break;
+                case kGrey:
+                    c = line[x] * 0x010101u;
+                    break;
+                case kPalette256:
+                    c = palette[line[x]];
+                    break;
                 case kRGB:
                 case kRGBA:
                     c = line[x] | line[bytesPerLine + x] << 8 |
                         static_cast<uint32_t>(line[2 * bytesPerLine + x]) << 16;
                     if (kind == kRGBA) a = line[3 * std::size_t(bytesPerLine) + x];
                     break;
-                case kMono: c = (line[x / 8] >> (7 - x % 8) & 1) ? 0xFFFFFF : 0; break;
+                case kMono:
+                    c = (line[x / 8] >> (7 - x % 8) & 1) ? 0xFFFFFF : 0;
+                    break;
                 case kHeaderPalette: {
                     uint32_t idx = 0;
                     if (bpp == 1) {
                         for (int p = 0; p < planes; ++p)
-                            idx |= ((line[p * std::size_t(bytesPerLine) + x / 8] >> (7 - x % 8)) & 1u) << p;
+                            idx |=
+                                ((line[p * std::size_t(bytesPerLine) + x / 8] >> (7 - x % 8)) & 1u)
+                                << p;
                     } else {
                         const uint64_t bit = uint64_t(x) * bpp;
                         idx = (line[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
@@ -147,10 +162,12 @@ bool writePCX(const ConstImageView& rgb, ByteVector& out) noexcept {
         for (int32_t y = 0; y < rgb.height; ++y) {
             const uint8_t* s = rgb.row(y);
             for (int p = 0; p < 3; ++p) {
-                for (int32_t x = 0; x < rgb.width; ++x) plane[x] = s[3 * x + p];
+                for (int32_t x = 0; x < rgb.width; ++x)
+                    plane[x] = s[3 * x + p];
                 for (uint32_t i = 0; i < bytesPerLine;) {
                     uint32_t run = 1;
-                    while (i + run < bytesPerLine && run < 63 && plane[i + run] == plane[i]) ++run;
+                    while (i + run < bytesPerLine && run < 63 && plane[i + run] == plane[i])
+                        ++run;
                     if (run > 1 || (plane[i] & 0xC0) == 0xC0) w.u8(0xC0 | run);
                     w.u8(plane[i]);
                     i += run;

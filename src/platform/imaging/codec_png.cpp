@@ -12,7 +12,9 @@ namespace detail {
 
 namespace {
 
-void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 void pngWarning(png_structp, png_const_charp) {}
 
 struct PngReadContext {
@@ -122,8 +124,7 @@ using namespace detail;
 
 bool writePNG(const ConstImageView& image, uint32_t dotsPerMetre, ByteVector& out) noexcept {
     out.clear();
-    if (!validImage(image) || (image.bytesPerPixel != 3 && image.bytesPerPixel != 4))
-        return false;
+    if (!validImage(image) || (image.bytesPerPixel != 3 && image.bytesPerPixel != 4)) return false;
     PngWriteContext c;
     c.out = &out;
     c.image = image;

@@ -100,7 +100,8 @@ OwnedImage readPSD(ByteSpan b, const ReadLimits& limits) noexcept {
             for (uint32_t y = 0; y < h.height; ++y) {
                 const uint8_t* src = nullptr;
                 if (compression == 0) {
-                    const uint64_t at = uint64_t(r.pos()) + uint64_t(ch) * planeBytes + uint64_t(y) * rowBytes;
+                    const uint64_t at =
+                        uint64_t(r.pos()) + uint64_t(ch) * planeBytes + uint64_t(y) * rowBytes;
                     if (at + rowBytes > b.size()) return {};
                     src = b.data() + at;
                 } else {
@@ -113,9 +114,12 @@ OwnedImage readPSD(ByteSpan b, const ReadLimits& limits) noexcept {
                 uint8_t* d = out.data() + std::size_t(y) * h.width * 4;
                 for (uint32_t x = 0; x < h.width; ++x) {
                     const uint8_t v = src[x * sampleBytes]; // high byte first
-                    if (ch < colour && colour == 1) d[4 * x] = d[4 * x + 1] = d[4 * x + 2] = v;
-                    else if (ch < colour) d[4 * x + ch] = v;
-                    else d[4 * x + 3] = v;
+                    if (ch < colour && colour == 1)
+                        d[4 * x] = d[4 * x + 1] = d[4 * x + 2] = v;
+                    else if (ch < colour)
+                        d[4 * x + ch] = v;
+                    else
+                        d[4 * x + 3] = v;
                 }
             }
         }
@@ -153,7 +157,8 @@ bool writePSD(const ConstImageView& rgb, ByteVector& out) noexcept {
         for (int ch = 0; ch < 3; ++ch)
             for (int32_t y = 0; y < rgb.height; ++y) {
                 const uint8_t* s = rgb.row(y);
-                for (int32_t x = 0; x < rgb.width; ++x) w.u8(s[3 * x + ch]);
+                for (int32_t x = 0; x < rgb.width; ++x)
+                    w.u8(s[3 * x + ch]);
             }
         return true;
     } catch (...) {

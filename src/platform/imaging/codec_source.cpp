@@ -74,8 +74,7 @@ bool looksLikeTGA(ByteSpan b) noexcept {
         if (mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32) return false;
         if (mapFirst > mapLength) return false;
     } else if (base == 2) {
-        if (mapType > 1 || (depth != 15 && depth != 16 && depth != 24 && depth != 32))
-            return false;
+        if (mapType > 1 || (depth != 15 && depth != 16 && depth != 24 && depth != 32)) return false;
     } else if (base == 3) {
         if (mapType > 1 || (depth != 8 && depth != 16)) return false;
     } else {
@@ -121,8 +120,10 @@ bool ImageSource::openFile(const char* path) noexcept {
     while (ok && got < owned_.size()) {
         const ssize_t n = ::read(fd, owned_.data() + got, owned_.size() - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else got += static_cast<std::size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            got += static_cast<std::size_t>(n);
     }
     ::close(fd);
     if (!ok) {
@@ -153,15 +154,24 @@ void ImageSource::close() noexcept {
 OwnedImage readImageToRGBA(ByteSpan b, const ReadLimits& limits) noexcept {
     try {
         switch (guessFileType(b)) {
-        case kFormatBMP: return readBMP(b, limits);
-        case kFormatPNG: return readPNG(b, limits);
-        case kFormatJPEG: return readJPEG(b, limits);
-        case kFormatTIFF: return readTIFF(b, limits);
-        case kFormatGIF: return readGIF(b, limits);
-        case kFormatPCX: return readPCX(b, limits);
-        case kFormatTGA: return readTGA(b, limits);
-        case kFormatPSD: return readPSD(b, limits);
-        default: return {};
+        case kFormatBMP:
+            return readBMP(b, limits);
+        case kFormatPNG:
+            return readPNG(b, limits);
+        case kFormatJPEG:
+            return readJPEG(b, limits);
+        case kFormatTIFF:
+            return readTIFF(b, limits);
+        case kFormatGIF:
+            return readGIF(b, limits);
+        case kFormatPCX:
+            return readPCX(b, limits);
+        case kFormatTGA:
+            return readTGA(b, limits);
+        case kFormatPSD:
+            return readPSD(b, limits);
+        default:
+            return {};
         }
     } catch (...) {
         return {};
@@ -198,8 +208,8 @@ bool splitRGBAToRGBPlusA(const ConstImageView& rgba, const ImageView& rgb,
     if (!validInput(rgba, 4) || !validInput(rgb, 3) || rgb.width != rgba.width ||
         rgb.height != rgba.height)
         return false;
-    if (alpha && (!validInput(*alpha, 1) || alpha->width != rgba.width ||
-                  alpha->height != rgba.height))
+    if (alpha &&
+        (!validInput(*alpha, 1) || alpha->width != rgba.width || alpha->height != rgba.height))
         return false;
     for (int32_t y = 0; y < rgba.height; ++y) {
         const uint8_t* s = rgba.row(y);
@@ -211,7 +221,8 @@ bool splitRGBAToRGBPlusA(const ConstImageView& rgba, const ImageView& rgb,
         }
         if (alpha) {
             uint8_t* a = alpha->row(y);
-            for (int32_t x = 0; x < rgba.width; ++x) a[x] = s[4 * x + 3];
+            for (int32_t x = 0; x < rgba.width; ++x)
+                a[x] = s[4 * x + 3];
         }
     }
     return true;

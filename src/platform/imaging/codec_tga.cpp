@@ -21,7 +21,8 @@ struct PixelFormat {
 
     uint32_t decodeColour(const uint8_t* p, int bits, bool withAlpha) const noexcept {
         switch (bits) {
-        case 8: return p[0] * 0x010101u | 0xFF000000u;
+        case 8:
+            return p[0] * 0x010101u | 0xFF000000u;
         case 15:
         case 16: {
             const uint32_t v = p[0] | p[1] << 8;
@@ -30,7 +31,8 @@ struct PixelFormat {
             const uint32_t a = (withAlpha && bits == 16) ? ((v >> 15) ? 255 : 0) : 255;
             return r | g << 8 | b << 16 | a << 24;
         }
-        case 24: return p[2] | p[1] << 8 | static_cast<uint32_t>(p[0]) << 16 | 0xFF000000u;
+        case 24:
+            return p[2] | p[1] << 8 | static_cast<uint32_t>(p[0]) << 16 | 0xFF000000u;
         default:
             return p[2] | p[1] << 8 | static_cast<uint32_t>(p[0]) << 16 |
                    static_cast<uint32_t>(withAlpha ? p[3] : 255) << 24;
@@ -94,15 +96,18 @@ OwnedImage readTGA(ByteSpan b, const ReadLimits& limits) noexcept {
                     if (!r.has(px)) return {};
                     const uint32_t v = fmt.decode(r.here());
                     r.skip(px);
-                    for (std::size_t k = 0; k < count; ++k) pixels[i++] = v;
+                    for (std::size_t k = 0; k < count; ++k)
+                        pixels[i++] = v;
                 } else {
                     if (!r.has(px * count)) return {};
-                    for (std::size_t k = 0; k < count; ++k, r.skip(px)) pixels[i++] = fmt.decode(r.here());
+                    for (std::size_t k = 0; k < count; ++k, r.skip(px))
+                        pixels[i++] = fmt.decode(r.here());
                 }
             }
         } else {
             if (!r.has(px * total)) return {};
-            for (std::size_t i = 0; i < total; ++i, r.skip(px)) pixels[i] = fmt.decode(r.here());
+            for (std::size_t i = 0; i < total; ++i, r.skip(px))
+                pixels[i] = fmt.decode(r.here());
         }
         OwnedImage out = allocateRGBA(w, h, limits);
         if (out.empty()) return {};

@@ -25,7 +25,9 @@ struct MemFile {
     bool failed = false; // an error was reported or a write could not grow the buffer
 };
 
-uint64_t fileSize(const MemFile* m) { return m->out ? m->out->size() : m->in.size(); }
+uint64_t fileSize(const MemFile* m) {
+    return m->out ? m->out->size() : m->in.size();
+}
 
 tmsize_t memRead(thandle_t h, void* buf, tmsize_t n) {
     auto* m = static_cast<MemFile*>(h);
@@ -56,23 +58,33 @@ tmsize_t memWrite(thandle_t h, void* buf, tmsize_t n) {
 toff_t memSeek(thandle_t h, toff_t off, int whence) {
     auto* m = static_cast<MemFile*>(h);
     uint64_t base = 0;
-    if (whence == SEEK_CUR) base = m->pos;
-    else if (whence == SEEK_END) base = fileSize(m);
+    if (whence == SEEK_CUR)
+        base = m->pos;
+    else if (whence == SEEK_END)
+        base = fileSize(m);
     const uint64_t target = base + off;
     if (target > (uint64_t(1) << 40)) return static_cast<toff_t>(-1);
     m->pos = target;
     return target;
 }
-int memClose(thandle_t) { return 0; }
-toff_t memSize(thandle_t h) { return fileSize(static_cast<MemFile*>(h)); }
-int memMap(thandle_t, void**, toff_t*) { return 0; }
+int memClose(thandle_t) {
+    return 0;
+}
+toff_t memSize(thandle_t h) {
+    return fileSize(static_cast<MemFile*>(h));
+}
+int memMap(thandle_t, void**, toff_t*) {
+    return 0;
+}
 void memUnmap(thandle_t, void*, toff_t) {}
 
 int onError(TIFF*, void* user, const char*, const char*, va_list) {
     static_cast<MemFile*>(user)->failed = true;
     return 1; // handled: nothing reaches the global handler
 }
-int onWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int onWarning(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
 
 TIFF* openMemory(MemFile& m, const char* mode) {
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
@@ -97,7 +109,8 @@ void unpremultiply(uint8_t* p, std::size_t pixels) noexcept {
     for (std::size_t i = 0; i < pixels; ++i, p += 4) {
         const unsigned a = p[3];
         if (a == 0 || a == 255) continue;
-        for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(std::min(255u, (p[c] * 255u + a / 2) / a));
+        for (int c = 0; c < 3; ++c)
+            p[c] = static_cast<uint8_t>(std::min(255u, (p[c] * 255u + a / 2) / a));
     }
 }
 
@@ -126,7 +139,8 @@ void convertRows(const Layout& L, const uint8_t* src, std::size_t srcStride, uin
                 std::memcpy(&v, s + at * 2, 2);
                 return static_cast<uint8_t>(v >> 8);
             };
-            if (grey) d[0] = d[1] = d[2] = sample(0);
+            if (grey)
+                d[0] = d[1] = d[2] = sample(0);
             else {
                 d[0] = sample(0);
                 d[1] = sample(1);
@@ -149,8 +163,9 @@ bool readDirect(TIFF* t, const Layout& L, OwnedImage& img, MemFile& m) {
         chunk.resize(static_cast<std::size_t>(tileBytes));
         for (uint32_t y = 0; y < L.height; y += th)
             for (uint32_t x = 0; x < L.width; x += tw) {
-                const tmsize_t n = TIFFReadEncodedTile(t, TIFFComputeTile(t, x, y, 0, 0),
-                                                       chunk.data(), static_cast<tmsize_t>(tileBytes));
+                const tmsize_t n =
+                    TIFFReadEncodedTile(t, TIFFComputeTile(t, x, y, 0, 0), chunk.data(),
+                                        static_cast<tmsize_t>(tileBytes));
                 if (n != static_cast<tmsize_t>(tileBytes) || m.failed) return false;
                 convertRows(L, chunk.data(), static_cast<std::size_t>(tw) * pixelBytes, x, y,
                             std::min(tw, L.width - x), std::min(th, L.height - y), img);
@@ -196,8 +211,10 @@ OwnedImage readTIFF(ByteSpan b, const ReadLimits& limits) noexcept {
         uint16_t extraCount = 0;
         uint16_t* extra = nullptr;
         if (TIFFGetField(t.t, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount > 0) {
-            if (extra[0] == EXTRASAMPLE_UNASSALPHA) L.alpha = 1;
-            else if (extra[0] == EXTRASAMPLE_ASSOCALPHA) L.alpha = 2;
+            if (extra[0] == EXTRASAMPLE_UNASSALPHA)
+                L.alpha = 1;
+            else if (extra[0] == EXTRASAMPLE_ASSOCALPHA)
+                L.alpha = 2;
         }
         const unsigned colourSamples = L.photometric == PHOTOMETRIC_RGB ? 3 : 1;
         L.direct = (L.bits == 8 || L.bits == 16) && L.format == SAMPLEFORMAT_UINT &&
@@ -209,12 +226,14 @@ OwnedImage readTIFF(ByteSpan b, const ReadLimits& limits) noexcept {
         if (img.empty()) return {};
         if (L.direct) {
             if (!readDirect(t.t, L, img, m)) return {};
-            if (L.alpha == 2) unpremultiply(img.data(), static_cast<std::size_t>(L.width) * L.height);
+            if (L.alpha == 2)
+                unpremultiply(img.data(), static_cast<std::size_t>(L.width) * L.height);
         } else {
             char message[1024];
             if (!TIFFRGBAImageOK(t.t, message)) return {};
             auto* raster = reinterpret_cast<uint32_t*>(img.data());
-            if (!TIFFReadRGBAImageOriented(t.t, L.width, L.height, raster, ORIENTATION_TOPLEFT, 1) ||
+            if (!TIFFReadRGBAImageOriented(t.t, L.width, L.height, raster, ORIENTATION_TOPLEFT,
+                                           1) ||
                 m.failed)
                 return {};
             // Packed as red in bits 0-7 up to alpha in 24-31: bytes R, G, B, A in memory here.
@@ -268,7 +287,8 @@ bool writeTIFF(const ConstImageView& rgba, uint32_t dotsPerInch, ByteVector& out
         }
         bool ok = !m.failed;
         for (int32_t y = 0; ok && y < rgba.height; ++y)
-            ok = TIFFWriteScanline(t.t, const_cast<uint8_t*>(rgba.row(y)), static_cast<uint32_t>(y), 0) == 1;
+            ok = TIFFWriteScanline(t.t, const_cast<uint8_t*>(rgba.row(y)), static_cast<uint32_t>(y),
+                                   0) == 1;
         ok = ok && TIFFWriteDirectory(t.t) == 1 && !m.failed;
         TIFFClose(t.t);
         t.t = nullptr;

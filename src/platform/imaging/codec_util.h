@@ -25,12 +25,16 @@ class ByteReader {
     }
     bool has(std::size_t n) const noexcept { return ok_ && n <= b_.size() - pos_; }
     void seek(std::size_t pos) noexcept {
-        if (pos > b_.size()) fail();
-        else pos_ = pos;
+        if (pos > b_.size())
+            fail();
+        else
+            pos_ = pos;
     }
     void skip(std::size_t n) noexcept {
-        if (!has(n)) fail();
-        else pos_ += n;
+        if (!has(n))
+            fail();
+        else
+            pos_ += n;
     }
     uint8_t u8() noexcept {
         if (!has(1)) return fail(), 0;
@@ -44,9 +48,9 @@ class ByteReader {
     }
     uint32_t u32le() noexcept {
         if (!has(4)) return fail(), 0;
-        const uint32_t v = static_cast<uint32_t>(b_[pos_]) | static_cast<uint32_t>(b_[pos_ + 1]) << 8 |
-                           static_cast<uint32_t>(b_[pos_ + 2]) << 16 |
-                           static_cast<uint32_t>(b_[pos_ + 3]) << 24;
+        const uint32_t v =
+            static_cast<uint32_t>(b_[pos_]) | static_cast<uint32_t>(b_[pos_ + 1]) << 8 |
+            static_cast<uint32_t>(b_[pos_ + 2]) << 16 | static_cast<uint32_t>(b_[pos_ + 3]) << 24;
         pos_ += 4;
         return v;
     }
@@ -99,7 +103,8 @@ struct ByteWriter {
     }
     void zeros(std::size_t n) { v.insert(v.end(), n, 0); }
     void put32le(std::size_t at, uint32_t x) {
-        for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            v[at + i] = static_cast<uint8_t>(x >> (8 * i));
     }
 };
 

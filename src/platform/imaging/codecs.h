@@ -131,7 +131,7 @@ struct Palette {
 bool quantizeRGBTo8Bit(const ConstImageView& rgb, uint8_t* indexes, int32_t maxColours,
                        Palette& palette) noexcept;
 // GIF89a with one global palette and one image, no transparency.
-bool write8BitToGIF(const uint8_t* indexes, int32_t width, int32_t height,
-                    const Palette& palette, ByteVector& out) noexcept;
+bool write8BitToGIF(const uint8_t* indexes, int32_t width, int32_t height, const Palette& palette,
+                    ByteVector& out) noexcept;
 
 } // namespace cvx::platform
