@@ -183,6 +183,54 @@ CVX_API int32_t CVX_CALL CVX_EnableMask(int32_t flag) CVX_NOEXCEPT;
 CVX_API int32_t CVX_CALL CVX_DisplayMask(int32_t flag) CVX_NOEXCEPT;
 /* Fills the mask with the value of the grey level (red + green + blue) / 3 (16-bit scale). */
 CVX_API void CVX_CALL CVX_ClearMask(int32_t red, int32_t green, int32_t blue) CVX_NOEXCEPT;
+/* Inverts every mask value (v becomes 65535 - v). */
+CVX_API void CVX_CALL CVX_InvertMask(void) CVX_NOEXCEPT;
+/* Writes the mask as picture-sized RGB24 grey levels 255 - (v >> 8). */
+CVX_API void CVX_CALL CVX_SaveMask(uint8_t* dst, int32_t stride) CVX_NOEXCEPT;
+/* Sets the top-left width x height of the mask (limited to the picture) from RGB24 greys. */
+CVX_API void CVX_CALL CVX_LoadMask(const uint8_t* src, int32_t stride, int32_t width,
+                                   int32_t height) CVX_NOEXCEPT;
+/* Makes the current layer an opaque grey picture of the mask. */
+CVX_API void CVX_CALL CVX_CreateImageFromMask(void) CVX_NOEXCEPT;
+/* Sets the current layer's alpha to the mask. */
+CVX_API void CVX_CALL CVX_CreateAlphaFromMask(void) CVX_NOEXCEPT;
+/* Sets the mask from the current layer's grey levels (black selects). */
+CVX_API void CVX_CALL CVX_CreateMaskFromImage(void) CVX_NOEXCEPT;
+/* Sets the mask to the current layer's alpha. */
+CVX_API void CVX_CALL CVX_CreateMaskFromAlpha(void) CVX_NOEXCEPT;
+/* Sets the mask to value where two picture-sized RGBA32 images differ. */
+CVX_API void CVX_CALL CVX_CreateMaskFromDiff_RGBA32(const uint8_t* a, const uint8_t* b,
+                                                    int32_t value) CVX_NOEXCEPT;
+/* Selects (at transparency t, 0..255) the pixels of exactly this colour in an RGBA32 image. */
+CVX_API void CVX_CALL CVX_CreateMaskFromRGBAImageColor(const uint8_t* image, int32_t red,
+                                                       int32_t green, int32_t blue,
+                                                       int32_t t) CVX_NOEXCEPT;
+/* Selects pixels whose channels are within tolerance percent of the colour. */
+CVX_API void CVX_CALL CVX_CreateMaskFromRGBAImageColorRange(const uint8_t* image, int32_t red,
+                                                            int32_t green, int32_t blue,
+                                                            int32_t tolerance,
+                                                            int32_t t) CVX_NOEXCEPT;
+/* Selects pixels whose average level is within tolerance percent of the colour's. */
+CVX_API void CVX_CALL CVX_CreateMaskFromRGBAImageLuminanceRange(const uint8_t* image, int32_t red,
+                                                                int32_t green, int32_t blue,
+                                                                int32_t tolerance,
+                                                                int32_t t) CVX_NOEXCEPT;
+/* Selects pixels whose hue is within tolerance x 1.8 degrees of the colour's. */
+CVX_API void CVX_CALL CVX_CreateMaskFromRGBAImageHueRange(const uint8_t* image, int32_t red,
+                                                          int32_t green, int32_t blue,
+                                                          int32_t tolerance,
+                                                          int32_t t) CVX_NOEXCEPT;
+/* Scales the alpha of a picture-sized RGBA32 image by the mask. */
+CVX_API void CVX_CALL CVX_ApplyMaskToAlpha_RGBA32(uint8_t* image) CVX_NOEXCEPT;
+/* Copies the alpha of a width x height RGBA32 image into the three bytes of RGB24 pixels. */
+CVX_API void CVX_CALL CVX_RGBAlphaToRGB(uint8_t* dst, int32_t width, int32_t height,
+                                        const uint8_t* src) CVX_NOEXCEPT;
+/* Sets the alpha of a width x height RGBA32 image to the grey level of RGB24 pixels. */
+CVX_API void CVX_CALL CVX_RGBToRGBAlpha(uint8_t* dst, int32_t width, int32_t height,
+                                        const uint8_t* src) CVX_NOEXCEPT;
+/* Clears the selected part of the current layer to transparency in an 8-bit colour. */
+CVX_API void CVX_CALL CVX_ClearMaskedAlpha(int32_t red, int32_t green, int32_t blue,
+                                           int32_t alpha) CVX_NOEXCEPT;
 
 /* ---- Pixel transfer ---- */
 /* RGBA32 / RGB24 / BGR24 buffers hold 8-bit channels (loaded as v << 8, read as the high
