@@ -3,7 +3,7 @@
 set -euo pipefail
 core=(build-essential cmake ninja-build ccache pkgconf libgtest-dev libbenchmark-dev
       liblua5.1-0-dev libxcb1-dev libxcb-randr0-dev xvfb zlib1g-dev)
-bench=(libopencv-dev libvips-dev)
+bench=(libopencv-dev libvips-dev libpixman-1-dev)
 want=()
 case "${1:-core}" in
 core) want=("${core[@]}") ;;
