@@ -75,12 +75,319 @@ CVX_API int32_t CVX_CALL CVX_SetOffset(int32_t x, int32_t y) CVX_NOEXCEPT;
 /* Size of the visible part of the display; returns width. */
 CVX_API int32_t CVX_CALL CVX_SetViewSize(int32_t width, int32_t height) CVX_NOEXCEPT;
 
+/* ---- Layer options, merges and alpha ---- */
+
+/* Sets a layer's visible flag and alpha lock (low bytes), opacity (percent, clamped to
+   0..100) and blend mode by name (exact match, else "Normal"; names of 50 characters or more
+   are not stored). Recomputes the top layer index. */
+CVX_API void CVX_CALL CVX_SetLayerOptions(int32_t layer, int32_t visible, int32_t alphaLock,
+                                          int32_t percent, const char* blendName) CVX_NOEXCEPT;
+/* Composites the source layer into the destination layer with the source's mode and
+   opacity; picture height, 0 when refused. */
+CVX_API int32_t CVX_CALL CVX_MergeLayer(int32_t source, int32_t destination) CVX_NOEXCEPT;
+/* The same into a picture-sized RGBA64 block; picture height, 0 when refused. */
+CVX_API int32_t CVX_CALL CVX_MergeLayerInto(int32_t source, void* block) CVX_NOEXCEPT;
+/* Composites the paint layer into a layer and clears the paint layer; 1 merged, 0 refused
+   (the paint layer is then kept). */
+CVX_API int32_t CVX_CALL CVX_MergePaintLayer(int32_t layer) CVX_NOEXCEPT;
+/* Every alpha of the layer becomes 65535 - alpha. */
+CVX_API void CVX_CALL CVX_InvertAlpha(int32_t layer) CVX_NOEXCEPT;
+/* Every alpha byte of a picture-sized RGBA32 block becomes 255 - alpha. */
+CVX_API void CVX_CALL CVX_InvertAlpha_RGBA32(uint8_t* block) CVX_NOEXCEPT;
+/* Every alpha of the layer becomes the low 16 bits of value. */
+CVX_API void CVX_CALL CVX_SetLayerAlpha(int32_t layer, int32_t value) CVX_NOEXCEPT;
+/* Every alpha becomes (alpha * opacity) >> 8, then the opacity becomes full (256). */
+CVX_API void CVX_CALL CVX_NormalizeLayerAlpha(int32_t layer) CVX_NOEXCEPT;
+
+/* ---- Display rendering ---- */
+
+/* Draws the picture rectangle (x, y, width, height) into a BGR24 buffer at the view scale
+   and view size; only the drawn area is written. */
+CVX_API void CVX_CALL CVX_Render(uint8_t* buffer, int32_t stride, int32_t x, int32_t y,
+                                 int32_t width, int32_t height) CVX_NOEXCEPT;
+/* Stores the low byte of on as the tracing mode; returns it. */
+CVX_API int32_t CVX_CALL CVX_SetTracingMode(int32_t on) CVX_NOEXCEPT;
+
+/* ---- Brush settings and dab drawing ---- */
+
+/* Seed of the brush random source; reseeds it now. */
+CVX_API void CVX_CALL CVX_SetRandomSeed(uint32_t seed) CVX_NOEXCEPT;
+/* Primary colour from 8-bit values (low byte of each), opaque. */
+CVX_API void CVX_CALL CVX_SetColor(int32_t r, int32_t g, int32_t b) CVX_NOEXCEPT;
+/* The four colour banks of the bank mix modes, 8-bit values (low byte of each). */
+CVX_API void CVX_CALL CVX_SetColorBanks(int32_t r0, int32_t g0, int32_t b0, int32_t r1,
+                                        int32_t g1, int32_t b1, int32_t r2, int32_t g2,
+                                        int32_t b2, int32_t r3, int32_t g3,
+                                        int32_t b3) CVX_NOEXCEPT;
+/* Recolours the transparent pixels of the current layer (alpha below 256), alpha 0. */
+CVX_API void CVX_CALL CVX_SetColorAlpha(int32_t r, int32_t g, int32_t b) CVX_NOEXCEPT;
+/* Blend-buffer painting strength and remix rate, 0 (off) to 256. */
+CVX_API void CVX_CALL CVX_SetBlendStrength(int32_t strength) CVX_NOEXCEPT;
+/* Share of the primary colour mixed into blend-buffer colour, 0 to 256. */
+CVX_API void CVX_CALL CVX_SetBlendPrimaryColorStrength(int32_t strength) CVX_NOEXCEPT;
+/* Writes painted results back into the blend buffer (low byte). */
+CVX_API void CVX_CALL CVX_SetBlendRemix(int32_t on) CVX_NOEXCEPT;
+/* Grit density 0 to 256: a grit pixel paints when its pattern byte is below it. */
+CVX_API void CVX_CALL CVX_SetDensity(int32_t density) CVX_NOEXCEPT;
+/* Dab strength in percent; 100 or more is full. */
+CVX_API void CVX_CALL CVX_SetAlpha(int32_t percent) CVX_NOEXCEPT;
+/* Range of the per-dab colour variation in 8-bit steps; 0 or less is none. */
+CVX_API void CVX_CALL CVX_SetColorVary(int32_t range) CVX_NOEXCEPT;
+/* Range of the per-pixel colour variation; 0 or less is none. */
+CVX_API void CVX_CALL CVX_SetPixColorVary(int32_t range) CVX_NOEXCEPT;
+/* Range of the per-pixel luminance variation, 0 to 256; 0 or less is none. */
+CVX_API void CVX_CALL CVX_SetPixLumVary(int32_t range) CVX_NOEXCEPT;
+/* Dabs never write alpha. */
+CVX_API void CVX_CALL CVX_SetAlphaLocked(int32_t on) CVX_NOEXCEPT;
+/* Dabs never write red, green and blue. */
+CVX_API void CVX_CALL CVX_SetColorLocked(int32_t on) CVX_NOEXCEPT;
+/* Dabs write alpha only where old and new alpha both exceed 8191. */
+CVX_API void CVX_CALL CVX_SetBlobLocked(int32_t on) CVX_NOEXCEPT;
+/* If positive, the 16-bit alpha every painted pixel gets. */
+CVX_API void CVX_CALL CVX_SetAlphaLevel(int32_t level) CVX_NOEXCEPT;
+/* Blend-buffer alpha shapes the dab. */
+CVX_API void CVX_CALL CVX_SetImageBrushMode(int32_t on) CVX_NOEXCEPT;
+/* Every covered pixel paints at full strength. */
+CVX_API void CVX_CALL CVX_SetSolidBrushMode(int32_t on) CVX_NOEXCEPT;
+/* Mode 1 samples the dab mask rotated by `degrees`. */
+CVX_API void CVX_CALL CVX_SetRotateBrushMode(int32_t mode, int32_t degrees) CVX_NOEXCEPT;
+/* Mix mode number and amount 0 to 255 (limited to that range). */
+CVX_API void CVX_CALL CVX_SetMixMode(int32_t mode, int32_t amount) CVX_NOEXCEPT;
+/* Counts the grit pattern countdown down by one. */
+CVX_API void CVX_CALL CVX_DecDrawingLength(void) CVX_NOEXCEPT;
+/* One-shot: the next dab ignores the blend buffer. */
+CVX_API void CVX_CALL CVX_TempDisableBlend(void) CVX_NOEXCEPT;
+/* One-shot: the next dab paints grey levels into the selection mask. */
+CVX_API void CVX_CALL CVX_SetMaskMakerOn(void) CVX_NOEXCEPT;
+/* One-shot: the next dab erases. */
+CVX_API void CVX_CALL CVX_SetEraseModeOn(void) CVX_NOEXCEPT;
+/* Dab mask side in use, limited to 0..999 and the dab size limit; returns the stored side. */
+CVX_API int32_t CVX_CALL CVX_SetSize(int32_t size) CVX_NOEXCEPT;
+/* Drawn dab side, 1 to the size; returns it (0 while the size is 0). */
+CVX_API int32_t CVX_CALL CVX_SetScaleSize(int32_t count) CVX_NOEXCEPT;
+/* Sets the tool and rebuilds the grit patterns and the dab mask; the two paths may be NULL. */
+CVX_API void CVX_CALL CVX_SetTool(float opacity, int32_t gritSize, int32_t gritCellLevel,
+                                  int32_t gritPixelLevel, int32_t softness, int32_t colorVary,
+                                  int32_t gritLength, int32_t blendStrength,
+                                  int32_t blendPrimaryColorStrength, int32_t blendRemix,
+                                  int32_t unused1, int32_t invert, int32_t unused2,
+                                  const char* gritImage, const char* brushImage,
+                                  int32_t brushImageEffectValue) CVX_NOEXCEPT;
+/* Paints one dab centred on picture pixel (x, y). */
+CVX_API void CVX_CALL CVX_DrawDabGrit(int32_t x, int32_t y) CVX_NOEXCEPT;
+/* ---- Selection mask ---- */
+
+/* Sets the mask enabled flag (low byte); returns it. */
+CVX_API int32_t CVX_CALL CVX_EnableMask(int32_t flag) CVX_NOEXCEPT;
+/* Sets the mask shown flag (low byte); returns it. */
+CVX_API int32_t CVX_CALL CVX_DisplayMask(int32_t flag) CVX_NOEXCEPT;
+/* Fills the mask with the value of the grey level (red + green + blue) / 3 (16-bit scale). */
+CVX_API void CVX_CALL CVX_ClearMask(int32_t red, int32_t green, int32_t blue) CVX_NOEXCEPT;
+/* Inverts every mask value (v becomes 65535 - v). */
+CVX_API void CVX_CALL CVX_InvertMask(void) CVX_NOEXCEPT;
+/* Writes the mask as picture-sized RGB24 grey levels 255 - (v >> 8). */
+CVX_API void CVX_CALL CVX_SaveMask(uint8_t* dst, int32_t stride) CVX_NOEXCEPT;
+/* Sets the top-left width x height of the mask (limited to the picture) from RGB24 greys. */
+CVX_API void CVX_CALL CVX_LoadMask(const uint8_t* src, int32_t stride, int32_t width,
+                                   int32_t height) CVX_NOEXCEPT;
+/* Makes the current layer an opaque grey picture of the mask. */
+CVX_API void CVX_CALL CVX_CreateImageFromMask(void) CVX_NOEXCEPT;
+/* Sets the current layer's alpha to the mask. */
+CVX_API void CVX_CALL CVX_CreateAlphaFromMask(void) CVX_NOEXCEPT;
+/* Sets the mask from the current layer's grey levels (black selects). */
+CVX_API void CVX_CALL CVX_CreateMaskFromImage(void) CVX_NOEXCEPT;
+/* Sets the mask to the current layer's alpha. */
+CVX_API void CVX_CALL CVX_CreateMaskFromAlpha(void) CVX_NOEXCEPT;
+/* Sets the mask to value where two picture-sized RGBA32 images differ. */
+CVX_API void CVX_CALL CVX_CreateMaskFromDiff_RGBA32(const uint8_t* a, const uint8_t* b,
+                                                    int32_t value) CVX_NOEXCEPT;
+/* Selects (at transparency t, 0..255) the pixels of exactly this colour in an RGBA32 image. */
+CVX_API void CVX_CALL CVX_CreateMaskFromRGBAImageColor(const uint8_t* image, int32_t red,
+                                                       int32_t green, int32_t blue,
+                                                       int32_t t) CVX_NOEXCEPT;
+/* Selects pixels whose channels are within tolerance percent of the colour. */
+CVX_API void CVX_CALL CVX_CreateMaskFromRGBAImageColorRange(const uint8_t* image, int32_t red,
+                                                            int32_t green, int32_t blue,
+                                                            int32_t tolerance,
+                                                            int32_t t) CVX_NOEXCEPT;
+/* Selects pixels whose average level is within tolerance percent of the colour's. */
+CVX_API void CVX_CALL CVX_CreateMaskFromRGBAImageLuminanceRange(const uint8_t* image, int32_t red,
+                                                                int32_t green, int32_t blue,
+                                                                int32_t tolerance,
+                                                                int32_t t) CVX_NOEXCEPT;
+/* Selects pixels whose hue is within tolerance x 1.8 degrees of the colour's. */
+CVX_API void CVX_CALL CVX_CreateMaskFromRGBAImageHueRange(const uint8_t* image, int32_t red,
+                                                          int32_t green, int32_t blue,
+                                                          int32_t tolerance,
+                                                          int32_t t) CVX_NOEXCEPT;
+/* Scales the alpha of a picture-sized RGBA32 image by the mask. */
+CVX_API void CVX_CALL CVX_ApplyMaskToAlpha_RGBA32(uint8_t* image) CVX_NOEXCEPT;
+/* Copies the alpha of a width x height RGBA32 image into the three bytes of RGB24 pixels. */
+CVX_API void CVX_CALL CVX_RGBAlphaToRGB(uint8_t* dst, int32_t width, int32_t height,
+                                        const uint8_t* src) CVX_NOEXCEPT;
+/* Sets the alpha of a width x height RGBA32 image to the grey level of RGB24 pixels. */
+CVX_API void CVX_CALL CVX_RGBToRGBAlpha(uint8_t* dst, int32_t width, int32_t height,
+                                        const uint8_t* src) CVX_NOEXCEPT;
+/* Clears the selected part of the current layer to transparency in an 8-bit colour. */
+CVX_API void CVX_CALL CVX_ClearMaskedAlpha(int32_t red, int32_t green, int32_t blue,
+                                           int32_t alpha) CVX_NOEXCEPT;
+
+/* ---- Pixel transfer ---- */
+/* RGBA32 / RGB24 / BGR24 buffers hold 8-bit channels (loaded as v << 8, read as the high
+   byte); RGBA64 buffers hold 16-bit channels. Strides are signed byte distances. */
+
+/* Loads a width x height RGBA32 buffer into a layer, weighted by the selection and texture
+   when `weighted` (low byte) is set; returns the rows loaded, 0 when refused. */
+CVX_API int32_t CVX_CALL CVX_LoadRGBA32Layer(const uint8_t* buffer, int32_t stride, int32_t layer,
+                                             int32_t width, int32_t height,
+                                             int32_t weighted) CVX_NOEXCEPT;
+/* Same into the current layer at its own size. */
+CVX_API int32_t CVX_CALL CVX_LoadRGBA32(const uint8_t* buffer, int32_t stride,
+                                        int32_t weighted) CVX_NOEXCEPT;
+/* CVX_LoadRGBA32Layer with weighting asked for. */
+CVX_API int32_t CVX_CALL CVX_LoadRGBA32Into(const uint8_t* buffer, int32_t stride, int32_t layer,
+                                            int32_t width, int32_t height) CVX_NOEXCEPT;
+/* Loads a layer's compressed form (see CVX_GetRGBA32LayerCompressed); data that are not one
+   complete stream of the layer's size leave the layer unchanged and set the last error. */
+CVX_API void CVX_CALL CVX_LoadRGBA32LayerCompressed(const uint8_t* data, int32_t ignored,
+                                                    int32_t length, int32_t layer) CVX_NOEXCEPT;
+/* Loads a picture-sized RGB24 buffer into the current layer (weighted when the mask is
+   enabled or a texture exists); alpha unchanged. */
+CVX_API void CVX_CALL CVX_LoadRGB24(const uint8_t* buffer, int32_t stride) CVX_NOEXCEPT;
+/* Loads a BGR24 buffer into the current layer, opaque, not weighted. */
+CVX_API void CVX_CALL CVX_Load(const uint8_t* buffer, int32_t stride, int32_t width,
+                               int32_t height) CVX_NOEXCEPT;
+/* Copies a picture-sized RGBA64 buffer into a layer; picture height, 0 when refused. */
+CVX_API int32_t CVX_CALL CVX_SetRGBA64Layer(const void* buffer, int32_t stride,
+                                            int32_t layer) CVX_NOEXCEPT;
+/* Copies a layer into a picture-sized RGBA64 buffer; picture height, 0 when refused. */
+CVX_API int32_t CVX_CALL CVX_GetRGBA64Layer(void* buffer, int32_t stride,
+                                            int32_t layer) CVX_NOEXCEPT;
+/* Writes a layer as a picture-sized RGBA32 buffer; picture height, 0 when refused. */
+CVX_API int32_t CVX_CALL CVX_GetRGBA32Layer(uint8_t* buffer, int32_t stride,
+                                            int32_t layer) CVX_NOEXCEPT;
+/* Same for the current layer number. */
+CVX_API int32_t CVX_CALL CVX_GetRGBA32(uint8_t* buffer, int32_t stride) CVX_NOEXCEPT;
+/* Copies picture width x height x 8 bytes into a layer. */
+CVX_API void CVX_CALL CVX_SetLayerData(const void* buffer, int32_t layer) CVX_NOEXCEPT;
+/* Copies a layer's picture width x height x 8 bytes out. */
+CVX_API void CVX_CALL CVX_GetLayerData(void* buffer, int32_t layer) CVX_NOEXCEPT;
+/* Writes the current layer as a picture-sized RGB24 buffer. */
+CVX_API void CVX_CALL CVX_GetRGB24(uint8_t* buffer, int32_t stride) CVX_NOEXCEPT;
+/* Compresses a layer's RGBA32 image (zlib format) into data; its length, 0 when refused or
+   it does not fit in capacity. */
+CVX_API int32_t CVX_CALL CVX_GetRGBA32LayerCompressed(uint8_t* data, int32_t ignored,
+                                                      int32_t capacity,
+                                                      int32_t layer) CVX_NOEXCEPT;
+/* Picture-sized RGBA64 to RGBA32; returns 0. */
+CVX_API int32_t CVX_CALL CVX_GetRGBA32FromRGBA64(uint8_t* dst, int32_t dstStride, const void* src,
+                                                 int32_t srcStride) CVX_NOEXCEPT;
+/* Picture-sized RGBA64 to RGB24; returns 0. */
+CVX_API int32_t CVX_CALL CVX_GetRGB24FromRGBA64(uint8_t* dst, int32_t dstStride, const void* src,
+                                                int32_t srcStride) CVX_NOEXCEPT;
+/* A rectangle of an RGBA64 block with rows of rowLength pixels to packed RGBA32 rows. */
+CVX_API void CVX_CALL CVX_RGBA64RectToRGBA32(const void* src, int32_t x, int32_t y, int32_t width,
+                                             int32_t height, int32_t rowLength, int32_t ignored,
+                                             uint8_t* dst) CVX_NOEXCEPT;
+/* The same to packed RGB24 rows. */
+CVX_API void CVX_CALL CVX_RGBA64RectToRGBA24(const void* src, int32_t x, int32_t y, int32_t width,
+                                             int32_t height, int32_t rowLength, int32_t ignored,
+                                             uint8_t* dst) CVX_NOEXCEPT;
+/* Writes the high bytes of three 16-bit values at picture pixel (x, y) of an RGB24 buffer. */
+CVX_API void CVX_CALL CVX_SetPixelRGB24(uint8_t* buffer, int32_t stride, int32_t x, int32_t y,
+                                        int32_t red, int32_t green, int32_t blue) CVX_NOEXCEPT;
+/* Makes every pixel of this colour transparent in a picture-sized RGBA32 buffer. */
+CVX_API void CVX_CALL CVX_SetAlphaFromRGBAImageColor(uint8_t* buffer, int32_t red, int32_t green,
+                                                     int32_t blue) CVX_NOEXCEPT;
+/* Fills the current layer with an 8-bit colour; picture height, 0 when refused. */
+CVX_API int32_t CVX_CALL CVX_Clear(int32_t red, int32_t green, int32_t blue,
+                                   int32_t alpha) CVX_NOEXCEPT;
+/* The same limited by the selection mask when it is enabled. */
+CVX_API int32_t CVX_CALL CVX_ClearMasked(int32_t red, int32_t green, int32_t blue,
+                                         int32_t alpha) CVX_NOEXCEPT;
+/* Fills a picture-sized RGBA64 buffer with the low 16 bits of the values. */
+CVX_API void CVX_CALL CVX_ClearRGBA64(void* buffer, int32_t stride, int32_t red, int32_t green,
+                                      int32_t blue, int32_t alpha) CVX_NOEXCEPT;
+/* Fills a picture-sized RGBA32 buffer with the low bytes of the values. */
+CVX_API void CVX_CALL CVX_ClearRGBA32(uint8_t* buffer, int32_t stride, int32_t red, int32_t green,
+                                      int32_t blue, int32_t alpha) CVX_NOEXCEPT;
+
+/* ---- Undo history ---- */
+
+/* Stores the changed rectangle of the current layer and the mask as the newest undo entry. */
+CVX_API void CVX_CALL CVX_SaveUndoBuffer(void) CVX_NOEXCEPT;
+/* Puts back the next entry; 1 when it did, else 0. */
+CVX_API int32_t CVX_CALL CVX_Undo(void) CVX_NOEXCEPT;
+/* Applies the last undone entry again; 0 when nothing can be redone, else 1. */
+CVX_API int32_t CVX_CALL CVX_Redo(void) CVX_NOEXCEPT;
+/* 1 when an entry can be undone, else 0. */
+CVX_API int32_t CVX_CALL CVX_CanUndo(void) CVX_NOEXCEPT;
+/* 1 when an undone entry can be redone, else 0. */
+CVX_API int32_t CVX_CALL CVX_CanRedo(void) CVX_NOEXCEPT;
+/* Frees every entry and refreshes the back buffer from the current layer. */
+CVX_API void CVX_CALL CVX_ClearUndo(void) CVX_NOEXCEPT;
+/* Clears the history and sets the number of entries kept (0..500); returns it. */
+CVX_API int32_t CVX_CALL CVX_SetUndoLevels(int32_t levels) CVX_NOEXCEPT;
+/* Sets the memory budget in MB (0: automatic from free memory); returns it in KB. */
+CVX_API int32_t CVX_CALL CVX_SetUndoMB(int32_t mb) CVX_NOEXCEPT;
+/* The memory budget in MB. */
+CVX_API int32_t CVX_CALL CVX_GetTotalUndoMemory(void) CVX_NOEXCEPT;
+/* The memory the history holds, back buffer included, in MB. */
+CVX_API int32_t CVX_CALL CVX_GetCurrentUndoMemory(void) CVX_NOEXCEPT;
+/* Copies a picture-sized layer and the selection mask into the history's back buffer. */
+CVX_API void CVX_CALL CVX_SaveUndoBackBuffer(int32_t layer) CVX_NOEXCEPT;
+
 /* ---- Imaging library start-up ---- */
 
 /* Starts the imaging and effects components (argument ignored); 1 when ready. Repeatable. */
 CVX_API int32_t CVX_CALL CVX_IPLInit(int32_t reserved) CVX_NOEXCEPT;
 /* Shuts the imaging component down; 1. Repeatable. */
 CVX_API int32_t CVX_CALL CVX_IPLExit(void) CVX_NOEXCEPT;
+
+/* ---- Image files and the transfer image ---- */
+
+/* Reads an image file (any supported format, recognised by content) into the transfer image;
+   metafiles are rendered at the picture's size onto the brush colour. 1 on success, else 0. */
+CVX_API uint8_t CVX_CALL CVX_ReadFromFile(const char* path) CVX_NOEXCEPT;
+/* Reads a file of exactly width x height into an RGB24 buffer; 1 when copied, else 0. */
+CVX_API int32_t CVX_CALL CVX_ReadFromFileRGB24(uint8_t* dst, int32_t width, int32_t height,
+                                               const char* path) CVX_NOEXCEPT;
+/* Reads a file of exactly width x height into an RGBA32 buffer; 1 when copied, else 0. */
+CVX_API int32_t CVX_CALL CVX_ReadFromFileRGBA32(uint8_t* dst, int32_t width, int32_t height,
+                                                const char* path) CVX_NOEXCEPT;
+/* Writes RGB24 pixels as ".bmp", ".png", ".jpg", ".gif", ".pcx", ".psd", ".emf" or ".wmf"
+   (case ignored) at dpi (1..65535; else none stored); 1 written, 0 not (file unchanged). */
+CVX_API int32_t CVX_CALL CVX_WriteToFileRGB24(const uint8_t* src, int32_t width, int32_t height,
+                                              const char* path, const char* ext,
+                                              int32_t dpi) CVX_NOEXCEPT;
+/* Writes RGBA32 pixels as ".png", ".tga" or ".tif"; 1 written, 0 not (file unchanged). */
+CVX_API int32_t CVX_CALL CVX_WriteToFileRGBA32(const uint8_t* src, int32_t width, int32_t height,
+                                               const char* path, const char* ext,
+                                               int32_t dpi) CVX_NOEXCEPT;
+/* The file's stored resolution in dots per inch, snapped to 72, 96, 150, 200, 300, 450 or 600
+   (72 when none is near or nothing is stored). */
+CVX_API int32_t CVX_CALL CVX_GetDPIFromFile(const char* path) CVX_NOEXCEPT;
+/* Writes a 24-bit BMP of the image that fits 100 x 100; returns 0. */
+CVX_API int32_t CVX_CALL CVX_MakeThumbnail(const char* src, const char* dst) CVX_NOEXCEPT;
+/* Writes a JPEG of the image that fits maxWidth x maxHeight (never enlarged); returns 0. */
+CVX_API int32_t CVX_CALL CVX_MakeWebPic(const char* src, const char* dst, int32_t maxWidth,
+                                        int32_t maxHeight) CVX_NOEXCEPT;
+/* The transfer image's recorded width (kept after it is deleted; 0 at first). */
+CVX_API int32_t CVX_CALL CVX_GetNewRGBAWidth(void) CVX_NOEXCEPT;
+/* The transfer image's recorded height. */
+CVX_API int32_t CVX_CALL CVX_GetNewRGBAHeight(void) CVX_NOEXCEPT;
+/* Copies the transfer image (width x height x 4 bytes), if there is one. */
+CVX_API void CVX_CALL CVX_GetNewRGBA32(uint8_t* dst) CVX_NOEXCEPT;
+/* Copies the transfer image as RGB24 (width x height x 3 bytes), if there is one. */
+CVX_API void CVX_CALL CVX_GetNewRGBA24(uint8_t* dst) CVX_NOEXCEPT;
+/* Copies the transfer image resampled to width x height as RGB24, if there is one. */
+CVX_API void CVX_CALL CVX_GetResizedNewRGBA24(uint8_t* dst, int32_t width,
+                                              int32_t height) CVX_NOEXCEPT;
+/* Loads the transfer image into the current layer at (0, 0) through the selection mask and
+   texture; returns the rows loaded. */
+CVX_API int32_t CVX_CALL CVX_SetInNewRGBA(void) CVX_NOEXCEPT;
+/* Frees the transfer image (its recorded size stays). */
+CVX_API void CVX_CALL CVX_DeleteNewRGBA(void) CVX_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -1,36 +1,47 @@
 #include "engine/hooks.h"
 
+#include "brush/settings.h"
 #include "engine/state.h"
+#include "history/history.h"
 
 namespace cvx::hooks {
 
 void resetHistory() {
-    // The undo history itself arrives with the history subsystem; the memory figure
-    // counts the back buffer: 8 bytes of pixels and 2 of mask per picture pixel.
-    PictureState& p = state().picture;
-    state().history.memoryInUse =
-        static_cast<int64_t>(p.width) * static_cast<int64_t>(p.height) * 10 / 1024;
+    history::resetForPicture();
 }
 
 void buildRandomTables() {
-    // Filled in by the brush settings, which own the random byte tables.
+    brush::preparePictureBuffers();
 }
 
 void releaseRandomTables() noexcept {
-    state().brush.randArray255.reset();
-    state().brush.randArray254.reset();
+    brush::releaseRandomTables();
 }
 
 void releaseHistoryEntries() noexcept {
-    // Filled in by the history subsystem, which owns the undo entries.
+    history::releaseEntries();
 }
 
 void updateTextureForSelection(int32_t) noexcept {
     // Filled in by the brush resources, which own the paper texture.
 }
 
-void saveUndoBackBuffer(int32_t) noexcept {
-    // Filled in by the history subsystem, which owns the back buffer's contents.
+void saveUndoBackBuffer(int32_t layer) noexcept {
+    history::saveBackBuffer(layer);
+}
+
+void textureBeforeOptions(int32_t layer) noexcept {
+    // A layer that was Texturize3 drops the texture built from it.
+    if (layer < 0 || layer >= kLayerSlots) return;
+    if (state().layers.slots[layer].blendMode == 19) state().brushResources.texture.reset();
+}
+
+void textureAfterOptions(int32_t) noexcept {
+    // Filled in by the brush resources, which build the paper texture from a layer.
+}
+
+void extendUndoRegion(int32_t left, int32_t top, int32_t right, int32_t bottom) noexcept {
+    history::extendUndoRegion(left, top, right, bottom);
 }
 
 } // namespace cvx::hooks

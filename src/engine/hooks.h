@@ -18,5 +18,13 @@ void releaseHistoryEntries() noexcept;
 void updateTextureForSelection(int32_t layer) noexcept;
 // After `layer` became current: copy it into the history back buffer.
 void saveUndoBackBuffer(int32_t layer) noexcept;
+// Before a layer's options change: a Texturize3 layer gives up the paper texture it owns.
+void textureBeforeOptions(int32_t layer) noexcept;
+// After a layer's options changed: a visible Texturize3 layer that is not current builds
+// the paper texture from its pixels.
+void textureAfterOptions(int32_t layer) noexcept;
+// Before a dab paints: widen the undo region by the dab's box (right and bottom exclusive;
+// the history limits them to the picture).
+void extendUndoRegion(int32_t left, int32_t top, int32_t right, int32_t bottom) noexcept;
 
 } // namespace cvx::hooks

@@ -58,12 +58,81 @@ struct LayerTable {
     LayerRecord paint;
 };
 
-// Brush settings and work buffers. Owner: brush/.
+// A table of random bytes and the length it was last built with (0: never built).
+struct RandomBytes {
+    Buffer<uint8_t> bytes;
+    int32_t length = 0;
+};
+
+// Where dabs read grit: one of the five patterns plus a window offset (each 0..24) into it.
+// pattern -1 is "none yet": the gate then reads pattern 0 and the next pattern change takes
+// its first draw. Held as indices, never as a pointer, so freeing the patterns leaves
+// nothing dangling.
+struct GritPosition {
+    int32_t pattern = -1;
+    int32_t rowOffset = 0;
+    int32_t colOffset = 0;
+    bool operator==(const GritPosition&) const = default;
+};
+
+inline constexpr int kGritPatterns = 5;
+inline constexpr int kGritMargin = 25;
+inline constexpr int kScaleTableSize = 999;
+
+// Brush settings and work buffers. Every field is zero at load. Owner: brush/.
 struct BrushState {
-    std::array<Buffer<uint8_t>, 5> grit; // (dabLimit + 25)^2 bytes each, row stride dabLimit
-    Buffer<uint16_t> dabMask;            // dabLimit^2 coverage values
-    Buffer<uint8_t> randArray255;        // random byte tables, built with the picture
-    Buffer<uint8_t> randArray254;
+    std::array<Buffer<uint8_t>, kGritPatterns> grit; // (dabLimit + 25)^2 bytes, row stride dabLimit
+    Buffer<uint16_t> dabMask;                        // dabLimit^2 coverage values
+    RandomBytes randArray255;      // 1,000,000 draws % 255, built with the picture
+    RandomBytes randArray254;      // 1,000,000 draws % 254
+    RandomBytes pixColorVaryArray; // 3 * dabLimit, low byte of draw % 1000
+    RandomBytes pixLumVaryArray;   // 3 * dabLimit, draw % 256
+    GritPosition currentGrit;
+
+    uint32_t randomState = 0; // the brush random source
+    uint32_t randomSeed = 0;
+
+    uint16_t color[4] = {};         // R, G, B, A
+    uint16_t colorBanks[4][3] = {}; // four extra colours, R, G, B
+    float opacity = 0.0f;
+    int32_t gritSize = 0;
+    int32_t gritCellLevel = 0;
+    int32_t gritPixelLevel = 0;
+    uint8_t softness = 0;
+    int32_t colorVary = 0;
+    int32_t gritLength = 0;
+    int32_t drawingLength = 0;
+    int32_t blendStrength = 0;
+    int32_t blendStrengthRest = 0;
+    int32_t blendPrimaryColorStrength = 0;
+    int32_t blendPrimaryColorRest = 0;
+    uint8_t blendRemix = 0;
+    uint8_t invert = 0;
+    int32_t density = 0;
+    int32_t alpha = 0;
+    int32_t alphaScale = 0;
+    int32_t alphaLocked = 0;
+    int32_t colorLocked = 0;
+    int32_t blobLocked = 0;
+    int32_t alphaLevel = 0;
+    int32_t imageBrushMode = 0;
+    int32_t solidBrushMode = 0;
+    int32_t rotateBrushMode = 0;
+    int32_t rotateAngle = 0;
+    float rotateSin = 0.0f;
+    float rotateCos = 0.0f;
+    int32_t mixMode = 0;
+    int32_t mixAmount = 0;
+    int32_t mixRest = 0;
+    int32_t mixShift = 0;
+    int32_t size = 0;
+    int32_t scaleCount = 0;
+    std::array<int32_t, kScaleTableSize> scaleTable = {};
+    int32_t pixColorVary = 0;
+    int32_t pixLumVary = 0;
+    uint8_t tempDisableBlend = 0;
+    uint8_t maskMakerOn = 0;
+    uint8_t eraseModeOn = 0;
 };
 
 // Brush resources. Owner: brush/.
@@ -72,11 +141,36 @@ struct BrushResources {
     Buffer<uint8_t> texture;      // picture-sized lightness plane, row stride = width
 };
 
+inline constexpr int kUndoSlots = 500;
+
+// One undo entry: a rectangle of one layer and of the selection mask as it was before a
+// change (or, once undone, as it was after it). Owner: history/.
+struct UndoEntry {
+    Buffer<uint16_t> pixels; // RGBA64, row stride w * 4 values; null when the slot is empty
+    Buffer<uint16_t> mask;   // mask values, row stride w
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0; // inclusive picture coordinates
+    int32_t layer = 0;                      // layer number the rectangle belongs to
+
+    bool held() const noexcept { return !pixels.empty(); }
+};
+
+// Rectangle changed since the last save, inclusive; empty is (width-1, height-1, 0, 0).
+struct UndoRegion {
+    int32_t x0 = -1, y0 = -1, x1 = 0, y1 = 0;
+};
+
 // History. Owner: history/.
 struct HistoryState {
-    Buffer<uint16_t> backPixels; // RGBA64 copy of the current layer, picture-sized
-    Buffer<uint16_t> backMask;   // copy of the selection mask
-    int64_t memoryInUse = 0;     // kilobytes
+    Buffer<uint16_t> backPixels;             // RGBA64 copy of the current layer, picture-sized
+    Buffer<uint16_t> backMask;               // copy of the selection mask
+    std::array<UndoEntry, kUndoSlots> slots; // slots[0] is slot 1, the newest entry
+    int32_t entries = 0;                     // entries held, always in slots 1..entries
+    UndoRegion region;
+    int32_t levelLimit = 0; // 0..500
+    int32_t redoDepth = 0;  // entries currently undone: slots 1..redoDepth
+    int32_t budgetKB = 0;   // memory budget in kilobytes
+    bool automaticBudget = false;
+    int64_t memoryInUse = 0; // exact bytes held by the back buffer and every entry
 };
 
 // Selection. Owner: selection/.
@@ -98,6 +192,15 @@ struct WorkBuffers {
     }
 };
 
+// Transfer image: pictures coming in from files, the clipboard, the screen or a scanner.
+// RGBA32, rows of width * 4 bytes without gaps. Deleting it frees the pixels but keeps the
+// recorded size. Owner: io/.
+struct TransferImage {
+    Buffer<uint8_t> pixels; // null when absent
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
 struct EngineState {
     PictureState picture;
     LayerTable layers;
@@ -106,6 +209,7 @@ struct EngineState {
     HistoryState history;
     SelectionState selection;
     WorkBuffers work;
+    TransferImage transfer;
 };
 
 // The single engine instance.

@@ -45,7 +45,7 @@ void expectPictureBuffers(int32_t w, int32_t h, int32_t limit) {
     EXPECT_EQ(s.picture.dabStride, limit * 4);
     for (const auto& g : s.brush.grit) {
         EXPECT_EQ(g.bytes(), (L + 25) * (L + 25));
-        EXPECT_TRUE(allBytes(g, 0));
+        EXPECT_TRUE(allBytes(g, 0xFF)); // fresh grit patterns are empty (255)
     }
     EXPECT_EQ(s.brush.dabMask.bytes(), L * L * 2);
     EXPECT_TRUE(allBytes(s.brush.dabMask, 0));
@@ -79,7 +79,7 @@ TEST_F(Lifecycle, CreateAllocatesZeroedBuffersAndResetsTheView) {
     EXPECT_EQ(state().picture.viewHeight, 600);
     EXPECT_EQ(state().picture.current, nullptr);
     EXPECT_EQ(CVX_GetLayerNum(), 7);
-    EXPECT_EQ(state().history.memoryInUse, 40 * 30 * 10 / 1024);
+    EXPECT_EQ(state().history.memoryInUse, 40 * 30 * 10); // exact bytes of the back buffer
 }
 
 TEST_F(Lifecycle, ZeroWidthGivesEmptyPictureBuffers) {

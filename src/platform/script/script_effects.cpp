@@ -2,12 +2,16 @@
 
 #include <array>
 
+#include "platform/script/rotate_effect.h"
+
 namespace cvx::platform::script {
 namespace {
 
 // One row per effect number, in any order; features add the effects they use (growing the
 // count with each row).
-constexpr std::array<EffectRow, 0> kBuiltin{};
+constexpr std::array<EffectRow, 1> kBuiltin{{
+    {kRotateEffect, rotateEffect},
+}};
 
 } // namespace
 

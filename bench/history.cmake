@@ -1,0 +1,1 @@
+cvx_bench(NAME history_bench SOURCES history_bench.cpp)

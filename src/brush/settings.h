@@ -1,0 +1,51 @@
+// Brush settings: the single setters, the size and scale table, the picture-lifecycle steps
+// for the brush buffers, and the transparent-pixel recolouring of the current layer.
+// Published header of brush/ for the exports and other folders.
+#pragma once
+
+#include <cstdint>
+
+namespace cvx::brush {
+
+void setRandomSeed(uint32_t seed) noexcept;
+void setColor(int32_t r, int32_t g, int32_t b) noexcept;
+void setColorBanks(const int32_t rgb[12]) noexcept;
+void setBlendStrength(int32_t s) noexcept;
+void setBlendPrimaryColorStrength(int32_t s) noexcept;
+void setBlendRemix(int32_t on) noexcept;
+void setDensity(int32_t d) noexcept;
+void setAlpha(int32_t percent) noexcept;
+void setColorVary(int32_t v) noexcept;
+void setPixColorVary(int32_t v) noexcept;
+void setPixLumVary(int32_t v) noexcept;
+void setAlphaLocked(int32_t on) noexcept;
+void setColorLocked(int32_t on) noexcept;
+void setBlobLocked(int32_t on) noexcept;
+void setAlphaLevel(int32_t level) noexcept;
+void setImageBrushMode(int32_t on) noexcept;
+void setSolidBrushMode(int32_t on) noexcept;
+void setRotateBrushMode(int32_t mode, int32_t degrees) noexcept;
+void setMixMode(int32_t mode, int32_t amount) noexcept;
+void decDrawingLength() noexcept;
+void tempDisableBlend() noexcept;
+void setMaskMakerOn() noexcept;
+void setEraseModeOn() noexcept;
+
+// Size of the dab mask in use: limited to 0..999 and, with a picture, to its dab size limit.
+// Makes the scale table the identity and returns the stored size.
+int32_t setSize(int32_t size) noexcept;
+// Drawn dab side, 1..min(size, 999), sampling the centres of equal slices of the mask.
+// Returns the new side (0 while the size is 0).
+int32_t setScaleSize(int32_t n) noexcept;
+
+// Recolours the transparent pixels (alpha below 256) of the current layer to (r, g, b) * 257
+// with alpha 0; nothing without a current layer holding pixels.
+void setColorAlpha(int32_t r, int32_t g, int32_t b) noexcept;
+
+// Picture lifecycle: after the dab buffers are allocated (fresh grit patterns empty, no
+// current pattern, size kept within the new limit, random tables built); and when they are
+// freed.
+void preparePictureBuffers();
+void releaseRandomTables() noexcept;
+
+} // namespace cvx::brush

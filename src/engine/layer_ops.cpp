@@ -1,0 +1,125 @@
+#include "engine/layer_ops.h"
+
+#include <cstring>
+
+#include "engine/blend_modes.h"
+#include "engine/blend_names.h"
+#include "engine/compositing.h"
+#include "engine/hooks.h"
+#include "engine/picture.h"
+
+namespace cvx {
+namespace {
+
+LayerRecord* pictureLayer(int32_t n) noexcept {
+    LayerRecord* l = layerAt(n);
+    return (l && l->hasPixels() && isPictureSized(*l)) ? l : nullptr;
+}
+
+// Every alpha of a layer's own block through f.
+template <class F> void eachAlpha(LayerRecord& l, F f) noexcept {
+    uint16_t* p = l.pixels.data();
+    const std::size_t n = l.pixels.size() / 4;
+    for (std::size_t i = 0; i < n; ++i)
+        p[i * 4 + 3] = f(p[i * 4 + 3]);
+}
+
+} // namespace
+
+void refreshTopLayer() noexcept {
+    int32_t top = 1;
+    for (int32_t i = 1; i < kLayerSlots; ++i)
+        if (state().layers.slots[i].hasPixels()) top = i;
+    state().picture.topLayer = top;
+}
+
+void setLayerOptions(int32_t layer, int32_t visible, int32_t alphaLock, int32_t percent,
+                     const char* blendName) noexcept {
+    LayerRecord* l = layerAt(layer);
+    if (!l) return;
+    if (!blendName) blendName = "";
+    hooks::textureBeforeOptions(layer);
+    l->visible = static_cast<uint8_t>(visible);
+    l->alphaLock = static_cast<uint8_t>(alphaLock);
+    l->opacity = opacityFromPercent(percent);
+    l->blendName[0] = '\0';
+    if (std::strlen(blendName) <= static_cast<std::size_t>(kBlendNameMax))
+        std::strcpy(l->blendName, blendName);
+    l->blendMode = blendModeNumber(blendName);
+    refreshTopLayer();
+    hooks::textureAfterOptions(layer);
+}
+
+const uint16_t* layerMaskFor(int32_t n) noexcept {
+    if (n < 0 || n >= state().picture.topLayer || n + 1 >= kLayerSlots) return nullptr;
+    const LayerRecord& above = state().layers.slots[n + 1];
+    if (above.blendMode != blend::kLayerMask || !above.visible || !above.hasPixels() ||
+        !isPictureSized(above))
+        return nullptr;
+    return above.pixels.data();
+}
+
+namespace {
+// Composites `src` over the picture-sized block `dst` with the mask of layer `maskOf`.
+void mergeInto(const LayerRecord& src, uint16_t* dst, int32_t maskOf) noexcept {
+    const uint16_t* mask = layerMaskFor(maskOf);
+    compositePicture(src.pixels.data(), dst, mask, src.blendMode, mask ? blend::kLayerMask : 0,
+                     src.opacity, false);
+}
+} // namespace
+
+int32_t mergeLayer(int32_t source, int32_t destination) noexcept {
+    const LayerRecord* s = pictureLayer(source);
+    LayerRecord* d = pictureLayer(destination);
+    if (!s || !d) return 0;
+    mergeInto(*s, d->pixels.data(), source);
+    return state().picture.height;
+}
+
+int32_t mergeLayerInto(int32_t source, void* block) noexcept {
+    const LayerRecord* s = pictureLayer(source);
+    // The block holds 16-bit channels; an odd address cannot be one.
+    if (!s || !block || (reinterpret_cast<uintptr_t>(block) & 1) != 0) return 0;
+    mergeInto(*s, static_cast<uint16_t*>(block), source);
+    return state().picture.height;
+}
+
+int32_t mergePaintLayer(int32_t layer) noexcept {
+    const LayerRecord* p = paintLayer();
+    LayerRecord* d = pictureLayer(layer);
+    if (!p || !d || !isPictureSized(*p)) return 0;
+    mergeInto(*p, d->pixels.data(), layer);
+    clearPaintLayer();
+    return 1;
+}
+
+void invertAlpha(int32_t layer) noexcept {
+    LayerRecord* l = layerAt(layer);
+    if (!l || !l->hasPixels()) return;
+    eachAlpha(*l, [](uint16_t a) { return static_cast<uint16_t>(65535 - a); });
+}
+
+void invertAlphaRGBA32(uint8_t* block) noexcept {
+    if (!block) return;
+    const std::size_t n = static_cast<std::size_t>(state().picture.width) *
+                          static_cast<std::size_t>(state().picture.height);
+    for (std::size_t i = 0; i < n; ++i)
+        block[i * 4 + 3] = static_cast<uint8_t>(255 - block[i * 4 + 3]);
+}
+
+void setLayerAlpha(int32_t layer, int32_t value) noexcept {
+    LayerRecord* l = layerAt(layer);
+    if (!l || !l->hasPixels()) return;
+    const uint16_t v = static_cast<uint16_t>(value);
+    eachAlpha(*l, [v](uint16_t) { return v; });
+}
+
+void normalizeLayerAlpha(int32_t layer) noexcept {
+    LayerRecord* l = layerAt(layer);
+    if (!l || !l->hasPixels()) return;
+    const uint32_t k = l->opacity;
+    eachAlpha(*l, [k](uint16_t a) { return static_cast<uint16_t>((a * k) >> 8); });
+    l->opacity = 256;
+}
+
+} // namespace cvx

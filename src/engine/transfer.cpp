@@ -1,0 +1,409 @@
+#include "engine/transfer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "engine/alloc.h"
+#include "engine/picture.h"
+#include "engine/state.h"
+#include "platform/imaging/compress.h"
+
+namespace cvx {
+namespace {
+
+const PictureState& P() noexcept {
+    return state().picture;
+}
+
+std::size_t pictureArea() noexcept {
+    return static_cast<std::size_t>(P().width) * static_cast<std::size_t>(P().height);
+}
+
+// Row `i` of a host buffer with a signed stride.
+template <class T> T* rowAt(T* buffer, int32_t stride, int64_t i) noexcept {
+    return buffer + static_cast<std::ptrdiff_t>(i * stride);
+}
+
+// A slot that holds pixels, or nullptr.
+LayerRecord* layerWithPixels(int32_t layer) noexcept {
+    LayerRecord* l = layerAt(layer);
+    return (l && l->hasPixels()) ? l : nullptr;
+}
+
+// A slot that holds picture-sized pixels, or nullptr: functions that address the layer
+// with the picture's width, height and stride refuse every other layer.
+LayerRecord* pictureLayer(int32_t layer) noexcept {
+    LayerRecord* l = layerWithPixels(layer);
+    return (l && isPictureSized(*l)) ? l : nullptr;
+}
+
+bool textureUsable() noexcept {
+    const Buffer<uint8_t>& t = state().brushResources.texture;
+    return !t.empty() && t.size() >= pictureArea();
+}
+
+bool maskUsable() noexcept {
+    const SelectionState& s = state().selection;
+    return s.enabled && !s.mask.empty() && s.mask.size() >= pictureArea();
+}
+
+inline uint16_t load16(const uint8_t* p) noexcept {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+// Weight from a texture byte: full from 128 up, else (2t * 65535) >> 8.
+inline uint32_t textureWeight(uint32_t t) noexcept {
+    return 2 * t >= 255 ? 65535u : (2 * t * 65535u) >> 8;
+}
+
+// Loads `cols` x `rows` RGBA32 pixels into the layer, plain.
+void loadPlain(const uint8_t* buffer, int32_t stride, LayerRecord& l, int32_t cols,
+               int32_t rows) noexcept {
+    const bool lock = l.alphaLock != 0;
+    for (int32_t y = 0; y < rows; ++y) {
+        const uint8_t* s = rowAt(buffer, stride, y);
+        uint16_t* d = l.pixels.data() + static_cast<std::size_t>(y) * l.width * 4;
+        if (lock) {
+            for (int32_t x = 0; x < cols; ++x)
+                for (int c = 0; c < 3; ++c)
+                    d[x * 4 + c] = static_cast<uint16_t>(s[x * 4 + c] << 8);
+        } else {
+            for (int32_t x = 0; x < cols * 4; ++x)
+                d[x] = static_cast<uint16_t>(s[x] << 8);
+        }
+    }
+}
+
+// Loads weighted by the selection weight; only the part of the layer inside the picture
+// (where mask and texture have values) is touched.
+void loadWeighted(const uint8_t* buffer, int32_t stride, LayerRecord& l, int32_t cols,
+                  int32_t rows) noexcept {
+    const bool lock = l.alphaLock != 0;
+    cols = std::min(cols, P().width);
+    rows = std::min(rows, P().height);
+    for (int32_t y = 0; y < rows; ++y) {
+        const uint8_t* s = rowAt(buffer, stride, y);
+        uint16_t* d = l.pixels.data() + static_cast<std::size_t>(y) * l.width * 4;
+        for (int32_t x = 0; x < cols; ++x) {
+            const uint32_t w = selectionWeight(x, y);
+            for (int c = 0; c < 3; ++c)
+                d[x * 4 + c] = weightedStore(s[x * 4 + c], d[x * 4 + c], w);
+            if (!lock) d[x * 4 + 3] = weightedStore(s[x * 4 + 3], d[x * 4 + 3], w);
+        }
+    }
+}
+
+int32_t loadInto(const uint8_t* buffer, int32_t stride, LayerRecord* l, int32_t width,
+                 int32_t height, int32_t weighted) noexcept {
+    if (!l || !l->hasPixels() || !buffer || width < 0 || height < 0) return 0;
+    const int32_t cols = std::min(l->width, width);
+    const int32_t rows = std::min(l->height, height);
+    if ((weighted & 0xFF) != 0 && weightingActive())
+        loadWeighted(buffer, stride, *l, cols, rows);
+    else
+        loadPlain(buffer, stride, *l, cols, rows);
+    return rows;
+}
+
+// Writes a picture-sized layer as RGBA32 rows (high bytes).
+void narrowPicture(const LayerRecord& l, uint8_t* buffer, int32_t stride) noexcept {
+    const std::size_t w = static_cast<std::size_t>(P().width);
+    for (int32_t y = 0; y < P().height; ++y)
+        rgba64ToRgba32(l.pixels.data() + y * w * 4, rowAt(buffer, stride, y), w);
+}
+
+} // namespace
+
+bool weightingActive() noexcept {
+    return state().selection.enabled != 0 || !state().brushResources.texture.empty();
+}
+
+uint32_t selectionWeight(int32_t x, int32_t y) noexcept {
+    if (x < 0 || y < 0 || x >= P().width || y >= P().height) return 65535;
+    const std::size_t i = static_cast<std::size_t>(y) * P().width + static_cast<std::size_t>(x);
+    uint32_t w = 65535;
+    if (textureUsable()) w = textureWeight(state().brushResources.texture[i]);
+    if (maskUsable()) {
+        const uint32_t m = state().selection.mask[i];
+        if (m < 65535) w = (m * w) >> 16;
+    }
+    return w;
+}
+
+void rgba32ToRgba64(const uint8_t* src, uint16_t* dst, std::size_t pixels) noexcept {
+    for (std::size_t i = 0; i < pixels * 4; ++i)
+        dst[i] = static_cast<uint16_t>(src[i] << 8);
+}
+
+void rgba64ToRgba32(const uint16_t* src, uint8_t* dst, std::size_t pixels) noexcept {
+    for (std::size_t i = 0; i < pixels * 4; ++i)
+        dst[i] = static_cast<uint8_t>(src[i] >> 8);
+}
+
+int32_t loadRGBA32Layer(const uint8_t* buffer, int32_t stride, int32_t layer, int32_t width,
+                        int32_t height, int32_t weighted) noexcept {
+    return loadInto(buffer, stride, layerWithPixels(layer), width, height, weighted);
+}
+
+int32_t loadRGBA32(const uint8_t* buffer, int32_t stride, int32_t weighted) noexcept {
+    LayerRecord* l = currentLayer();
+    if (!l) return 0;
+    return loadInto(buffer, stride, l, l->width, l->height, weighted);
+}
+
+void loadRGBA32LayerCompressed(const uint8_t* data, int32_t length, int32_t layer) {
+    LayerRecord* l = layerWithPixels(layer);
+    if (!l) return;
+    if (!data || length <= 0) throw std::invalid_argument("no compressed data");
+    const std::size_t bytes = static_cast<std::size_t>(l->width) * l->height * 4;
+    Buffer<uint8_t> image;
+    if (!image.allocateUninitialised(bytes)) throw std::bad_alloc();
+    if (!platform::inflateBuffer(data, static_cast<std::size_t>(length), image.data(), bytes))
+        throw std::runtime_error("compressed layer does not match the layer");
+    loadInto(image.data(), l->width * 4, l, l->width, l->height, 0);
+}
+
+void loadRGB24(const uint8_t* buffer, int32_t stride) noexcept {
+    LayerRecord* l = currentPictureLayer();
+    if (!l || !buffer) return;
+    const bool weighted = weightingActive();
+    const int32_t w = P().width;
+    for (int32_t y = 0; y < P().height; ++y) {
+        const uint8_t* s = rowAt(buffer, stride, y);
+        uint16_t* d = l->pixels.data() + static_cast<std::size_t>(y) * w * 4;
+        if (weighted) {
+            for (int32_t x = 0; x < w; ++x) {
+                const uint32_t wt = selectionWeight(x, y);
+                for (int c = 0; c < 3; ++c)
+                    d[x * 4 + c] = weightedStore(s[x * 3 + c], d[x * 4 + c], wt);
+            }
+        } else {
+            for (int32_t x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    d[x * 4 + c] = static_cast<uint16_t>(s[x * 3 + c] << 8);
+        }
+    }
+}
+
+void loadBGR24(const uint8_t* buffer, int32_t stride, int32_t width, int32_t height) noexcept {
+    LayerRecord* l = currentPictureLayer();
+    if (!l || !buffer || width < 0 || height < 0) return;
+    const int32_t cols = std::min(width, P().width), rows = std::min(height, P().height);
+    for (int32_t y = 0; y < rows; ++y) {
+        const uint8_t* s = rowAt(buffer, stride, y);
+        uint16_t* d = l->pixels.data() + static_cast<std::size_t>(y) * P().width * 4;
+        for (int32_t x = 0; x < cols; ++x) {
+            d[x * 4 + 0] = static_cast<uint16_t>(s[x * 3 + 2] << 8);
+            d[x * 4 + 1] = static_cast<uint16_t>(s[x * 3 + 1] << 8);
+            d[x * 4 + 2] = static_cast<uint16_t>(s[x * 3 + 0] << 8);
+            d[x * 4 + 3] = 65535;
+        }
+    }
+}
+
+int32_t setRGBA64Layer(const uint8_t* buffer, int32_t stride, int32_t layer) noexcept {
+    LayerRecord* l = pictureLayer(layer);
+    if (!l || !buffer) return 0;
+    const std::size_t rowBytes = static_cast<std::size_t>(P().width) * 8;
+    for (int32_t y = 0; y < P().height; ++y)
+        std::memcpy(l->pixels.data() + static_cast<std::size_t>(y) * P().width * 4,
+                    rowAt(buffer, stride, y), rowBytes);
+    return P().height;
+}
+
+void setLayerData(const uint8_t* buffer, int32_t layer) noexcept {
+    LayerRecord* l = pictureLayer(layer);
+    if (!l || !buffer) return;
+    std::memcpy(l->pixels.data(), buffer, pictureArea() * 8);
+}
+
+int32_t getRGBA32Layer(uint8_t* buffer, int32_t stride, int32_t layer) noexcept {
+    const LayerRecord* l = pictureLayer(layer);
+    if (!l || !buffer) return 0;
+    narrowPicture(*l, buffer, stride);
+    return P().height;
+}
+
+int32_t getRGBA32(uint8_t* buffer, int32_t stride) noexcept {
+    return getRGBA32Layer(buffer, stride, P().currentNumber);
+}
+
+void getRGB24(uint8_t* buffer, int32_t stride) noexcept {
+    const LayerRecord* l = currentPictureLayer();
+    if (!l || !buffer) return;
+    const int32_t w = P().width;
+    for (int32_t y = 0; y < P().height; ++y) {
+        const uint16_t* s = l->pixels.data() + static_cast<std::size_t>(y) * w * 4;
+        uint8_t* d = rowAt(buffer, stride, y);
+        for (int32_t x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                d[x * 3 + c] = static_cast<uint8_t>(s[x * 4 + c] >> 8);
+    }
+}
+
+int32_t getRGBA64Layer(uint8_t* buffer, int32_t stride, int32_t layer) noexcept {
+    const LayerRecord* l = pictureLayer(layer);
+    if (!l || !buffer) return 0;
+    const std::size_t rowBytes = static_cast<std::size_t>(P().width) * 8;
+    for (int32_t y = 0; y < P().height; ++y)
+        std::memcpy(rowAt(buffer, stride, y),
+                    l->pixels.data() + static_cast<std::size_t>(y) * P().width * 4, rowBytes);
+    return P().height;
+}
+
+void getLayerData(uint8_t* buffer, int32_t layer) noexcept {
+    const LayerRecord* l = pictureLayer(layer);
+    if (!l || !buffer) return;
+    std::memcpy(buffer, l->pixels.data(), pictureArea() * 8);
+}
+
+int32_t getRGBA32LayerCompressed(uint8_t* data, int32_t capacity, int32_t layer) {
+    const LayerRecord* l = pictureLayer(layer);
+    if (!l || !data || capacity <= 0) return 0;
+    Buffer<uint8_t> image;
+    if (!image.allocateUninitialised(pictureArea() * 4)) throw std::bad_alloc();
+    narrowPicture(*l, image.data(), P().width * 4);
+    const std::size_t n = platform::deflateBuffer(image.data(), image.size(), data,
+                                                  static_cast<std::size_t>(capacity));
+    return static_cast<int32_t>(n); // n <= capacity
+}
+
+void rgba64PictureToRGBA32(uint8_t* dst, int32_t dstStride, const uint8_t* src,
+                           int32_t srcStride) noexcept {
+    if (!dst || !src) return;
+    const int32_t w = P().width;
+    for (int32_t y = 0; y < P().height; ++y) {
+        const uint8_t* s = rowAt(src, srcStride, y);
+        uint8_t* d = rowAt(dst, dstStride, y);
+        for (int32_t i = 0; i < w * 4; ++i)
+            d[i] = static_cast<uint8_t>(load16(s + i * 2) >> 8);
+    }
+}
+
+void rgba64PictureToRGB24(uint8_t* dst, int32_t dstStride, const uint8_t* src,
+                          int32_t srcStride) noexcept {
+    if (!dst || !src) return;
+    const int32_t w = P().width;
+    for (int32_t y = 0; y < P().height; ++y) {
+        const uint8_t* s = rowAt(src, srcStride, y);
+        uint8_t* d = rowAt(dst, dstStride, y);
+        for (int32_t x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                d[x * 3 + c] = static_cast<uint8_t>(load16(s + (x * 4 + c) * 2) >> 8);
+    }
+}
+
+namespace {
+// Validated rectangle of an RGBA64 block with rows of `rowLength` pixels.
+bool rectValid(const uint8_t* src, const uint8_t* dst, int32_t x, int32_t y, int32_t width,
+               int32_t height, int32_t rowLength) noexcept {
+    return src && dst && x >= 0 && y >= 0 && width > 0 && height > 0 &&
+           static_cast<int64_t>(x) + width <= rowLength;
+}
+
+template <int Channels>
+void rectNarrow(const uint8_t* src, int32_t x, int32_t y, int32_t width, int32_t height,
+                int32_t rowLength, uint8_t* dst) noexcept {
+    if (!rectValid(src, dst, x, y, width, height, rowLength)) return;
+    for (int32_t j = 0; j < height; ++j) {
+        const uint8_t* s =
+            src + ((static_cast<std::size_t>(y) + j) * rowLength + static_cast<std::size_t>(x)) * 8;
+        uint8_t* d = dst + static_cast<std::size_t>(j) * width * Channels;
+        for (int32_t i = 0; i < width; ++i)
+            for (int c = 0; c < Channels; ++c)
+                d[i * Channels + c] = static_cast<uint8_t>(load16(s + (i * 4 + c) * 2) >> 8);
+    }
+}
+} // namespace
+
+void rgba64RectToRGBA32(const uint8_t* src, int32_t x, int32_t y, int32_t width, int32_t height,
+                        int32_t rowLength, uint8_t* dst) noexcept {
+    rectNarrow<4>(src, x, y, width, height, rowLength, dst);
+}
+
+void rgba64RectToRGB24(const uint8_t* src, int32_t x, int32_t y, int32_t width, int32_t height,
+                       int32_t rowLength, uint8_t* dst) noexcept {
+    rectNarrow<3>(src, x, y, width, height, rowLength, dst);
+}
+
+void setPixelRGB24(uint8_t* buffer, int32_t stride, int32_t x, int32_t y, int32_t red,
+                   int32_t green, int32_t blue) noexcept {
+    if (!buffer || x < 0 || y < 0 || x >= P().width || y >= P().height) return;
+    uint8_t* p = rowAt(buffer, stride, y) + static_cast<std::ptrdiff_t>(x) * 3;
+    p[0] = static_cast<uint8_t>(static_cast<uint32_t>(red) >> 8);
+    p[1] = static_cast<uint8_t>(static_cast<uint32_t>(green) >> 8);
+    p[2] = static_cast<uint8_t>(static_cast<uint32_t>(blue) >> 8);
+}
+
+void setAlphaFromRGBAImageColor(uint8_t* buffer, int32_t red, int32_t green,
+                                int32_t blue) noexcept {
+    if (!buffer) return;
+    const std::size_t n = pictureArea();
+    for (std::size_t i = 0; i < n; ++i) {
+        uint8_t* p = buffer + i * 4;
+        if (p[0] == red && p[1] == green && p[2] == blue) p[3] = 0;
+    }
+}
+
+int32_t clearLayer(int32_t red, int32_t green, int32_t blue, int32_t alpha) noexcept {
+    LayerRecord* l = currentPictureLayer();
+    if (!l) return 0;
+    const uint16_t px[4] = {
+        static_cast<uint16_t>((red & 0xFF) << 8), static_cast<uint16_t>((green & 0xFF) << 8),
+        static_cast<uint16_t>((blue & 0xFF) << 8), static_cast<uint16_t>((alpha & 0xFF) << 8)};
+    uint16_t* d = l->pixels.data();
+    const std::size_t n = pictureArea();
+    for (std::size_t i = 0; i < n; ++i)
+        std::memcpy(d + i * 4, px, 8);
+    return P().height;
+}
+
+int32_t clearMasked(int32_t red, int32_t green, int32_t blue, int32_t alpha) noexcept {
+    if (!maskUsable()) return clearLayer(red, green, blue, alpha);
+    LayerRecord* l = currentPictureLayer();
+    if (!l) return 0;
+    const uint32_t rgb[3] = {static_cast<uint32_t>(red & 0xFF), static_cast<uint32_t>(green & 0xFF),
+                             static_cast<uint32_t>(blue & 0xFF)};
+    const uint16_t a = static_cast<uint16_t>((alpha & 0xFF) << 8);
+    const uint16_t* mask = state().selection.mask.data();
+    uint16_t* d = l->pixels.data();
+    const std::size_t n = pictureArea();
+    for (std::size_t i = 0; i < n; ++i) {
+        const uint32_t m = mask[i];
+        if (m == 0) continue;
+        uint16_t* p = d + i * 4;
+        for (int c = 0; c < 3; ++c)
+            p[c] = weightedStore(rgb[c], p[c], m);
+        p[3] = m == 65535 ? a : 65535;
+    }
+    return P().height;
+}
+
+void clearRGBA64(uint8_t* buffer, int32_t stride, int32_t red, int32_t green, int32_t blue,
+                 int32_t alpha) noexcept {
+    if (!buffer) return;
+    const uint16_t px[4] = {static_cast<uint16_t>(red), static_cast<uint16_t>(green),
+                            static_cast<uint16_t>(blue), static_cast<uint16_t>(alpha)};
+    for (int32_t y = 0; y < P().height; ++y) {
+        uint8_t* d = rowAt(buffer, stride, y);
+        for (int32_t x = 0; x < P().width; ++x)
+            std::memcpy(d + x * 8, px, 8);
+    }
+}
+
+void clearRGBA32(uint8_t* buffer, int32_t stride, int32_t red, int32_t green, int32_t blue,
+                 int32_t alpha) noexcept {
+    if (!buffer) return;
+    const uint8_t px[4] = {static_cast<uint8_t>(red), static_cast<uint8_t>(green),
+                           static_cast<uint8_t>(blue), static_cast<uint8_t>(alpha)};
+    for (int32_t y = 0; y < P().height; ++y) {
+        uint8_t* d = rowAt(buffer, stride, y);
+        for (int32_t x = 0; x < P().width; ++x)
+            std::memcpy(d + x * 4, px, 4);
+    }
+}
+
+} // namespace cvx

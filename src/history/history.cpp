@@ -1,0 +1,344 @@
+#include "history/history.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "api/error_texts.h"
+#include "api/last_error.h"
+#include "engine/picture.h"
+#include "engine/state.h"
+#include "platform/imaging/image.h"
+#include "platform/imaging/imaging.h"
+#include "platform/sysinfo/meminfo.h"
+
+namespace cvx::history {
+namespace {
+
+using platform::ConstImageView;
+using platform::ImageView;
+
+constexpr int32_t kPixelBytes = 8; // RGBA64
+constexpr int32_t kMaskBytes = 2;
+constexpr int64_t kBytesPerPixel = kPixelBytes + kMaskBytes;
+constexpr int64_t kMaxKB = INT32_MAX;
+
+HistoryState& H() noexcept {
+    return state().history;
+}
+
+UndoEntry& slot(int32_t k) noexcept {
+    return H().slots[static_cast<std::size_t>(k - 1)];
+}
+
+std::size_t area(int32_t w, int32_t h) noexcept {
+    return static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+}
+
+// Places src with its top-left corner at (x, y) of dst: the imaging overlay with flag 0 and
+// full opacity, a row copy. The callers keep the rectangle inside dst.
+void placeRect(const ImageView& dst, const ConstImageView& src, int32_t x, int32_t y) noexcept {
+    platform::imaging::overlayImage(dst, src, x, y, 1.0, platform::imaging::kOverlayReplace);
+}
+
+// A picture-sized buffer of 8-byte pixels or 2-byte mask values as an image.
+template <class T> ImageView pictureView(Buffer<T>& b, int32_t bpp) noexcept {
+    const PictureState& p = state().picture;
+    return {reinterpret_cast<uint8_t*>(b.data()), p.width, p.height, bpp,
+            static_cast<std::ptrdiff_t>(p.width) * bpp};
+}
+
+// The rectangle of an entry inside a picture-sized image.
+ImageView subView(const ImageView& whole, const UndoEntry& e) noexcept {
+    return {whole.pixels + e.y0 * whole.stride +
+                static_cast<std::ptrdiff_t>(e.x0) * whole.bytesPerPixel,
+            e.x1 - e.x0 + 1, e.y1 - e.y0 + 1, whole.bytesPerPixel, whole.stride};
+}
+
+// An entry's own copy, rows packed.
+ImageView entryView(Buffer<uint16_t>& b, const UndoEntry& e, int32_t bpp) noexcept {
+    const int32_t w = e.x1 - e.x0 + 1;
+    return {reinterpret_cast<uint8_t*>(b.data()), w, e.y1 - e.y0 + 1, bpp,
+            static_cast<std::ptrdiff_t>(w) * bpp};
+}
+
+// The rectangle of `whole` into the entry's copy.
+void copyOut(Buffer<uint16_t>& copy, const UndoEntry& e, const ImageView& whole) noexcept {
+    placeRect(entryView(copy, e, whole.bytesPerPixel), subView(whole, e), 0, 0);
+}
+
+// The entry's copy into `whole` at the entry's place.
+void copyIn(const ImageView& whole, Buffer<uint16_t>& copy, const UndoEntry& e) noexcept {
+    placeRect(whole, entryView(copy, e, whole.bytesPerPixel), e.x0, e.y0);
+}
+
+int64_t entryBytes(const UndoEntry& e) noexcept {
+    return static_cast<int64_t>(e.pixels.bytes() + e.mask.bytes());
+}
+
+int64_t backBufferBytes() noexcept {
+    return static_cast<int64_t>(H().backPixels.bytes() + H().backMask.bytes());
+}
+
+void freeEntry(UndoEntry& e) noexcept {
+    HistoryState& h = H();
+    h.memoryInUse = std::max<int64_t>(0, h.memoryInUse - entryBytes(e));
+    e = UndoEntry{};
+}
+
+void emptyRegion() noexcept {
+    const PictureState& p = state().picture;
+    H().region = {p.width - 1, p.height - 1, 0, 0};
+}
+
+// Back buffer and selection mask exist at the picture's size.
+bool pictureBuffersReady() noexcept {
+    const EngineState& s = state();
+    const std::size_t n = area(s.picture.width, s.picture.height);
+    return s.history.backPixels.size() == n * 4 && s.history.backMask.size() == n &&
+           s.selection.mask.size() == n && n > 0;
+}
+
+// Three quarters of the larger of free physical memory and free swap, in kilobytes, plus
+// `extraKB`, capped at the largest int32 figure.
+int32_t automaticBudgetKB(int64_t extraKB) noexcept {
+    platform::sysinfo::MemoryStatus m;
+    platform::sysinfo::readMemoryStatus(m);
+    const uint64_t freeKB = std::max(m.availablePhysical, m.freeSwap) / 1024;
+    const uint64_t kb = freeKB * 3 / 4 + static_cast<uint64_t>(std::max<int64_t>(extraKB, 0));
+    return static_cast<int32_t>(std::min<uint64_t>(kb, kMaxKB));
+}
+
+// Drops every entry that could still be redone and moves the rest up to slot 1.
+void dropRedoEntries() noexcept {
+    HistoryState& h = H();
+    const int32_t d = std::min(h.redoDepth, h.entries);
+    h.redoDepth = 0;
+    if (d <= 0) return;
+    for (int32_t k = 1; k <= d; ++k)
+        freeEntry(slot(k));
+    std::move(h.slots.begin() + d, h.slots.begin() + h.entries, h.slots.begin());
+    for (int32_t k = h.entries - d + 1; k <= h.entries; ++k)
+        slot(k) = UndoEntry{};
+    h.entries -= d;
+}
+
+// Evicts from the oldest slot until a new entry of w x h pixels fits below the budget, and
+// allocates its two copies. The copies are one unit: unless both exist neither is kept.
+// Returns false, with every slot freed, when no entry could be had. Slots above the held
+// entries are empty, so their turns of the eviction are one attempt before the first frees.
+bool allocateEntry(int32_t w, int32_t h, UndoEntry& out) noexcept {
+    HistoryState& hs = H();
+    const int64_t cost = kBytesPerPixel * w * h;
+    const int64_t budget = static_cast<int64_t>(hs.budgetKB) * 1024;
+    if (hs.levelLimit < 1) return false;
+    hs.entries = std::min(hs.entries, hs.levelLimit);
+    // Before freeing anything, the oldest slot must be empty for the entries to move down.
+    bool tryBeforeFreeing = hs.entries < hs.levelLimit;
+    for (;;) {
+        if (!tryBeforeFreeing) {
+            if (hs.entries == 0) return false;
+            freeEntry(slot(hs.entries));
+            --hs.entries;
+        }
+        tryBeforeFreeing = false;
+        if (hs.memoryInUse + cost >= budget) continue;
+        UndoEntry e;
+        if (!e.pixels.allocateUninitialised(area(w, h) * 4)) continue;
+        if (!e.mask.allocateUninitialised(area(w, h))) continue;
+        out = std::move(e);
+        return true;
+    }
+}
+
+// Puts an entry back: its rectangle goes into its layer and the mask, the back buffer's
+// rectangle into the entry, and the new layer state into the back buffer. Refused (false,
+// nothing changed) when the entry's layer no longer holds picture-sized pixels.
+bool applyEntry(UndoEntry& e) noexcept {
+    if (!e.held() || !e.mask || !pictureBuffersReady()) return false;
+    const PictureState& p = state().picture;
+    if (e.x0 < 0 || e.y0 < 0 || e.x1 >= p.width || e.y1 >= p.height || e.x0 > e.x1 || e.y0 > e.y1)
+        return false;
+    LayerRecord* target = layerAt(e.layer);
+    if (!target || !target->hasPixels() || !isPictureSized(*target)) return false;
+    if (p.current != target || p.currentNumber != e.layer) setLayer(e.layer);
+    if (currentPictureLayer() != target) return false;
+
+    EngineState& s = state();
+    const ImageView layer = pictureView(target->pixels, kPixelBytes);
+    const ImageView mask = pictureView(s.selection.mask, kMaskBytes);
+    const ImageView backPixels = pictureView(s.history.backPixels, kPixelBytes);
+    const ImageView backMask = pictureView(s.history.backMask, kMaskBytes);
+    copyIn(layer, e.pixels, e);
+    copyIn(mask, e.mask, e);
+    copyOut(e.pixels, e, backPixels);
+    copyOut(e.mask, e, backMask);
+    placeRect(backPixels, subView(layer, e), e.x0, e.y0);
+    placeRect(backMask, subView(mask, e), e.x0, e.y0);
+    return true;
+}
+
+} // namespace
+
+void saveUndoBuffer() noexcept {
+    EngineState& s = state();
+    HistoryState& h = s.history;
+    const PictureState& p = s.picture;
+    if (p.exists && (p.width == 0 || p.height == 0)) return;
+    LayerRecord* layer = p.exists ? currentPictureLayer() : nullptr;
+    if (!layer || !pictureBuffersReady()) {
+        // Nothing to take the rectangle from: history, region and back buffer stay.
+        setLastError(err::SaveUndoBuffer);
+        return;
+    }
+
+    dropRedoEntries();
+
+    UndoRegion r = h.region;
+    if (r.x0 >= r.x1 || r.y0 >= r.y1 || r.x0 < 0 || r.y0 < 0 || r.x1 >= p.width || r.y1 >= p.height)
+        r = {0, 0, p.width - 1, p.height - 1};
+    const int32_t w = r.x1 - r.x0 + 1, ht = r.y1 - r.y0 + 1;
+
+    if (h.automaticBudget) h.budgetKB = automaticBudgetKB(h.memoryInUse / 1024);
+
+    UndoEntry e;
+    if (!allocateEntry(w, ht, e)) {
+        // The history is empty now; region and back buffer stay, so the next save that
+        // succeeds covers this change too.
+        setLastError(err::SaveUndoNoRGBA);
+        return;
+    }
+
+    // Every entry moves one slot older; the eviction left the oldest slot empty.
+    std::move_backward(h.slots.begin(), h.slots.begin() + h.entries,
+                       h.slots.begin() + h.entries + 1);
+    ++h.entries;
+    e.x0 = r.x0;
+    e.y0 = r.y0;
+    e.x1 = r.x1;
+    e.y1 = r.y1;
+    e.layer = p.currentNumber;
+    UndoEntry& newest = slot(1);
+    newest = std::move(e);
+    h.memoryInUse += entryBytes(newest);
+
+    const ImageView backPixels = pictureView(h.backPixels, kPixelBytes);
+    const ImageView backMask = pictureView(h.backMask, kMaskBytes);
+    copyOut(newest.pixels, newest, backPixels);
+    copyOut(newest.mask, newest, backMask);
+    placeRect(backPixels, subView(pictureView(layer->pixels, kPixelBytes), newest), r.x0, r.y0);
+    placeRect(backMask, subView(pictureView(s.selection.mask, kMaskBytes), newest), r.x0, r.y0);
+
+    emptyRegion();
+}
+
+int32_t undo() noexcept {
+    HistoryState& h = H();
+    if (!pictureExists()) return 0;
+    if (static_cast<uint32_t>(h.redoDepth) >= static_cast<uint32_t>(h.levelLimit)) return 0;
+    if (!applyEntry(slot(h.redoDepth + 1))) return 0;
+    ++h.redoDepth;
+    return 1;
+}
+
+int32_t redo() noexcept {
+    HistoryState& h = H();
+    if (h.redoDepth <= 0 || !pictureExists()) return 0;
+    if (!applyEntry(slot(h.redoDepth))) return 0;
+    --h.redoDepth;
+    return 1;
+}
+
+int32_t canUndo() noexcept {
+    const HistoryState& h = H();
+    if (static_cast<uint32_t>(h.redoDepth) >= static_cast<uint32_t>(h.levelLimit)) return 0;
+    return h.slots[static_cast<std::size_t>(h.redoDepth)].held() ? 1 : 0;
+}
+
+int32_t canRedo() noexcept {
+    return H().redoDepth != 0 ? 1 : 0;
+}
+
+void clearUndo() noexcept {
+    HistoryState& h = H();
+    emptyRegion();
+    h.redoDepth = 0;
+    for (UndoEntry& e : h.slots)
+        e = UndoEntry{};
+    h.entries = 0;
+    h.memoryInUse = backBufferBytes();
+    saveBackBuffer(state().picture.currentNumber);
+}
+
+int32_t setUndoLevels(int32_t n) noexcept {
+    clearUndo();
+    H().levelLimit = std::clamp(n, 0, kMaxLevels);
+    return H().levelLimit;
+}
+
+int32_t setUndoMB(int32_t mb) noexcept {
+    HistoryState& h = H();
+    h.automaticBudget = mb == 0;
+    if (mb == 0)
+        h.budgetKB = automaticBudgetKB(0);
+    else
+        h.budgetKB = mb < 0 ? 0 : std::min(mb, kMaxBudgetMB) * 1024;
+    return h.budgetKB;
+}
+
+int32_t totalUndoMemoryMB() noexcept {
+    return H().budgetKB / 1024;
+}
+
+int32_t currentUndoMemoryMB() noexcept {
+    return static_cast<int32_t>(H().memoryInUse / (1024 * 1024));
+}
+
+void saveBackBuffer(int32_t layer) noexcept {
+    EngineState& s = state();
+    HistoryState& h = s.history;
+    const LayerRecord* l = layerAt(layer);
+    if (!l) return;
+    if (h.backPixels && l->hasPixels() && isPictureSized(*l) &&
+        h.backPixels.size() == l->pixels.size())
+        std::memcpy(h.backPixels.data(), l->pixels.data(), h.backPixels.bytes());
+    if (h.backMask && s.selection.mask && h.backMask.size() == s.selection.mask.size())
+        std::memcpy(h.backMask.data(), s.selection.mask.data(), h.backMask.bytes());
+}
+
+void extendUndoRegion(int32_t x0, int32_t y0, int32_t x1, int32_t y1) noexcept {
+    const PictureState& p = state().picture;
+    UndoRegion& r = H().region;
+    r.x0 = std::min(r.x0, std::max(x0, 0));
+    r.y0 = std::min(r.y0, std::max(y0, 0));
+    r.x1 = std::max(r.x1, std::min(x1, p.width - 1));
+    r.y1 = std::max(r.y1, std::min(y1, p.height - 1));
+}
+
+void resetForPicture() noexcept {
+    clearUndo();
+}
+
+void releaseEntries() noexcept {
+    clearUndo();
+}
+
+int64_t bytesInUse() noexcept {
+    return H().memoryInUse;
+}
+
+int64_t bytesHeld() noexcept {
+    int64_t n = backBufferBytes();
+    for (const UndoEntry& e : H().slots)
+        n += entryBytes(e);
+    return n;
+}
+
+int32_t entryCount() noexcept {
+    int32_t n = 0;
+    for (const UndoEntry& e : H().slots)
+        n += e.held() ? 1 : 0;
+    return n;
+}
+
+} // namespace cvx::history

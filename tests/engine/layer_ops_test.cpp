@@ -1,0 +1,209 @@
+// Layer options, merges, mask selection and alpha operations.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "corvex/corvex.h"
+#include "engine/blend_names.h"
+#include "engine/state.h"
+#include "engine_fixture.h"
+
+namespace {
+
+using Px = std::array<uint16_t, 4>;
+
+class LayerOps : public cvxtest::EngineTest {
+  protected:
+    static constexpr int W = 5, H = 3;
+    void SetUp() override {
+        EngineTest::SetUp();
+        CVX_CreateImage(nullptr, W, H, 8, 0);
+    }
+    static cvx::LayerRecord& layer(int n) { return cvx::state().layers.slots[n]; }
+    static Px px(int n, int i = 0) {
+        Px p;
+        std::memcpy(p.data(), layer(n).pixels.data() + i * 4, 8);
+        return p;
+    }
+    static void fill(int n, Px p) {
+        auto& l = layer(n);
+        for (std::size_t i = 0; i < l.pixels.size() / 4; ++i)
+            std::memcpy(l.pixels.data() + i * 4, p.data(), 8);
+    }
+    static void make(int n, Px p, const char* mode = "Normal", int percent = 100, int visible = 1) {
+        ASSERT_EQ(CVX_CreateLayer(n, W, H), 1);
+        fill(n, p);
+        CVX_SetLayerOptions(n, visible, 0, percent, mode);
+    }
+};
+
+TEST_F(LayerOps, OptionsStoreNameModeFlagsAndOpacity) {
+    ASSERT_EQ(CVX_CreateLayer(2, W, H), 1);
+    for (int32_t m = 0; m < 38; ++m) {
+        CVX_SetLayerOptions(2, 1, 0, 100, cvx::blendModeName(m));
+        EXPECT_EQ(layer(2).blendMode, m);
+        EXPECT_STREQ(layer(2).blendName, cvx::blendModeName(m));
+    }
+    CVX_SetLayerOptions(2, 1, 0, 100, "Multiply");
+    EXPECT_EQ(layer(2).blendMode, 1);
+    EXPECT_EQ(layer(2).opacity, 256);
+    CVX_SetLayerOptions(2, 1, 0, 100, "multiply");
+    EXPECT_EQ(layer(2).blendMode, 0);
+    CVX_SetLayerOptions(2, 1, 0, 100, nullptr);
+    EXPECT_EQ(layer(2).blendMode, 0);
+    EXPECT_STREQ(layer(2).blendName, "");
+
+    const std::string n49(49, 'x'), n50(50, 'x');
+    CVX_SetLayerOptions(2, 1, 0, 100, n49.c_str());
+    EXPECT_EQ(n49, layer(2).blendName);
+    CVX_SetLayerOptions(2, 1, 0, 100, n50.c_str());
+    EXPECT_STREQ(layer(2).blendName, "");
+    EXPECT_EQ(layer(2).blendMode, 0);
+
+    CVX_SetLayerOptions(2, 0x102, 0x301, 50, "Screen");
+    EXPECT_EQ(layer(2).visible, 2);
+    EXPECT_EQ(layer(2).alphaLock, 1);
+    const int pct[][2] = {{0, 0},     {1, 2},  {50, 128},  {99, 253},
+                          {100, 256}, {-7, 0}, {101, 256}, {100000, 256}};
+    for (const auto& p : pct) {
+        CVX_SetLayerOptions(2, 1, 0, p[0], "Normal");
+        EXPECT_EQ(layer(2).opacity, p[1]) << p[0];
+    }
+    CVX_SetLayerOptions(-1, 1, 0, 100, "Screen"); // refused
+    CVX_SetLayerOptions(64, 1, 0, 100, "Screen");
+}
+
+TEST_F(LayerOps, TopLayerIndexIsTheHighestSlotWithPixels) {
+    ASSERT_EQ(CVX_CreateLayer(0, W, H), 1);
+    CVX_SetLayerOptions(0, 1, 0, 100, "Normal");
+    EXPECT_EQ(cvx::state().picture.topLayer, 1); // the trace layer does not count
+    ASSERT_EQ(CVX_CreateLayer(7, W, H), 1);
+    ASSERT_EQ(CVX_CreateLayer(3, W, H), 1);
+    CVX_SetLayerOptions(3, 1, 0, 100, "Normal");
+    EXPECT_EQ(cvx::state().picture.topLayer, 7);
+    CVX_DeleteLayer(7);
+    EXPECT_EQ(cvx::state().picture.topLayer, 7); // stale until options are set
+    CVX_SetLayerOptions(3, 1, 0, 100, "Normal");
+    EXPECT_EQ(cvx::state().picture.topLayer, 3);
+}
+
+TEST_F(LayerOps, AlphaOperations) {
+    make(2, {1, 2, 3, 40000}, "Normal", 50);
+    CVX_SetLayerAlpha(2, 0x12345);
+    EXPECT_EQ(px(2, 4)[3], 0x2345);
+    CVX_InvertAlpha(2);
+    EXPECT_EQ(px(2, 4)[3], 65535 - 0x2345);
+    fill(2, {1, 2, 3, 40001});
+    CVX_NormalizeLayerAlpha(2);
+    EXPECT_EQ(px(2, 14), (Px{1, 2, 3, 20000}));
+    EXPECT_EQ(layer(2).opacity, 256);
+    // A layer of its own size: the operations use that size.
+    ASSERT_EQ(CVX_CreateLayer(9, 2, 2), 1);
+    CVX_SetLayerAlpha(9, 7);
+    EXPECT_EQ(px(9, 3)[3], 7);
+    std::vector<uint8_t> b(W * H * 4, 0);
+    b[3] = 55;
+    CVX_InvertAlpha_RGBA32(b.data());
+    EXPECT_EQ(b[3], 200);
+    EXPECT_EQ(b[W * H * 4 - 1], 255);
+    EXPECT_EQ(b[W * H * 4 - 2], 0);
+    CVX_InvertAlpha_RGBA32(nullptr);
+    CVX_InvertAlpha(-1);
+    CVX_SetLayerAlpha(64, 1);
+    CVX_NormalizeLayerAlpha(20); // empty slot
+}
+
+TEST_F(LayerOps, MergeLayerUsesTheSourceModeAndOpacity) {
+    make(1, {65535, 65535, 65535, 65535});
+    make(2, {0, 0, 0, 65535}, "Normal", 100, 0); // hidden: merges still use it
+    EXPECT_EQ(CVX_MergeLayer(2, 1), H);
+    EXPECT_EQ(px(1, 7), (Px{0, 0, 0, 65535}));
+    make(3, {40000, 20000, 1000, 65535}, "Multiply");
+    fill(1, {32768, 32768, 32768, 65535});
+    EXPECT_EQ(CVX_MergeLayer(3, 1), H);
+    // Multiply against the base: C = (C x B) >> 16, then source over.
+    EXPECT_EQ(px(1, 0), (Px{19999, 9999, 499, 65535}));
+
+    std::vector<uint16_t> block(W * H * 4, 0);
+    EXPECT_EQ(CVX_MergeLayerInto(2, block.data()), H);
+    EXPECT_EQ(block[3], 65534); // over transparent black: (65535 x 65535) >> 16
+    EXPECT_EQ(CVX_MergeLayerInto(2, nullptr), 0);
+    EXPECT_EQ(CVX_MergeLayerInto(2, reinterpret_cast<uint8_t*>(block.data()) + 1), 0);
+}
+
+TEST_F(LayerOps, MergesRefuseMissingOrMisSizedLayers) {
+    make(1, {1, 2, 3, 4});
+    make(2, {5, 6, 7, 65535});
+    ASSERT_EQ(CVX_CreateLayer(4, W + 1, H), 1);
+    EXPECT_EQ(CVX_MergeLayer(2, 9), 0);
+    EXPECT_EQ(CVX_MergeLayer(9, 1), 0);
+    EXPECT_EQ(CVX_MergeLayer(-1, 1), 0);
+    EXPECT_EQ(CVX_MergeLayer(2, 64), 0);
+    EXPECT_EQ(CVX_MergeLayer(4, 1), 0);
+    EXPECT_EQ(CVX_MergeLayer(2, 4), 0);
+    EXPECT_EQ(px(1), (Px{1, 2, 3, 4}));
+    std::vector<uint16_t> block(W * H * 4, 0);
+    EXPECT_EQ(CVX_MergeLayerInto(4, block.data()), 0);
+    EXPECT_EQ(CVX_MergePaintLayer(1), 0); // no paint layer
+}
+
+TEST_F(LayerOps, MergePaintLayerClearsItOrKeepsItWhenRefused) {
+    make(2, {65535, 65535, 65535, 65535});
+    EXPECT_EQ(CVX_CreatePaintLayer(100, "Normal"), 0);
+    auto& paint = cvx::state().layers.paint;
+    const Px stroke{100, 200, 300, 65535};
+    std::memcpy(paint.pixels.data(), stroke.data(), 8);
+    EXPECT_EQ(CVX_MergePaintLayer(5), 0); // empty destination: paint kept
+    EXPECT_EQ(paint.pixels[0], 100);
+    EXPECT_EQ(CVX_MergePaintLayer(2), 1);
+    EXPECT_EQ(px(2), (Px{99, 199, 299, 65535}));
+    EXPECT_EQ(px(2, 1), (Px{65534, 65534, 65534, 65535})); // transparent paint passes R
+    for (std::size_t i = 0; i < paint.pixels.size(); i += 4) {
+        ASSERT_EQ(paint.pixels[i], 65535);
+        ASSERT_EQ(paint.pixels[i + 3], 0);
+    }
+    // A resize frees the paint layer: nothing left to merge.
+    CVX_NewSize(nullptr, W, H, 8, 0);
+    EXPECT_EQ(CVX_MergePaintLayer(2), 0);
+}
+
+// The layer above masks a merge only while each of its conditions holds.
+TEST_F(LayerOps, LayerMaskConditions) {
+    struct Variant {
+        const char* what;
+        bool masks;
+    };
+    const Variant variants[] = {{"all conditions", true},
+                                {"not below top", false},
+                                {"other mode", false},
+                                {"no pixels", false},
+                                {"hidden", false}};
+    for (const Variant& v : variants) {
+        CVX_CreateImage(nullptr, W, H, 8, 0);
+        make(1, {65535, 65535, 65535, 65535});
+        make(4, {0, 0, 0, 65535});
+        make(5, {0, 0, 0, 65535}, "Layer Mask"); // black mask: nothing of layer 4
+        const std::string what = v.what;
+        if (what == "not below top") {
+            CVX_DeleteLayer(5);
+            ASSERT_EQ(CVX_CreateLayer(5, W, H), 1); // pixels back, top index now stale at 4
+            fill(5, {0, 0, 0, 65535});
+            cvx::state().picture.topLayer = 4;
+        }
+        if (what == "other mode") CVX_SetLayerOptions(5, 1, 0, 100, "Normal");
+        if (what == "no pixels") {
+            CVX_DeleteLayer(5);
+            cvx::state().picture.topLayer = 5;
+        }
+        if (what == "hidden") CVX_SetLayerOptions(5, 0, 0, 100, "Layer Mask");
+        EXPECT_EQ(CVX_MergeLayer(4, 1), H);
+        EXPECT_EQ(px(1), v.masks ? (Px{65534, 65534, 65534, 65535}) : (Px{0, 0, 0, 65535}))
+            << v.what;
+    }
+}
+
+} // namespace
