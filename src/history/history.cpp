@@ -132,7 +132,6 @@ bool allocateEntry(int32_t w, int32_t h, UndoEntry& out) noexcept {
     const int64_t cost = kBytesPerPixel * w * h;
     const int64_t budget = static_cast<int64_t>(hs.budgetKB) * 1024;
     if (hs.levelLimit < 1) return false;
-    hs.entries = std::min(hs.entries, hs.levelLimit);
     // Before freeing anything, the oldest slot must be empty for the entries to move down.
     bool tryBeforeFreeing = hs.entries < hs.levelLimit;
     for (;;) {
