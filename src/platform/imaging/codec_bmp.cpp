@@ -121,6 +121,11 @@ bool parseHeader(ByteSpan info, DibHeader& h) noexcept {
         const uint32_t maxEntries = 1u << bits;
         uint32_t count = clrUsed ? clrUsed : maxEntries;
         if (count > maxEntries) count = maxEntries;
+        // Writers that leave the colours-used field 0 with a short palette are common: keep
+        // the entries that lie before the pixels (missing ones read as black).
+        const std::size_t entryBytes = core ? 3 : 4;
+        const std::size_t room = info.size() > afterHeader ? info.size() - afterHeader : 0;
+        if (count > room / entryBytes) count = static_cast<uint32_t>(room / entryBytes);
         ByteReader p(info, afterHeader);
         for (uint32_t i = 0; i < count; ++i) {
             const uint8_t bb = p.u8(), gg = p.u8(), rr = p.u8();
@@ -307,7 +312,7 @@ OwnedImage readBMP(ByteSpan b, const ReadLimits& limits) noexcept {
     r.skip(8);
     const uint32_t offBits = r.u32le();
     if (!r.ok() || offBits < 14 + 12 || offBits > b.size()) return {};
-    return decodeDIB(b.subspan(14), b.subspan(offBits), limits);
+    return decodeDIB(b.subspan(14, offBits - 14), b.subspan(offBits), limits);
 }
 
 } // namespace detail
