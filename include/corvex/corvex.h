@@ -344,6 +344,51 @@ CVX_API int32_t CVX_CALL CVX_IPLInit(int32_t reserved) CVX_NOEXCEPT;
 /* Shuts the imaging component down; 1. Repeatable. */
 CVX_API int32_t CVX_CALL CVX_IPLExit(void) CVX_NOEXCEPT;
 
+/* ---- Image files and the transfer image ---- */
+
+/* Reads an image file (any supported format, recognised by content) into the transfer image;
+   metafiles are rendered at the picture's size onto the brush colour. 1 on success, else 0. */
+CVX_API uint8_t CVX_CALL CVX_ReadFromFile(const char* path) CVX_NOEXCEPT;
+/* Reads a file of exactly width x height into an RGB24 buffer; 1 when copied, else 0. */
+CVX_API int32_t CVX_CALL CVX_ReadFromFileRGB24(uint8_t* dst, int32_t width, int32_t height,
+                                               const char* path) CVX_NOEXCEPT;
+/* Reads a file of exactly width x height into an RGBA32 buffer; 1 when copied, else 0. */
+CVX_API int32_t CVX_CALL CVX_ReadFromFileRGBA32(uint8_t* dst, int32_t width, int32_t height,
+                                                const char* path) CVX_NOEXCEPT;
+/* Writes RGB24 pixels as ".bmp", ".png", ".jpg", ".gif", ".pcx", ".psd", ".emf" or ".wmf"
+   (case ignored) at dpi (1..65535; else none stored); 1 written, 0 not (file unchanged). */
+CVX_API int32_t CVX_CALL CVX_WriteToFileRGB24(const uint8_t* src, int32_t width, int32_t height,
+                                              const char* path, const char* ext,
+                                              int32_t dpi) CVX_NOEXCEPT;
+/* Writes RGBA32 pixels as ".png", ".tga" or ".tif"; 1 written, 0 not (file unchanged). */
+CVX_API int32_t CVX_CALL CVX_WriteToFileRGBA32(const uint8_t* src, int32_t width, int32_t height,
+                                               const char* path, const char* ext,
+                                               int32_t dpi) CVX_NOEXCEPT;
+/* The file's stored resolution in dots per inch, snapped to 72, 96, 150, 200, 300, 450 or 600
+   (72 when none is near or nothing is stored). */
+CVX_API int32_t CVX_CALL CVX_GetDPIFromFile(const char* path) CVX_NOEXCEPT;
+/* Writes a 24-bit BMP of the image that fits 100 x 100; returns 0. */
+CVX_API int32_t CVX_CALL CVX_MakeThumbnail(const char* src, const char* dst) CVX_NOEXCEPT;
+/* Writes a JPEG of the image that fits maxWidth x maxHeight (never enlarged); returns 0. */
+CVX_API int32_t CVX_CALL CVX_MakeWebPic(const char* src, const char* dst, int32_t maxWidth,
+                                        int32_t maxHeight) CVX_NOEXCEPT;
+/* The transfer image's recorded width (kept after it is deleted; 0 at first). */
+CVX_API int32_t CVX_CALL CVX_GetNewRGBAWidth(void) CVX_NOEXCEPT;
+/* The transfer image's recorded height. */
+CVX_API int32_t CVX_CALL CVX_GetNewRGBAHeight(void) CVX_NOEXCEPT;
+/* Copies the transfer image (width x height x 4 bytes), if there is one. */
+CVX_API void CVX_CALL CVX_GetNewRGBA32(uint8_t* dst) CVX_NOEXCEPT;
+/* Copies the transfer image as RGB24 (width x height x 3 bytes), if there is one. */
+CVX_API void CVX_CALL CVX_GetNewRGBA24(uint8_t* dst) CVX_NOEXCEPT;
+/* Copies the transfer image resampled to width x height as RGB24, if there is one. */
+CVX_API void CVX_CALL CVX_GetResizedNewRGBA24(uint8_t* dst, int32_t width,
+                                              int32_t height) CVX_NOEXCEPT;
+/* Loads the transfer image into the current layer at (0, 0) through the selection mask and
+   texture; returns the rows loaded. */
+CVX_API int32_t CVX_CALL CVX_SetInNewRGBA(void) CVX_NOEXCEPT;
+/* Frees the transfer image (its recorded size stays). */
+CVX_API void CVX_CALL CVX_DeleteNewRGBA(void) CVX_NOEXCEPT;
+
 #ifdef __cplusplus
 }
 #endif

@@ -131,6 +131,22 @@ inline const Entry kFunctions[] = {
     // Imaging library start-up
     CVX_FN(IPLInit),
     CVX_FN(IPLExit),
+    // Image files and the transfer image
+    CVX_FN(ReadFromFile),
+    CVX_FN(ReadFromFileRGB24),
+    CVX_FN(ReadFromFileRGBA32),
+    CVX_FN(WriteToFileRGB24),
+    CVX_FN(WriteToFileRGBA32),
+    CVX_FN(GetDPIFromFile),
+    CVX_FN(MakeThumbnail),
+    CVX_FN(MakeWebPic),
+    CVX_FN(GetNewRGBAWidth),
+    CVX_FN(GetNewRGBAHeight),
+    CVX_FN(GetNewRGBA32),
+    CVX_FN(GetNewRGBA24),
+    CVX_FN(GetResizedNewRGBA24),
+    CVX_FN(SetInNewRGBA),
+    CVX_FN(DeleteNewRGBA),
 };
 
 } // namespace cvxhost
