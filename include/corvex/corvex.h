@@ -344,6 +344,52 @@ CVX_API int32_t CVX_CALL CVX_IPLInit(int32_t reserved) CVX_NOEXCEPT;
 /* Shuts the imaging component down; 1. Repeatable. */
 CVX_API int32_t CVX_CALL CVX_IPLExit(void) CVX_NOEXCEPT;
 
+/* ---- Work buffers and geometric transforms ---- */
+/* Four picture-sized work buffers: 32-bit (RGBA32) and 24-bit (RGB24) source and
+   destination. Allocating frees and reallocates one; allocations return 0 without a
+   picture or when memory runs out (the buffer is then absent). Transforms act on every
+   picture-sized layer from slot 1 to the top layer; the picture's recorded size stays until
+   CVX_NewSize. */
+
+/* Allocates the 32-bit source buffer and fills it from the current layer; the picture
+   height, 0 when the current layer has no picture-sized pixels (buffer left zeroed). */
+CVX_API int32_t CVX_CALL CVX_IPLAllocSrcBuffer32(void) CVX_NOEXCEPT;
+/* Refills the 32-bit source buffer from the current layer; 0 when it is absent. */
+CVX_API int32_t CVX_CALL CVX_IPLUpdateSrcBuffer32(void) CVX_NOEXCEPT;
+/* Copies a picture-sized RGBA32 image into the 32-bit source buffer, if it exists. */
+CVX_API void CVX_CALL CVX_IPLSetSrcBuffer32(const uint8_t* image) CVX_NOEXCEPT;
+/* Frees the 32-bit source buffer. */
+CVX_API void CVX_CALL CVX_IPLFreeSrcBuffer32(void) CVX_NOEXCEPT;
+/* Allocates the 32-bit destination buffer (zeroed); 1, or 0 without a picture. */
+CVX_API int32_t CVX_CALL CVX_IPLAllocDstBuffer32(void) CVX_NOEXCEPT;
+/* Frees the 32-bit destination buffer. */
+CVX_API void CVX_CALL CVX_IPLFreeDstBuffer32(void) CVX_NOEXCEPT;
+/* Allocates the 24-bit source buffer and fills it from the current layer; as for 32 bits. */
+CVX_API int32_t CVX_CALL CVX_IPLAllocSrcBuffer24(void) CVX_NOEXCEPT;
+/* Frees the 24-bit source buffer. */
+CVX_API void CVX_CALL CVX_IPLFreeSrcBuffer24(void) CVX_NOEXCEPT;
+/* Allocates the 24-bit destination buffer (zeroed); 1, or 0 without a picture. */
+CVX_API int32_t CVX_CALL CVX_IPLAllocDstBuffer24(void) CVX_NOEXCEPT;
+/* Frees the 24-bit destination buffer. */
+CVX_API void CVX_CALL CVX_IPLFreeDstBuffer24(void) CVX_NOEXCEPT;
+/* Resizes every layer to width x height (1..10000) by a method named exactly: "Area Average",
+   "Nearest Neighbor", "Bilinear", "Bicubic", "Box", "Triangle", "Hamming", "Gaussian", "Bell",
+   "B-Spline", "Cubic 1", "Cubic 2", "Lanczos3", "Mitchell", "Sinc", "Hermite", "Hanning",
+   "Catrom". Other names and sizes change nothing. */
+CVX_API void CVX_CALL CVX_IPLResize(int32_t width, int32_t height,
+                                    const char* method) CVX_NOEXCEPT;
+/* Crops every layer to [left, right) x [top, bottom) inside the picture. */
+CVX_API void CVX_CALL CVX_IPLCrop(int32_t left, int32_t top, int32_t right,
+                                  int32_t bottom) CVX_NOEXCEPT;
+/* Turns every layer a quarter turn counter-clockwise. */
+CVX_API void CVX_CALL CVX_IPLRotateLeft(void) CVX_NOEXCEPT;
+/* Turns every layer a quarter turn clockwise. */
+CVX_API void CVX_CALL CVX_IPLRotateRight(void) CVX_NOEXCEPT;
+/* Mirrors every layer left to right. */
+CVX_API void CVX_CALL CVX_IPLFlipHorizontal(void) CVX_NOEXCEPT;
+/* Mirrors every layer top to bottom. */
+CVX_API void CVX_CALL CVX_IPLFlipVertical(void) CVX_NOEXCEPT;
+
 /* ---- Image files and the transfer image ---- */
 
 /* Reads an image file (any supported format, recognised by content) into the transfer image;

@@ -2,6 +2,7 @@
 // clipping and the host buffer's bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "corvex/corvex.h"
 #include "engine/blend_names.h"
 #include "engine/compositing.h"
+#include "engine/compositing_fast.h"
 #include "engine/state.h"
 #include "engine_fixture.h"
 #include "png_writer.h"
@@ -343,9 +345,18 @@ TEST_F(Render, EqualsThePerPixelOracleOnRandomLayers) {
                  p != layer(n).pixels.data() + layer(n).pixels.size(); ++p)
                 *p = value();
             int mode = static_cast<int>(rng() % 38);
-            if (n > 1 && rng() % 3 == 0) mode = 0;
-            CVX_SetLayerOptions(n, rng() % 5 != 0, 0, static_cast<int>(rng() % 101),
-                                cvx::blendModeName(mode));
+            int percent = static_cast<int>(rng() % 101);
+            if (n > 1 && rng() % 3 == 0) {
+                // An opaque Normal stretch in every row hides what lies below it.
+                mode = 0;
+                percent = 100;
+                const int from = static_cast<int>(rng() % W),
+                          to = from + static_cast<int>(rng() % W);
+                for (int y = 0; y < H; ++y)
+                    for (int x = from; x < std::min(to, W); ++x)
+                        layer(n).pixels[(y * W + x) * 4 + 3] = 65535;
+            }
+            CVX_SetLayerOptions(n, rng() % 5 != 0, 0, percent, cvx::blendModeName(mode));
         }
         CVX_SetLayerOptions(1, rng() & 1, 0, 100, "Normal");
         CVX_SetLayer(2 + static_cast<int>(rng() % 7));
@@ -362,11 +373,15 @@ TEST_F(Render, EqualsThePerPixelOracleOnRandomLayers) {
         auto& m = cvx::state().selection.mask;
         for (std::size_t i = 0; i < m.size(); ++i)
             m[i] = value();
-        const Out o = renderAll();
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                ASSERT_EQ(o.at(x, y), Oracle::pixel(x, y))
-                    << "round " << round << " at " << x << "," << y;
+        for (bool baseline : {false, true}) {
+            cvx::fast::forceBaseline(baseline);
+            const Out o = renderAll();
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    ASSERT_EQ(o.at(x, y), Oracle::pixel(x, y))
+                        << "round " << round << " at " << x << "," << y << " baseline " << baseline;
+        }
+        cvx::fast::forceBaseline(false);
     }
 }
 

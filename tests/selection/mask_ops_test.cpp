@@ -309,6 +309,11 @@ TEST_F(Mask, NothingWithoutAPictureOrAPictureSizedLayer) {
     CVX_ClearMaskedAlpha(1, 2, 3, 4);
     CVX_CreateImageFromMask();
     EXPECT_EQ(buf, std::vector<uint8_t>(64, 3));
+    // The two flags are still set.
+    EXPECT_EQ(CVX_EnableMask(0), 0);
+    EXPECT_EQ(CVX_DisplayMask(1), 1);
+    EXPECT_EQ(state().selection.shown, 1);
+    CVX_DisplayMask(0);
 
     // A current layer of another size: the layer conversions leave layer and mask alone.
     makePicture(4, 4);

@@ -131,6 +131,23 @@ inline const Entry kFunctions[] = {
     // Imaging library start-up
     CVX_FN(IPLInit),
     CVX_FN(IPLExit),
+    // Work buffers and geometric transforms
+    CVX_FN(IPLAllocSrcBuffer32),
+    CVX_FN(IPLUpdateSrcBuffer32),
+    CVX_FN(IPLSetSrcBuffer32),
+    CVX_FN(IPLFreeSrcBuffer32),
+    CVX_FN(IPLAllocDstBuffer32),
+    CVX_FN(IPLFreeDstBuffer32),
+    CVX_FN(IPLAllocSrcBuffer24),
+    CVX_FN(IPLFreeSrcBuffer24),
+    CVX_FN(IPLAllocDstBuffer24),
+    CVX_FN(IPLFreeDstBuffer24),
+    CVX_FN(IPLResize),
+    CVX_FN(IPLCrop),
+    CVX_FN(IPLRotateLeft),
+    CVX_FN(IPLRotateRight),
+    CVX_FN(IPLFlipHorizontal),
+    CVX_FN(IPLFlipVertical),
     // Image files and the transfer image
     CVX_FN(ReadFromFile),
     CVX_FN(ReadFromFileRGB24),
