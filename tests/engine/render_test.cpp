@@ -147,6 +147,26 @@ TEST_F(Render, LayerMaskMasksTheLayerBelowAndThePaintLayer) {
     EXPECT_EQ(o.at(70, 0), (Bgr{0, 255, 0}));
 }
 
+// The layer above masks the rendered layer only while each of its conditions holds.
+TEST_F(Render, LayerMaskConditions) {
+    const char* variants[] = {"all conditions", "not below top", "other mode", "no pixels",
+                              "hidden"};
+    for (const std::string what : variants) {
+        picture(96, 64);
+        make(4, {0, 0, 0, 65535});
+        make(5, {0, 0, 0, 65535}, "Layer Mask"); // black mask: nothing of layer 4
+        CVX_SetLayer(1);
+        if (what == "not below top") cvx::state().picture.topLayer = 4;
+        if (what == "other mode") CVX_SetLayerOptions(5, 1, 0, 0, "Normal");
+        if (what == "no pixels") {
+            CVX_DeleteLayer(5);
+            cvx::state().picture.topLayer = 5;
+        }
+        if (what == "hidden") CVX_SetLayerOptions(5, 0, 0, 100, "Layer Mask");
+        EXPECT_EQ(renderAll().at(1, 1), what == "all conditions" ? kWhite : (Bgr{0, 0, 0})) << what;
+    }
+}
+
 TEST_F(Render, Texturize3ShowsOpaqueOnlyWhileCurrent) {
     make(2, {0, 40000, 0, 0}, "Texturize3");
     make(3, {0, 0, 0, 0});
