@@ -443,6 +443,10 @@ TEST_F(Files, MetafilesRoundTripAtThePictureSize) {
         EXPECT_EQ(CVX_ReadFromFileRGBA32(b32.data(), 7, 5, path.c_str()), 1);
         EXPECT_EQ(b32, addAlpha(rgb));
     }
+    // Enhanced-metafile data named .wmf still reads: files are recognised by content.
+    writeBytes(tmp.path("emf-inside.wmf"), readBytes(tmp.path("m.emf")));
+    int ew = 0, eh = 0;
+    EXPECT_EQ(readTransfer(tmp.path("emf-inside.wmf"), ew, eh), addAlpha(rgb));
     // At twice the size every source pixel becomes a 2 x 2 block.
     CVX_CreateImage(nullptr, 14, 10, 10, 0);
     int w = 0, h = 0;
