@@ -260,11 +260,11 @@ uint8_t readFromFile(const char* path) noexcept {
                                          static_cast<std::ptrdiff_t>(rgb.width()) * 4});
         return 1;
     }
-    OwnedImage rgba = platform::readImageToRGBA(src.bytes());
-    src.close();
-    if (rgba.empty() || !createNewRGBA(rgba.width(), rgba.height())) return 0;
-    std::memcpy(newRGBAPixels(), rgba.data(), rgba.bytes());
-    return 1;
+    // Decoded straight into the new transfer image's memory, which replaces the old one only
+    // once the whole file has been read.
+    NewRGBAStage stage;
+    const bool decoded = platform::readImageToRGBA(src.bytes(), stage);
+    return commitNewRGBA(stage, decoded) ? 1 : 0;
 }
 
 int32_t readFromFileRGB24(uint8_t* dst, int32_t w, int32_t h, const char* path) noexcept {

@@ -33,6 +33,33 @@ bool createNewRGBA(int32_t width, int32_t height) noexcept {
     return true;
 }
 
+uint8_t* NewRGBAStage::allocate(int32_t width, int32_t height) noexcept {
+    width_ = width;
+    height_ = height;
+    if (!platform::imageSizeAllowed(width, height, {}) ||
+        !pixels_.allocateUninitialised(static_cast<std::size_t>(width) * height * 4)) {
+        failed_ = true;
+        return nullptr;
+    }
+    return pixels_.data();
+}
+
+bool commitNewRGBA(NewRGBAStage& stage, bool decoded) noexcept {
+    TransferImage& t = transfer();
+    if (stage.failed_) {
+        t.pixels.reset();
+        t.width = stage.width_;
+        t.height = stage.height_;
+        setLastError(err::CreateNewRGBA);
+        return false;
+    }
+    if (!decoded || stage.pixels_.empty()) return false;
+    t.pixels = std::move(stage.pixels_);
+    t.width = stage.width_;
+    t.height = stage.height_;
+    return true;
+}
+
 void deleteNewRGBA() noexcept {
     transfer().pixels.reset();
 }

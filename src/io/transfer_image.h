@@ -4,7 +4,29 @@
 
 #include <cstdint>
 
+#include "engine/alloc.h"
+#include "platform/imaging/codecs.h"
+
 namespace cvx::io {
+
+// Where a file reader decodes a new transfer image: the pixels are staged without touching
+// the current image, and become the transfer image only through commitNewRGBA.
+class NewRGBAStage final : public platform::RGBASink {
+  public:
+    uint8_t* allocate(int32_t width, int32_t height) noexcept override;
+    bool allocationFailed() const noexcept { return failed_; }
+
+  private:
+    friend bool commitNewRGBA(NewRGBAStage& stage, bool decoded) noexcept;
+    Buffer<uint8_t> pixels_;
+    int32_t width_ = 0, height_ = 0;
+    bool failed_ = false;
+};
+
+// After a read into `stage`: a decoded image replaces the transfer image (true). When the
+// stage could not get its memory this fails as createNewRGBA does (old image freed, size
+// recorded, "CreateNewRGBA Excpt"); any other failure leaves the transfer image alone.
+bool commitNewRGBA(NewRGBAStage& stage, bool decoded) noexcept;
 
 // Replaces the transfer image by an uninitialised width x height RGBA32 image. The old one
 // is freed and the new size recorded first; when the pixels cannot be had (or the size is

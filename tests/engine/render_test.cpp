@@ -2,6 +2,7 @@
 // clipping and the host buffer's bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "corvex/corvex.h"
 #include "engine/blend_names.h"
 #include "engine/compositing.h"
+#include "engine/compositing_fast.h"
 #include "engine/state.h"
 #include "engine_fixture.h"
 #include "png_writer.h"
@@ -143,6 +145,26 @@ TEST_F(Render, LayerMaskMasksTheLayerBelowAndThePaintLayer) {
     o = renderAll();
     EXPECT_EQ(o.at(70, 10), (Bgr{0, 0, 0}));
     EXPECT_EQ(o.at(70, 0), (Bgr{0, 255, 0}));
+}
+
+// The layer above masks the rendered layer only while each of its conditions holds.
+TEST_F(Render, LayerMaskConditions) {
+    const char* variants[] = {"all conditions", "not below top", "other mode", "no pixels",
+                              "hidden"};
+    for (const std::string what : variants) {
+        picture(96, 64);
+        make(4, {0, 0, 0, 65535});
+        make(5, {0, 0, 0, 65535}, "Layer Mask"); // black mask: nothing of layer 4
+        CVX_SetLayer(1);
+        if (what == "not below top") cvx::state().picture.topLayer = 4;
+        if (what == "other mode") CVX_SetLayerOptions(5, 1, 0, 0, "Normal");
+        if (what == "no pixels") {
+            CVX_DeleteLayer(5);
+            cvx::state().picture.topLayer = 5;
+        }
+        if (what == "hidden") CVX_SetLayerOptions(5, 0, 0, 100, "Layer Mask");
+        EXPECT_EQ(renderAll().at(1, 1), what == "all conditions" ? kWhite : (Bgr{0, 0, 0})) << what;
+    }
 }
 
 TEST_F(Render, Texturize3ShowsOpaqueOnlyWhileCurrent) {
@@ -343,9 +365,18 @@ TEST_F(Render, EqualsThePerPixelOracleOnRandomLayers) {
                  p != layer(n).pixels.data() + layer(n).pixels.size(); ++p)
                 *p = value();
             int mode = static_cast<int>(rng() % 38);
-            if (n > 1 && rng() % 3 == 0) mode = 0;
-            CVX_SetLayerOptions(n, rng() % 5 != 0, 0, static_cast<int>(rng() % 101),
-                                cvx::blendModeName(mode));
+            int percent = static_cast<int>(rng() % 101);
+            if (n > 1 && rng() % 3 == 0) {
+                // An opaque Normal stretch in every row hides what lies below it.
+                mode = 0;
+                percent = 100;
+                const int from = static_cast<int>(rng() % W),
+                          to = from + static_cast<int>(rng() % W);
+                for (int y = 0; y < H; ++y)
+                    for (int x = from; x < std::min(to, W); ++x)
+                        layer(n).pixels[(y * W + x) * 4 + 3] = 65535;
+            }
+            CVX_SetLayerOptions(n, rng() % 5 != 0, 0, percent, cvx::blendModeName(mode));
         }
         CVX_SetLayerOptions(1, rng() & 1, 0, 100, "Normal");
         CVX_SetLayer(2 + static_cast<int>(rng() % 7));
@@ -362,11 +393,15 @@ TEST_F(Render, EqualsThePerPixelOracleOnRandomLayers) {
         auto& m = cvx::state().selection.mask;
         for (std::size_t i = 0; i < m.size(); ++i)
             m[i] = value();
-        const Out o = renderAll();
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                ASSERT_EQ(o.at(x, y), Oracle::pixel(x, y))
-                    << "round " << round << " at " << x << "," << y;
+        for (bool baseline : {false, true}) {
+            cvx::fast::forceBaseline(baseline);
+            const Out o = renderAll();
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    ASSERT_EQ(o.at(x, y), Oracle::pixel(x, y))
+                        << "round " << round << " at " << x << "," << y << " baseline " << baseline;
+        }
+        cvx::fast::forceBaseline(false);
     }
 }
 

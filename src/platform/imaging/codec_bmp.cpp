@@ -189,36 +189,36 @@ bool decodeRLE(ByteSpan bits, const DibHeader& h, uint8_t* idx) noexcept {
 
 } // namespace
 
-OwnedImage decodeDIB(ByteSpan info, ByteSpan bits, const ReadLimits& limits) noexcept {
+bool decodeDIB(ByteSpan info, ByteSpan bits, const ReadLimits& limits, RGBASink& sink) noexcept {
     DibHeader h;
-    if (!parseHeader(info, h)) return {};
-    if (!imageSizeAllowed(h.width, h.height, limits)) return {};
+    if (!parseHeader(info, h)) return false;
+    if (!imageSizeAllowed(h.width, h.height, limits)) return false;
     const int64_t w = h.width, ht = h.height;
 
     if (h.compression == kBiRLE8 || h.compression == kBiRLE4) {
         OwnedImage idx = OwnedImage::allocate(static_cast<int32_t>(w), static_cast<int32_t>(ht), 1);
-        if (idx.empty() || !decodeRLE(bits, h, idx.data())) return {};
-        OwnedImage out = allocateRGBA(w, ht, limits);
-        if (out.empty()) return {};
+        if (idx.empty() || !decodeRLE(bits, h, idx.data())) return false;
+        uint8_t* const out = allocateRGBA(sink, w, ht, limits);
+        if (!out) return false;
         for (int64_t y = 0; y < ht; ++y) {
             const uint8_t* s = idx.data() + (ht - 1 - y) * w;
-            uint8_t* d = out.data() + y * w * 4;
+            uint8_t* d = out + y * w * 4;
             for (int64_t x = 0; x < w; ++x)
                 putPalette(h, s[x], d + 4 * x);
         }
-        return out;
+        return true;
     }
 
     const uint64_t rowBytes = ((static_cast<uint64_t>(w) * h.bits + 31) / 32) * 4;
     const uint64_t lastRow = (static_cast<uint64_t>(w) * h.bits + 7) / 8;
-    if (rowBytes * (ht - 1) + lastRow > bits.size()) return {};
-    OwnedImage out = allocateRGBA(w, ht, limits);
-    if (out.empty()) return {};
+    if (rowBytes * (ht - 1) + lastRow > bits.size()) return false;
+    uint8_t* const out = allocateRGBA(sink, w, ht, limits);
+    if (!out) return false;
     const bool alphaUsed = h.compression != kBiRGB && h.a.mask != 0;
     for (int64_t y = 0; y < ht; ++y) {
         const int64_t srcRow = h.topDown ? y : ht - 1 - y;
         const uint8_t* s = bits.data() + srcRow * rowBytes;
-        uint8_t* d = out.data() + y * w * 4;
+        uint8_t* d = out + y * w * 4;
         switch (h.bits) {
         case 1:
         case 4:
@@ -254,7 +254,13 @@ OwnedImage decodeDIB(ByteSpan info, ByteSpan bits, const ReadLimits& limits) noe
         }
         }
     }
-    return out;
+    return true;
+}
+
+OwnedImage decodeDIB(ByteSpan info, ByteSpan bits, const ReadLimits& limits) noexcept {
+    OwnedSink sink;
+    if (!decodeDIB(info, bits, limits, sink)) return {};
+    return std::move(sink.image);
 }
 
 ByteSpan dibPixels(ByteSpan packed) noexcept {
@@ -306,13 +312,13 @@ void appendDIB24(ByteWriter& w, const ConstImageView& rgb, uint32_t dotsPerMetre
     }
 }
 
-OwnedImage readBMP(ByteSpan b, const ReadLimits& limits) noexcept {
+bool readBMP(ByteSpan b, const ReadLimits& limits, RGBASink& sink) noexcept {
     ByteReader r(b);
-    if (r.u16le() != 0x4D42) return {};
+    if (r.u16le() != 0x4D42) return false;
     r.skip(8);
     const uint32_t offBits = r.u32le();
-    if (!r.ok() || offBits < 14 + 12 || offBits > b.size()) return {};
-    return decodeDIB(b.subspan(14, offBits - 14), b.subspan(offBits), limits);
+    if (!r.ok() || offBits < 14 + 12 || offBits > b.size()) return false;
+    return decodeDIB(b.subspan(14, offBits - 14), b.subspan(offBits), limits, sink);
 }
 
 } // namespace detail

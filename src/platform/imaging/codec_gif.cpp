@@ -51,23 +51,23 @@ bool readExtension(GifFileType* g, int& code, std::vector<uint8_t>& first) {
 
 } // namespace
 
-OwnedImage readGIF(ByteSpan b, const ReadLimits& limits) noexcept {
+bool readGIF(ByteSpan b, const ReadLimits& limits, RGBASink& sink) noexcept {
     try {
         GifInput in{b, 0};
         int err = 0;
         GifCloser g{DGifOpen(&in, gifRead, &err)};
-        if (!g.g) return {};
+        if (!g.g) return false;
         const int64_t sw = g.g->SWidth, sh = g.g->SHeight;
-        if (!imageSizeAllowed(sw, sh, limits)) return {};
+        if (!imageSizeAllowed(sw, sh, limits)) return false;
         int transparent = -1;
         std::vector<uint8_t> ext;
         while (true) {
             GifRecordType type;
-            if (DGifGetRecordType(g.g, &type) == GIF_ERROR) return {};
-            if (type == TERMINATE_RECORD_TYPE) return {}; // no image at all
+            if (DGifGetRecordType(g.g, &type) == GIF_ERROR) return false;
+            if (type == TERMINATE_RECORD_TYPE) return false; // no image at all
             if (type == EXTENSION_RECORD_TYPE) {
                 int code = 0;
-                if (!readExtension(g.g, code, ext)) return {};
+                if (!readExtension(g.g, code, ext)) return false;
                 if (code == GRAPHICS_EXT_FUNC_CODE && ext.size() >= 4) {
                     GraphicsControlBlock gcb;
                     if (DGifExtensionToGCB(ext.size(), ext.data(), &gcb) == GIF_OK)
@@ -75,19 +75,21 @@ OwnedImage readGIF(ByteSpan b, const ReadLimits& limits) noexcept {
                 }
                 continue;
             }
-            if (type != IMAGE_DESC_RECORD_TYPE) return {};
-            if (DGifGetImageDesc(g.g) == GIF_ERROR) return {};
+            if (type != IMAGE_DESC_RECORD_TYPE) return false;
+            if (DGifGetImageDesc(g.g) == GIF_ERROR) return false;
             const GifImageDesc& d = g.g->Image;
-            if (!imageSizeAllowed(d.Width, d.Height, limits) || d.Left < 0 || d.Top < 0) return {};
+            if (!imageSizeAllowed(d.Width, d.Height, limits) || d.Left < 0 || d.Top < 0)
+                return false;
             const ColorMapObject* map = d.ColorMap ? d.ColorMap : g.g->SColorMap;
-            if (!map || !map->Colors || map->ColorCount < 1) return {};
-            OwnedImage out = allocateRGBA(sw, sh, limits);
-            if (out.empty()) return {};
+            if (!map || !map->Colors || map->ColorCount < 1) return false;
+            uint8_t* const out = allocateRGBA(sink, sw, sh, limits);
+            if (!out) return false;
+            std::memset(out, 0, static_cast<std::size_t>(sw * sh) * 4); // uncovered: transparent
             std::vector<GifPixelType> line(static_cast<std::size_t>(d.Width));
             auto drawLine = [&](int64_t row) {
                 const int64_t y = d.Top + row;
                 if (y >= sh) return;
-                uint8_t* dst = out.data() + static_cast<std::size_t>(y * sw) * 4;
+                uint8_t* dst = out + static_cast<std::size_t>(y * sw) * 4;
                 for (int64_t x = 0; x < d.Width; ++x) {
                     const int64_t cx = d.Left + x;
                     if (cx >= sw) break;
@@ -107,19 +109,19 @@ OwnedImage readGIF(ByteSpan b, const ReadLimits& limits) noexcept {
                 static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
                 for (int pass = 0; pass < 4; ++pass)
                     for (int64_t row = kStart[pass]; row < d.Height; row += kStep[pass]) {
-                        if (DGifGetLine(g.g, line.data(), d.Width) == GIF_ERROR) return {};
+                        if (DGifGetLine(g.g, line.data(), d.Width) == GIF_ERROR) return false;
                         drawLine(row);
                     }
             } else {
                 for (int64_t row = 0; row < d.Height; ++row) {
-                    if (DGifGetLine(g.g, line.data(), d.Width) == GIF_ERROR) return {};
+                    if (DGifGetLine(g.g, line.data(), d.Width) == GIF_ERROR) return false;
                     drawLine(row);
                 }
             }
-            return out;
+            return true;
         }
     } catch (...) {
-        return {};
+        return false;
     }
 }
 

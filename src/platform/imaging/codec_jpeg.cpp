@@ -63,12 +63,13 @@ struct JpegReadContext {
     jpeg_decompress_struct cinfo;
     JpegError err;
     jpeg_progress_mgr progress;
-    OwnedImage image;
+    RGBASink* sink = nullptr;
+    uint8_t* pixels = nullptr;
 };
 
 bool allocateInto(JpegReadContext* c, JDIMENSION w, JDIMENSION h) noexcept {
-    c->image = allocateRGBA(w, h, *c->limits);
-    return !c->image.empty();
+    c->pixels = allocateRGBA(*c->sink, w, h, *c->limits);
+    return c->pixels != nullptr;
 }
 
 // CMYK (inverted when an Adobe marker says so) to RGB, alpha 255, in place.
@@ -109,12 +110,11 @@ bool jpegDecode(JpegReadContext* c) {
     const JDIMENSION w = c->cinfo.output_width, h = c->cinfo.output_height;
     if (c->cinfo.output_components != 4 || !allocateInto(c, w, h)) return false;
     while (c->cinfo.output_scanline < h) {
-        JSAMPROW row = c->image.data() + static_cast<std::size_t>(c->cinfo.output_scanline) * w * 4;
+        JSAMPROW row = c->pixels + static_cast<std::size_t>(c->cinfo.output_scanline) * w * 4;
         if (jpeg_read_scanlines(&c->cinfo, &row, 1) != 1) return false;
     }
     jpeg_finish_decompress(&c->cinfo);
-    if (cmyk)
-        cmykToRGBA(c->image.data(), static_cast<std::size_t>(w) * h, c->cinfo.saw_Adobe_marker);
+    if (cmyk) cmykToRGBA(c->pixels, static_cast<std::size_t>(w) * h, c->cinfo.saw_Adobe_marker);
     return true;
 }
 
@@ -193,17 +193,17 @@ bool jpegEncode(JpegWriteContext* c) {
 
 } // namespace
 
-OwnedImage readJPEG(ByteSpan b, const ReadLimits& limits) noexcept {
-    if (b.empty() || b.size() > 0xFFFFFFFFull) return {};
+bool readJPEG(ByteSpan b, const ReadLimits& limits, RGBASink& sink) noexcept {
+    if (b.empty() || b.size() > 0xFFFFFFFFull) return false;
     JpegReadContext c{};
     c.bytes = b;
     c.limits = &limits;
+    c.sink = &sink;
     setUpErrors(c.err);
     c.cinfo.err = &c.err.mgr;
     const bool ok = jpegDecode(&c);
     jpeg_destroy_decompress(&c.cinfo);
-    if (!ok) return {};
-    return std::move(c.image);
+    return ok;
 }
 
 } // namespace detail

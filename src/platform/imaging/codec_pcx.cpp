@@ -7,9 +7,9 @@
 namespace cvx::platform {
 namespace detail {
 
-OwnedImage readPCX(ByteSpan b, const ReadLimits& limits) noexcept {
+bool readPCX(ByteSpan b, const ReadLimits& limits, RGBASink& sink) noexcept {
     try {
-        if (!looksLikePCX(b)) return {};
+        if (!looksLikePCX(b)) return false;
         ByteReader r(b, 1);
         const uint8_t version = r.u8(), encoding = r.u8(), bpp = r.u8();
         const uint16_t xmin = r.u16le(), ymin = r.u16le(), xmax = r.u16le(), ymax = r.u16le();
@@ -17,10 +17,10 @@ OwnedImage readPCX(ByteSpan b, const ReadLimits& limits) noexcept {
         const uint8_t planes = r.u8();
         const uint16_t bytesPerLine = r.u16le();
         const uint16_t paletteInfo = r.u16le();
-        if (!r.ok()) return {};
+        if (!r.ok()) return false;
         const int64_t w = int64_t(xmax) - xmin + 1, h = int64_t(ymax) - ymin + 1;
-        if (!imageSizeAllowed(w, h, limits)) return {};
-        if (bytesPerLine == 0 || int64_t(bytesPerLine) * 8 < w * bpp) return {};
+        if (!imageSizeAllowed(w, h, limits)) return false;
+        if (bytesPerLine == 0 || int64_t(bytesPerLine) * 8 < w * bpp) return false;
         enum { kGrey, kPalette256, kHeaderPalette, kMono, kRGB, kRGBA } kind;
         if (bpp == 8 && planes == 1)
             kind = kPalette256;
@@ -34,7 +34,7 @@ OwnedImage readPCX(ByteSpan b, const ReadLimits& limits) noexcept {
                  (bpp == 4 && planes == 1))
             kind = kHeaderPalette;
         else
-            return {};
+            return false;
 
         uint32_t palette[256] = {};
         if (kind == kPalette256) {
@@ -54,8 +54,8 @@ OwnedImage readPCX(ByteSpan b, const ReadLimits& limits) noexcept {
         }
         (void)paletteInfo;
 
-        OwnedImage out = allocateRGBA(w, h, limits);
-        if (out.empty()) return {};
+        uint8_t* const out = allocateRGBA(sink, w, h, limits);
+        if (!out) return false;
         const std::size_t scan = std::size_t(bytesPerLine) * planes;
         std::vector<uint8_t> line(scan);
         ByteReader data(b, 128);
@@ -83,9 +83,9 @@ OwnedImage readPCX(ByteSpan b, const ReadLimits& limits) noexcept {
                     line[i] = runValue;
                     --runLeft;
                 }
-                if (!data.ok()) return {};
+                if (!data.ok()) return false;
             }
-            uint8_t* d = out.data() + static_cast<std::size_t>(y * w) * 4;
+            uint8_t* d = out + static_cast<std::size_t>(y * w) * 4;
             for (int64_t x = 0; x < w; ++x, d += 4) {
                 uint32_t c = 0;
                 uint8_t a = 255;
@@ -126,9 +126,9 @@ OwnedImage readPCX(ByteSpan b, const ReadLimits& limits) noexcept {
                 d[3] = a;
             }
         }
-        return out;
+        return true;
     } catch (...) {
-        return {};
+        return false;
     }
 }
 

@@ -23,7 +23,8 @@ struct PngReadContext {
     const ReadLimits* limits = nullptr;
     png_structp png = nullptr;
     png_infop info = nullptr;
-    OwnedImage image;
+    RGBASink* sink = nullptr;
+    uint8_t* pixels = nullptr;
 };
 
 void pngReadBytes(png_structp png, png_bytep out, std::size_t n) {
@@ -34,8 +35,8 @@ void pngReadBytes(png_structp png, png_bytep out, std::size_t n) {
 }
 
 bool allocateInto(PngReadContext* c, png_uint_32 w, png_uint_32 h) noexcept {
-    c->image = allocateRGBA(w, h, *c->limits);
-    return !c->image.empty();
+    c->pixels = allocateRGBA(*c->sink, w, h, *c->limits);
+    return c->pixels != nullptr;
 }
 
 bool pngDecode(PngReadContext* c) {
@@ -60,7 +61,7 @@ bool pngDecode(PngReadContext* c) {
     if (!allocateInto(c, w, h)) return false;
     for (int pass = 0; pass < passes; ++pass)
         for (png_uint_32 y = 0; y < h; ++y)
-            png_read_row(c->png, c->image.data() + static_cast<std::size_t>(y) * w * 4, nullptr);
+            png_read_row(c->png, c->pixels + static_cast<std::size_t>(y) * w * 4, nullptr);
     return true;
 }
 
@@ -105,17 +106,17 @@ bool pngEncode(PngWriteContext* c) {
 
 } // namespace
 
-OwnedImage readPNG(ByteSpan b, const ReadLimits& limits) noexcept {
+bool readPNG(ByteSpan b, const ReadLimits& limits, RGBASink& sink) noexcept {
     PngReadContext c;
     c.bytes = b;
     c.limits = &limits;
+    c.sink = &sink;
     c.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
-    if (!c.png) return {};
+    if (!c.png) return false;
     c.info = png_create_info_struct(c.png);
     const bool ok = c.info && pngDecode(&c);
     png_destroy_read_struct(&c.png, c.info ? &c.info : nullptr, nullptr);
-    if (!ok) return {};
-    return std::move(c.image);
+    return ok;
 }
 
 } // namespace detail

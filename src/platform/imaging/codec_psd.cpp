@@ -62,29 +62,29 @@ bool unpackBits(ByteSpan src, uint8_t* out, std::size_t want) noexcept {
 
 } // namespace
 
-OwnedImage readPSD(ByteSpan b, const ReadLimits& limits) noexcept {
+bool readPSD(ByteSpan b, const ReadLimits& limits, RGBASink& sink) noexcept {
     try {
         PsdHeader h;
-        if (!readHeader(b, h)) return {};
+        if (!readHeader(b, h)) return false;
         if ((h.depth != 8 && h.depth != 16) || (h.mode != kModeGrey && h.mode != kModeRGB))
-            return {};
+            return false;
         const unsigned colour = h.mode == kModeRGB ? 3 : 1;
-        if (h.channels < colour || !imageSizeAllowed(h.width, h.height, limits)) return {};
+        if (h.channels < colour || !imageSizeAllowed(h.width, h.height, limits)) return false;
         const bool alpha = h.channels > colour;
         const unsigned used = colour + (alpha ? 1 : 0);
         const std::size_t sampleBytes = h.depth / 8;
         const std::size_t rowBytes = std::size_t(h.width) * sampleBytes;
         ByteReader r(b, h.dataAt);
         const uint16_t compression = r.u16be();
-        if (!r.ok() || compression > 1) return {};
+        if (!r.ok() || compression > 1) return false;
 
-        OwnedImage out = allocateRGBA(h.width, h.height, limits);
-        if (out.empty()) return {};
+        uint8_t* const out = allocateRGBA(sink, h.width, h.height, limits);
+        if (!out) return false;
         std::vector<uint8_t> row(rowBytes);
         std::vector<std::size_t> rowStart, rowLength;
         if (compression == 1) {
             const std::size_t rows = std::size_t(h.channels) * h.height;
-            if (!r.has(rows * 2)) return {};
+            if (!r.has(rows * 2)) return false;
             rowStart.resize(rows);
             rowLength.resize(rows);
             std::size_t at = r.pos() + rows * 2;
@@ -93,7 +93,7 @@ OwnedImage readPSD(ByteSpan b, const ReadLimits& limits) noexcept {
                 rowStart[i] = at;
                 at += rowLength[i];
             }
-            if (!r.ok()) return {};
+            if (!r.ok()) return false;
         }
         const std::size_t planeBytes = rowBytes * h.height;
         for (unsigned ch = 0; ch < used; ++ch) {
@@ -102,16 +102,17 @@ OwnedImage readPSD(ByteSpan b, const ReadLimits& limits) noexcept {
                 if (compression == 0) {
                     const uint64_t at =
                         uint64_t(r.pos()) + uint64_t(ch) * planeBytes + uint64_t(y) * rowBytes;
-                    if (at + rowBytes > b.size()) return {};
+                    if (at + rowBytes > b.size()) return false;
                     src = b.data() + at;
                 } else {
                     const std::size_t i = std::size_t(ch) * h.height + y;
-                    if (rowStart[i] > b.size() || rowLength[i] > b.size() - rowStart[i]) return {};
+                    if (rowStart[i] > b.size() || rowLength[i] > b.size() - rowStart[i])
+                        return false;
                     if (!unpackBits(b.subspan(rowStart[i], rowLength[i]), row.data(), rowBytes))
-                        return {};
+                        return false;
                     src = row.data();
                 }
-                uint8_t* d = out.data() + std::size_t(y) * h.width * 4;
+                uint8_t* d = out + std::size_t(y) * h.width * 4;
                 for (uint32_t x = 0; x < h.width; ++x) {
                     const uint8_t v = src[x * sampleBytes]; // high byte first
                     if (ch < colour && colour == 1)
@@ -125,10 +126,10 @@ OwnedImage readPSD(ByteSpan b, const ReadLimits& limits) noexcept {
         }
         if (!alpha)
             for (std::size_t i = 0, n = std::size_t(h.width) * h.height; i < n; ++i)
-                out.data()[4 * i + 3] = 255;
-        return out;
+                out[4 * i + 3] = 255;
+        return true;
     } catch (...) {
-        return {};
+        return false;
     }
 }
 

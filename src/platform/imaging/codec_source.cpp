@@ -109,16 +109,14 @@ bool ImageSource::openFile(const char* path) noexcept {
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
               static_cast<uint64_t>(st.st_size) <= kMaxFileBytes;
-    if (ok) {
-        try {
-            owned_.resize(static_cast<std::size_t>(st.st_size));
-        } catch (...) {
-            ok = false;
-        }
+    const std::size_t size = ok ? static_cast<std::size_t>(st.st_size) : 0;
+    if (ok && size > 0) {
+        owned_.reset(new (std::nothrow) uint8_t[size]); // every byte is read below
+        ok = owned_ != nullptr;
     }
     std::size_t got = 0;
-    while (ok && got < owned_.size()) {
-        const ssize_t n = ::read(fd, owned_.data() + got, owned_.size() - got);
+    while (ok && got < size) {
+        const ssize_t n = ::read(fd, owned_.get() + got, size - got);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0)
             ok = false;
@@ -130,7 +128,7 @@ bool ImageSource::openFile(const char* path) noexcept {
         close();
         return false;
     }
-    view_ = ByteSpan(owned_.data(), owned_.size());
+    view_ = ByteSpan(owned_.get(), size);
     open_ = true;
     return true;
 }
@@ -146,36 +144,42 @@ FileFormat ImageSource::guessFileType() const noexcept {
 }
 
 void ImageSource::close() noexcept {
-    ByteVector().swap(owned_);
+    owned_.reset();
     view_ = {};
     open_ = false;
 }
 
-OwnedImage readImageToRGBA(ByteSpan b, const ReadLimits& limits) noexcept {
+bool readImageToRGBA(ByteSpan b, RGBASink& sink, const ReadLimits& limits) noexcept {
     try {
         switch (guessFileType(b)) {
         case kFormatBMP:
-            return readBMP(b, limits);
+            return readBMP(b, limits, sink);
         case kFormatPNG:
-            return readPNG(b, limits);
+            return readPNG(b, limits, sink);
         case kFormatJPEG:
-            return readJPEG(b, limits);
+            return readJPEG(b, limits, sink);
         case kFormatTIFF:
-            return readTIFF(b, limits);
+            return readTIFF(b, limits, sink);
         case kFormatGIF:
-            return readGIF(b, limits);
+            return readGIF(b, limits, sink);
         case kFormatPCX:
-            return readPCX(b, limits);
+            return readPCX(b, limits, sink);
         case kFormatTGA:
-            return readTGA(b, limits);
+            return readTGA(b, limits, sink);
         case kFormatPSD:
-            return readPSD(b, limits);
+            return readPSD(b, limits, sink);
         default:
-            return {};
+            return false;
         }
     } catch (...) {
-        return {};
+        return false;
     }
+}
+
+OwnedImage readImageToRGBA(ByteSpan b, const ReadLimits& limits) noexcept {
+    OwnedSink sink;
+    if (!readImageToRGBA(b, sink, limits)) return {};
+    return std::move(sink.image);
 }
 
 OwnedImage readImageToRGB(ByteSpan b, const ReadLimits& limits) noexcept {

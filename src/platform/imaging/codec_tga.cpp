@@ -56,9 +56,9 @@ struct PixelFormat {
 
 } // namespace
 
-OwnedImage readTGA(ByteSpan b, const ReadLimits& limits) noexcept {
+bool readTGA(ByteSpan b, const ReadLimits& limits, RGBASink& sink) noexcept {
     try {
-        if (!looksLikeTGA(b)) return {};
+        if (!looksLikeTGA(b)) return false;
         ByteReader r(b);
         const uint8_t idLength = r.u8(), mapType = r.u8(), imageType = r.u8();
         const uint16_t mapFirst = r.u16le(), mapLength = r.u16le();
@@ -66,7 +66,7 @@ OwnedImage readTGA(ByteSpan b, const ReadLimits& limits) noexcept {
         r.skip(4);
         const uint16_t w = r.u16le(), h = r.u16le();
         const uint8_t depth = r.u8(), descriptor = r.u8();
-        if (!r.ok() || !imageSizeAllowed(w, h, limits)) return {};
+        if (!r.ok() || !imageSizeAllowed(w, h, limits)) return false;
         r.skip(idLength);
         PixelFormat fmt;
         fmt.type = imageType & 7;
@@ -77,7 +77,7 @@ OwnedImage readTGA(ByteSpan b, const ReadLimits& limits) noexcept {
             const int entryBytes = (mapBits + 7) / 8;
             map.resize(mapLength);
             for (uint32_t i = 0; i < mapLength; ++i) {
-                if (!r.has(entryBytes)) return {};
+                if (!r.has(entryBytes)) return false;
                 map[i] = fmt.decodeColour(r.here(), mapBits, mapBits == 32 || mapBits == 16);
                 r.skip(entryBytes);
             }
@@ -91,30 +91,30 @@ OwnedImage readTGA(ByteSpan b, const ReadLimits& limits) noexcept {
             for (std::size_t i = 0; i < total;) {
                 const uint8_t head = r.u8();
                 const std::size_t count = (head & 0x7F) + 1u;
-                if (!r.ok() || i + count > total) return {};
+                if (!r.ok() || i + count > total) return false;
                 if (head & 0x80) {
-                    if (!r.has(px)) return {};
+                    if (!r.has(px)) return false;
                     const uint32_t v = fmt.decode(r.here());
                     r.skip(px);
                     for (std::size_t k = 0; k < count; ++k)
                         pixels[i++] = v;
                 } else {
-                    if (!r.has(px * count)) return {};
+                    if (!r.has(px * count)) return false;
                     for (std::size_t k = 0; k < count; ++k, r.skip(px))
                         pixels[i++] = fmt.decode(r.here());
                 }
             }
         } else {
-            if (!r.has(px * total)) return {};
+            if (!r.has(px * total)) return false;
             for (std::size_t i = 0; i < total; ++i, r.skip(px))
                 pixels[i] = fmt.decode(r.here());
         }
-        OwnedImage out = allocateRGBA(w, h, limits);
-        if (out.empty()) return {};
+        uint8_t* const out = allocateRGBA(sink, w, h, limits);
+        if (!out) return false;
         const bool top = descriptor & 0x20, rightToLeft = descriptor & 0x10;
         for (uint32_t y = 0; y < h; ++y) {
             const uint32_t* s = pixels.data() + std::size_t(top ? y : h - 1 - y) * w;
-            uint8_t* d = out.data() + std::size_t(y) * w * 4;
+            uint8_t* d = out + std::size_t(y) * w * 4;
             for (uint32_t x = 0; x < w; ++x, d += 4) {
                 const uint32_t v = s[rightToLeft ? w - 1 - x : x];
                 d[0] = static_cast<uint8_t>(v);
@@ -123,9 +123,9 @@ OwnedImage readTGA(ByteSpan b, const ReadLimits& limits) noexcept {
                 d[3] = static_cast<uint8_t>(v >> 24);
             }
         }
-        return out;
+        return true;
     } catch (...) {
-        return {};
+        return false;
     }
 }
 

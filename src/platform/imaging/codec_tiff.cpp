@@ -124,13 +124,13 @@ struct Layout {
 
 // Converts `rows` rows of samples (contiguous, 8 or 16 bits) at column x0 into the image.
 void convertRows(const Layout& L, const uint8_t* src, std::size_t srcStride, uint32_t x0,
-                 uint32_t y0, uint32_t cols, uint32_t rows, OwnedImage& img) noexcept {
+                 uint32_t y0, uint32_t cols, uint32_t rows, uint8_t* img) noexcept {
     const bool wide = L.bits == 16;
     const bool grey = L.photometric == PHOTOMETRIC_MINISBLACK;
     const unsigned alphaIndex = grey ? 1 : 3;
     for (uint32_t r = 0; r < rows; ++r) {
         const uint8_t* s = src + r * srcStride;
-        uint8_t* d = img.data() + (static_cast<std::size_t>(y0 + r) * L.width + x0) * 4;
+        uint8_t* d = img + (static_cast<std::size_t>(y0 + r) * L.width + x0) * 4;
         for (uint32_t x = 0; x < cols; ++x, d += 4) {
             auto sample = [&](unsigned i) -> uint8_t {
                 const std::size_t at = static_cast<std::size_t>(x) * L.spp + i;
@@ -151,7 +151,7 @@ void convertRows(const Layout& L, const uint8_t* src, std::size_t srcStride, uin
     }
 }
 
-bool readDirect(TIFF* t, const Layout& L, OwnedImage& img, MemFile& m) {
+bool readDirect(TIFF* t, const Layout& L, uint8_t* img, MemFile& m) {
     const std::size_t pixelBytes = static_cast<std::size_t>(L.spp) * (L.bits / 8);
     ByteVector chunk;
     if (TIFFIsTiled(t)) {
@@ -191,17 +191,17 @@ bool readDirect(TIFF* t, const Layout& L, OwnedImage& img, MemFile& m) {
 
 } // namespace
 
-OwnedImage readTIFF(ByteSpan b, const ReadLimits& limits) noexcept {
+bool readTIFF(ByteSpan b, const ReadLimits& limits, RGBASink& sink) noexcept {
     try {
         MemFile m;
         m.in = b;
         TiffCloser t{openMemory(m, "rm")};
-        if (!t.t || m.failed) return {};
+        if (!t.t || m.failed) return false;
         Layout L;
         if (!TIFFGetField(t.t, TIFFTAG_IMAGEWIDTH, &L.width) ||
             !TIFFGetField(t.t, TIFFTAG_IMAGELENGTH, &L.height))
-            return {};
-        if (!imageSizeAllowed(L.width, L.height, limits)) return {};
+            return false;
+        if (!imageSizeAllowed(L.width, L.height, limits)) return false;
         TIFFGetFieldDefaulted(t.t, TIFFTAG_BITSPERSAMPLE, &L.bits);
         TIFFGetFieldDefaulted(t.t, TIFFTAG_SAMPLESPERPIXEL, &L.spp);
         TIFFGetFieldDefaulted(t.t, TIFFTAG_PLANARCONFIG, &L.planar);
@@ -222,35 +222,34 @@ OwnedImage readTIFF(ByteSpan b, const ReadLimits& limits) noexcept {
                    (L.photometric == PHOTOMETRIC_RGB || L.photometric == PHOTOMETRIC_MINISBLACK) &&
                    L.spp >= colourSamples + (L.alpha ? 1 : 0);
 
-        OwnedImage img = allocateRGBA(L.width, L.height, limits);
-        if (img.empty()) return {};
+        uint8_t* const img = allocateRGBA(sink, L.width, L.height, limits);
+        if (!img) return false;
         if (L.direct) {
-            if (!readDirect(t.t, L, img, m)) return {};
-            if (L.alpha == 2)
-                unpremultiply(img.data(), static_cast<std::size_t>(L.width) * L.height);
+            if (!readDirect(t.t, L, img, m)) return false;
+            if (L.alpha == 2) unpremultiply(img, static_cast<std::size_t>(L.width) * L.height);
         } else {
             char message[1024];
-            if (!TIFFRGBAImageOK(t.t, message)) return {};
-            auto* raster = reinterpret_cast<uint32_t*>(img.data());
+            if (!TIFFRGBAImageOK(t.t, message)) return false;
+            auto* raster = reinterpret_cast<uint32_t*>(img);
             if (!TIFFReadRGBAImageOriented(t.t, L.width, L.height, raster, ORIENTATION_TOPLEFT,
                                            1) ||
                 m.failed)
-                return {};
+                return false;
             // Packed as red in bits 0-7 up to alpha in 24-31: bytes R, G, B, A in memory here.
             for (std::size_t i = 0, n = static_cast<std::size_t>(L.width) * L.height; i < n; ++i) {
                 const uint32_t p = raster[i];
-                uint8_t* d = img.data() + 4 * i;
+                uint8_t* d = img + 4 * i;
                 d[0] = static_cast<uint8_t>(TIFFGetR(p));
                 d[1] = static_cast<uint8_t>(TIFFGetG(p));
                 d[2] = static_cast<uint8_t>(TIFFGetB(p));
                 d[3] = static_cast<uint8_t>(TIFFGetA(p));
             }
-            if (L.alpha) unpremultiply(img.data(), static_cast<std::size_t>(L.width) * L.height);
+            if (L.alpha) unpremultiply(img, static_cast<std::size_t>(L.width) * L.height);
         }
-        if (m.failed) return {};
-        return img;
+        if (m.failed) return false;
+        return true;
     } catch (...) {
-        return {};
+        return false;
     }
 }
 

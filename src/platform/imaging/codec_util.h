@@ -108,11 +108,22 @@ struct ByteWriter {
     }
 };
 
-// Allocates an RGBA32 result after checking the size against the limits.
-inline OwnedImage allocateRGBA(int64_t width, int64_t height, const ReadLimits& limits) noexcept {
-    if (!imageSizeAllowed(width, height, limits)) return {};
-    return OwnedImage::allocate(static_cast<int32_t>(width), static_cast<int32_t>(height), 4);
+// Asks the sink for the RGBA32 result after checking the size against the limits; nullptr
+// when the size is refused or the memory cannot be had.
+inline uint8_t* allocateRGBA(RGBASink& sink, int64_t width, int64_t height,
+                             const ReadLimits& limits) noexcept {
+    if (!imageSizeAllowed(width, height, limits)) return nullptr;
+    return sink.allocate(static_cast<int32_t>(width), static_cast<int32_t>(height));
 }
+
+// A sink that gives the pixels to an OwnedImage.
+struct OwnedSink final : RGBASink {
+    OwnedImage image;
+    uint8_t* allocate(int32_t width, int32_t height) noexcept override {
+        image = OwnedImage::allocate(width, height, 4);
+        return image.data();
+    }
+};
 
 // Widens an n-bit value (1..8 bits) to 8 bits by repeating its bits; wider values keep their
 // top 8 bits.
@@ -137,6 +148,7 @@ inline bool validInput(const ConstImageView& v, int32_t bpp) noexcept {
 // as found in BMP files after their 14-byte file header and in metafile records. `info` holds
 // the header onwards; `bits` the pixel data (for BMP files the same bytes from the pixel
 // offset). Used by the BMP reader and the metafile renderer.
+bool decodeDIB(ByteSpan info, ByteSpan bits, const ReadLimits& limits, RGBASink& sink) noexcept;
 OwnedImage decodeDIB(ByteSpan info, ByteSpan bits, const ReadLimits& limits) noexcept;
 
 // The pixel bytes of a packed DIB (header, masks and palette, then pixels); empty when the
@@ -150,14 +162,14 @@ inline uint32_t dib24RowBytes(int32_t width) noexcept {
 }
 
 // Per-format readers behind readImageToRGBA.
-OwnedImage readBMP(ByteSpan b, const ReadLimits& l) noexcept;
-OwnedImage readPNG(ByteSpan b, const ReadLimits& l) noexcept;
-OwnedImage readJPEG(ByteSpan b, const ReadLimits& l) noexcept;
-OwnedImage readTIFF(ByteSpan b, const ReadLimits& l) noexcept;
-OwnedImage readGIF(ByteSpan b, const ReadLimits& l) noexcept;
-OwnedImage readPCX(ByteSpan b, const ReadLimits& l) noexcept;
-OwnedImage readTGA(ByteSpan b, const ReadLimits& l) noexcept;
-OwnedImage readPSD(ByteSpan b, const ReadLimits& l) noexcept;
+bool readBMP(ByteSpan b, const ReadLimits& l, RGBASink& sink) noexcept;
+bool readPNG(ByteSpan b, const ReadLimits& l, RGBASink& sink) noexcept;
+bool readJPEG(ByteSpan b, const ReadLimits& l, RGBASink& sink) noexcept;
+bool readTIFF(ByteSpan b, const ReadLimits& l, RGBASink& sink) noexcept;
+bool readGIF(ByteSpan b, const ReadLimits& l, RGBASink& sink) noexcept;
+bool readPCX(ByteSpan b, const ReadLimits& l, RGBASink& sink) noexcept;
+bool readTGA(ByteSpan b, const ReadLimits& l, RGBASink& sink) noexcept;
+bool readPSD(ByteSpan b, const ReadLimits& l, RGBASink& sink) noexcept;
 
 bool looksLikeTGA(ByteSpan b) noexcept;
 bool looksLikePCX(ByteSpan b) noexcept;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -67,7 +68,7 @@ class ImageSource {
     bool isOpen() const noexcept { return open_; }
 
   private:
-    ByteVector owned_;
+    std::unique_ptr<uint8_t[]> owned_;
     ByteSpan view_;
     bool open_ = false;
 };
@@ -77,6 +78,19 @@ FileFormat guessFileType(ByteSpan bytes) noexcept;
 // Reads the first image of a raster file into RGBA32 (4 bytes a pixel, packed rows) or RGB24
 // (alpha dropped without compositing). Metafiles are not read here (readMetafile).
 OwnedImage readImageToRGBA(ByteSpan bytes, const ReadLimits& limits = {}) noexcept;
+
+// Where a reader puts its result: asked once, when the size is known, for width x height x 4
+// writable bytes (nullptr stops the read). The reader fills every byte on success; after a
+// failure the memory holds nothing useful.
+class RGBASink {
+  public:
+    virtual uint8_t* allocate(int32_t width, int32_t height) noexcept = 0;
+
+  protected:
+    ~RGBASink() = default;
+};
+// readImageToRGBA into memory the caller provides (no copy of the result is made).
+bool readImageToRGBA(ByteSpan bytes, RGBASink& sink, const ReadLimits& limits = {}) noexcept;
 OwnedImage readImageToRGB(ByteSpan bytes, const ReadLimits& limits = {}) noexcept;
 
 // Renders an EMF or WMF at width x height (its own bounds when either is below 1) onto
