@@ -340,10 +340,26 @@ template <class T, int C>
 
 // Weighted sum of `taps` float rows of n values, rounded half up and clamped, into a
 // destination row of T (written bytewise, so any alignment will do).
+template <class T> inline T roundClamp(float v) noexcept {
+    constexpr int32_t kMax = static_cast<int32_t>(static_cast<T>(~T{0}));
+    // Truncating v + 0.5 equals rounding half up wherever the clamp keeps the value.
+    return static_cast<T>(std::clamp(static_cast<int32_t>(v + 0.5f), 0, kMax));
+}
+
+// Weighted sum of `taps` float rows of n values, rounded half up and clamped, into a
+// destination row of T. 8-bit rows are written directly; 16-bit rows go through an aligned
+// chunk so that the destination may have any alignment.
 template <class T>
 [[gnu::always_inline]] inline void verticalBody(const float* const* rows, const float* w,
                                                 int32_t taps, size_t n, uint8_t* dst) noexcept {
-    constexpr int32_t kMax = static_cast<int32_t>(static_cast<T>(~T{0}));
+    constexpr bool kBytes = sizeof(T) == 1;
+    if (kBytes && taps == 2) {
+        const float *r0 = rows[0], *r1 = rows[1];
+        const float w0 = w[0], w1 = w[1];
+        for (size_t k = 0; k < n; ++k)
+            dst[k] = roundClamp<uint8_t>(w0 * r0[k] + w1 * r1[k]);
+        return;
+    }
     constexpr size_t kChunk = 256;
     float acc[kChunk];
     T out[kChunk];
@@ -351,25 +367,23 @@ template <class T>
         const size_t m = std::min(kChunk, n - base);
         const float* r0 = rows[0] + base;
         const float w0 = w[0];
-        if (taps == 2) {
-            const float* r1 = rows[1] + base;
-            const float w1 = w[1];
+        for (size_t k = 0; k < m; ++k)
+            acc[k] = w0 * r0[k];
+        for (int32_t t = 1; t < taps; ++t) {
+            const float* rt = rows[t] + base;
+            const float wt = w[t];
             for (size_t k = 0; k < m; ++k)
-                acc[k] = w0 * r0[k] + w1 * r1[k];
+                acc[k] += wt * rt[k];
+        }
+        if constexpr (kBytes) {
+            uint8_t* d = dst + base;
+            for (size_t k = 0; k < m; ++k)
+                d[k] = roundClamp<uint8_t>(acc[k]);
         } else {
             for (size_t k = 0; k < m; ++k)
-                acc[k] = w0 * r0[k];
-            for (int32_t t = 1; t < taps; ++t) {
-                const float* rt = rows[t] + base;
-                const float wt = w[t];
-                for (size_t k = 0; k < m; ++k)
-                    acc[k] += wt * rt[k];
-            }
+                out[k] = roundClamp<T>(acc[k]);
+            std::memcpy(dst + base * sizeof(T), out, m * sizeof(T));
         }
-        // Truncating v + 0.5 equals rounding half up wherever the clamp keeps the value.
-        for (size_t k = 0; k < m; ++k)
-            out[k] = static_cast<T>(std::clamp(static_cast<int32_t>(acc[k] + 0.5f), 0, kMax));
-        std::memcpy(dst + base * sizeof(T), out, m * sizeof(T));
     }
 }
 
