@@ -3,11 +3,14 @@
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc)
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache")
 
-.PHONY: deps bench-deps build demo test test-asan bench install clean
+FUZZ_BUILD ?= build-fuzz
+
+.PHONY: deps bench-deps build demo test test-asan bench bench-build fuzz install clean
 
 deps:
 	@scripts/install-deps.sh core
@@ -39,8 +42,22 @@ bench: deps bench-deps
 	cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && [ -f "$$b" ] && echo "== $$b" && "$$b"; done
 
+# Builds the benchmark programs without running them (CI keeps them compiling).
+bench-build: deps bench-deps
+	cmake -S . -B $(BENCH_BUILD) $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DCVX_BENCH=ON -DCVX_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+
+# The image reader fuzzer: 60 seconds from the writers' seeds; a crash, leak or timeout fails.
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCVX_FUZZ=ON -DCVX_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target read_image_fuzzer fuzz_seeds
+	mkdir -p $(FUZZ_BUILD)/fuzz/corpus
+	$(FUZZ_BUILD)/fuzz/read_image_fuzzer -max_total_time=60 -rss_limit_mb=2048 -timeout=10 \
+	    -artifact_prefix=$(FUZZ_BUILD)/fuzz/ $(FUZZ_BUILD)/fuzz/corpus $(FUZZ_BUILD)/fuzz/seeds
+
 install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) out

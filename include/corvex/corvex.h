@@ -344,6 +344,97 @@ CVX_API int32_t CVX_CALL CVX_IPLInit(int32_t reserved) CVX_NOEXCEPT;
 /* Shuts the imaging component down; 1. Repeatable. */
 CVX_API int32_t CVX_CALL CVX_IPLExit(void) CVX_NOEXCEPT;
 
+/* ---- Work buffers and geometric transforms ---- */
+/* Four picture-sized work buffers: 32-bit (RGBA32) and 24-bit (RGB24) source and
+   destination. Allocating frees and reallocates one; allocations return 0 without a
+   picture or when memory runs out (the buffer is then absent). Transforms act on every
+   picture-sized layer from slot 1 to the top layer; the picture's recorded size stays until
+   CVX_NewSize. */
+
+/* Allocates the 32-bit source buffer and fills it from the current layer; the picture
+   height, 0 when the current layer has no picture-sized pixels (buffer left zeroed). */
+CVX_API int32_t CVX_CALL CVX_IPLAllocSrcBuffer32(void) CVX_NOEXCEPT;
+/* Refills the 32-bit source buffer from the current layer; 0 when it is absent. */
+CVX_API int32_t CVX_CALL CVX_IPLUpdateSrcBuffer32(void) CVX_NOEXCEPT;
+/* Copies a picture-sized RGBA32 image into the 32-bit source buffer, if it exists. */
+CVX_API void CVX_CALL CVX_IPLSetSrcBuffer32(const uint8_t* image) CVX_NOEXCEPT;
+/* Frees the 32-bit source buffer. */
+CVX_API void CVX_CALL CVX_IPLFreeSrcBuffer32(void) CVX_NOEXCEPT;
+/* Allocates the 32-bit destination buffer (zeroed); 1, or 0 without a picture. */
+CVX_API int32_t CVX_CALL CVX_IPLAllocDstBuffer32(void) CVX_NOEXCEPT;
+/* Frees the 32-bit destination buffer. */
+CVX_API void CVX_CALL CVX_IPLFreeDstBuffer32(void) CVX_NOEXCEPT;
+/* Allocates the 24-bit source buffer and fills it from the current layer; as for 32 bits. */
+CVX_API int32_t CVX_CALL CVX_IPLAllocSrcBuffer24(void) CVX_NOEXCEPT;
+/* Frees the 24-bit source buffer. */
+CVX_API void CVX_CALL CVX_IPLFreeSrcBuffer24(void) CVX_NOEXCEPT;
+/* Allocates the 24-bit destination buffer (zeroed); 1, or 0 without a picture. */
+CVX_API int32_t CVX_CALL CVX_IPLAllocDstBuffer24(void) CVX_NOEXCEPT;
+/* Frees the 24-bit destination buffer. */
+CVX_API void CVX_CALL CVX_IPLFreeDstBuffer24(void) CVX_NOEXCEPT;
+/* Resizes every layer to width x height (1..10000) by a method named exactly: "Area Average",
+   "Nearest Neighbor", "Bilinear", "Bicubic", "Box", "Triangle", "Hamming", "Gaussian", "Bell",
+   "B-Spline", "Cubic 1", "Cubic 2", "Lanczos3", "Mitchell", "Sinc", "Hermite", "Hanning",
+   "Catrom". Other names and sizes change nothing. */
+CVX_API void CVX_CALL CVX_IPLResize(int32_t width, int32_t height,
+                                    const char* method) CVX_NOEXCEPT;
+/* Crops every layer to [left, right) x [top, bottom) inside the picture. */
+CVX_API void CVX_CALL CVX_IPLCrop(int32_t left, int32_t top, int32_t right,
+                                  int32_t bottom) CVX_NOEXCEPT;
+/* Turns every layer a quarter turn counter-clockwise. */
+CVX_API void CVX_CALL CVX_IPLRotateLeft(void) CVX_NOEXCEPT;
+/* Turns every layer a quarter turn clockwise. */
+CVX_API void CVX_CALL CVX_IPLRotateRight(void) CVX_NOEXCEPT;
+/* Mirrors every layer left to right. */
+CVX_API void CVX_CALL CVX_IPLFlipHorizontal(void) CVX_NOEXCEPT;
+/* Mirrors every layer top to bottom. */
+CVX_API void CVX_CALL CVX_IPLFlipVertical(void) CVX_NOEXCEPT;
+
+/* ---- Image files and the transfer image ---- */
+
+/* Reads an image file (any supported format, recognised by content) into the transfer image;
+   metafiles are rendered at the picture's size onto the brush colour. 1 on success, else 0. */
+CVX_API uint8_t CVX_CALL CVX_ReadFromFile(const char* path) CVX_NOEXCEPT;
+/* Reads a file of exactly width x height into an RGB24 buffer; 1 when copied, else 0. */
+CVX_API int32_t CVX_CALL CVX_ReadFromFileRGB24(uint8_t* dst, int32_t width, int32_t height,
+                                               const char* path) CVX_NOEXCEPT;
+/* Reads a file of exactly width x height into an RGBA32 buffer; 1 when copied, else 0. */
+CVX_API int32_t CVX_CALL CVX_ReadFromFileRGBA32(uint8_t* dst, int32_t width, int32_t height,
+                                                const char* path) CVX_NOEXCEPT;
+/* Writes RGB24 pixels as ".bmp", ".png", ".jpg", ".gif", ".pcx", ".psd", ".emf" or ".wmf"
+   (case ignored) at dpi (1..65535; else none stored); 1 written, 0 not (file unchanged). */
+CVX_API int32_t CVX_CALL CVX_WriteToFileRGB24(const uint8_t* src, int32_t width, int32_t height,
+                                              const char* path, const char* ext,
+                                              int32_t dpi) CVX_NOEXCEPT;
+/* Writes RGBA32 pixels as ".png", ".tga" or ".tif"; 1 written, 0 not (file unchanged). */
+CVX_API int32_t CVX_CALL CVX_WriteToFileRGBA32(const uint8_t* src, int32_t width, int32_t height,
+                                               const char* path, const char* ext,
+                                               int32_t dpi) CVX_NOEXCEPT;
+/* The file's stored resolution in dots per inch, snapped to 72, 96, 150, 200, 300, 450 or 600
+   (72 when none is near or nothing is stored). */
+CVX_API int32_t CVX_CALL CVX_GetDPIFromFile(const char* path) CVX_NOEXCEPT;
+/* Writes a 24-bit BMP of the image that fits 100 x 100; returns 0. */
+CVX_API int32_t CVX_CALL CVX_MakeThumbnail(const char* src, const char* dst) CVX_NOEXCEPT;
+/* Writes a JPEG of the image that fits maxWidth x maxHeight (never enlarged); returns 0. */
+CVX_API int32_t CVX_CALL CVX_MakeWebPic(const char* src, const char* dst, int32_t maxWidth,
+                                        int32_t maxHeight) CVX_NOEXCEPT;
+/* The transfer image's recorded width (kept after it is deleted; 0 at first). */
+CVX_API int32_t CVX_CALL CVX_GetNewRGBAWidth(void) CVX_NOEXCEPT;
+/* The transfer image's recorded height. */
+CVX_API int32_t CVX_CALL CVX_GetNewRGBAHeight(void) CVX_NOEXCEPT;
+/* Copies the transfer image (width x height x 4 bytes), if there is one. */
+CVX_API void CVX_CALL CVX_GetNewRGBA32(uint8_t* dst) CVX_NOEXCEPT;
+/* Copies the transfer image as RGB24 (width x height x 3 bytes), if there is one. */
+CVX_API void CVX_CALL CVX_GetNewRGBA24(uint8_t* dst) CVX_NOEXCEPT;
+/* Copies the transfer image resampled to width x height as RGB24, if there is one. */
+CVX_API void CVX_CALL CVX_GetResizedNewRGBA24(uint8_t* dst, int32_t width,
+                                              int32_t height) CVX_NOEXCEPT;
+/* Loads the transfer image into the current layer at (0, 0) through the selection mask and
+   texture; returns the rows loaded. */
+CVX_API int32_t CVX_CALL CVX_SetInNewRGBA(void) CVX_NOEXCEPT;
+/* Frees the transfer image (its recorded size stays). */
+CVX_API void CVX_CALL CVX_DeleteNewRGBA(void) CVX_NOEXCEPT;
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,8 +1,6 @@
-// Fast paths of the compositing rule for the Normal mode, written on 16-bit lanes so the
-// compiler vectorises them; they give the same bits as the per-pixel kernels. The split
-// ((x >> 8) + (y >> 8)) >> 8 = hi(x) + hi(y) + (((lo(x) >> 8) + (lo(y) >> 8)) >> 8), with
-// hi and lo the 16-bit halves of the 32-bit products x and y, keeps every step in 16 bits
-// while the colours stay at most 65535.
+// Fast paths of the compositing rule for the Normal mode without a mask, on 16-bit vector
+// lanes (SSE2 on every x86-64, AVX2 where the processor has it). They give the same bits
+// as the per-pixel kernels.
 #pragma once
 
 #include <cstddef>
@@ -10,12 +8,16 @@
 
 namespace cvx::fast {
 
-// Normal mode, no mask, opacity k (0..256), over any destination.
+// Normal mode, no mask, opacity k (0..256), over any destination (RGBA64, packed).
 void normalOver(const uint16_t* src, uint16_t* dst, uint32_t k, bool keepAlpha,
                 std::size_t count) noexcept;
 
-// Normal mode, no mask, opacity k, over an opaque running colour held as three planes.
-void normalOverOpaque(const uint16_t* src, uint32_t k, uint16_t* r, uint16_t* g, uint16_t* b,
-                      std::size_t count) noexcept;
+// Normal mode, no mask, opacity k, over an opaque running colour held as RGBA64 pixels
+// whose fourth channel is unused (it is left with an unspecified value).
+void normalOverOpaque(const uint16_t* src, uint32_t k, uint16_t* run, std::size_t count) noexcept;
+
+// Test seam, inert unless called: with `on` the baseline forms are used even where AVX2
+// is available, so tests can compare both with the per-pixel kernels.
+void forceBaseline(bool on) noexcept;
 
 } // namespace cvx::fast

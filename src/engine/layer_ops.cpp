@@ -1,5 +1,6 @@
 #include "engine/layer_ops.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/blend_modes.h"
@@ -88,8 +89,18 @@ int32_t mergePaintLayer(int32_t layer) noexcept {
     const LayerRecord* p = paintLayer();
     LayerRecord* d = pictureLayer(layer);
     if (!p || !d || !isPictureSized(*p)) return 0;
-    mergeInto(*p, d->pixels.data(), layer);
-    clearPaintLayer();
+    // Composite and clear chunk by chunk, so each part of the paint layer is cleared while
+    // it is still in cache.
+    const uint16_t* mask = layerMaskFor(layer);
+    const std::size_t total = p->pixels.size() / 4;
+    constexpr std::size_t kChunk = 4096;
+    uint16_t* paint = state().layers.paint.pixels.data();
+    for (std::size_t at = 0; at < total; at += kChunk) {
+        const std::size_t n = std::min(kChunk, total - at);
+        compositePixels(paint + at * 4, d->pixels.data() + at * 4, mask ? mask + at * 4 : nullptr,
+                        p->blendMode, mask ? blend::kLayerMask : 0, p->opacity, false, n);
+        fillTransparentWhite(paint + at * 4, n);
+    }
     return 1;
 }
 

@@ -25,10 +25,10 @@ struct Segment {
     int32_t count;
 };
 
+// Running colour of each pixel as red, green, blue and an unused fourth channel, the
+// layout of layer pixels, so one vector step covers whole pixels.
 struct Running {
-    alignas(64) uint16_t r[kSegment];
-    alignas(64) uint16_t g[kSegment];
-    alignas(64) uint16_t b[kSegment];
+    alignas(64) uint16_t c[kSegment * 4];
 };
 
 std::size_t pixelIndex(const Segment& s, int32_t k, int64_t width) noexcept {
@@ -44,11 +44,12 @@ void layerSegment(const uint16_t* pixels, const uint16_t* mask, uint32_t k, bool
                   const Segment& s, int64_t width, Running& run) noexcept {
     for (int32_t i = 0; i < s.count; ++i) {
         const std::size_t at = pixelIndex(s, i, width) * 4;
-        uint32_t r[3] = {run.r[i], run.g[i], run.b[i]};
+        uint16_t* c = run.c + i * 4;
+        uint32_t r[3] = {c[0], c[1], c[2]};
         kernels::overOpaque<M>(pixels + at, Masked ? mask + at : nullptr, k, opaqueTex3, r);
-        run.r[i] = static_cast<uint16_t>(r[0]);
-        run.g[i] = static_cast<uint16_t>(r[1]);
-        run.b[i] = static_cast<uint16_t>(r[2]);
+        c[0] = static_cast<uint16_t>(r[0]);
+        c[1] = static_cast<uint16_t>(r[1]);
+        c[2] = static_cast<uint16_t>(r[2]);
     }
 }
 
@@ -68,8 +69,8 @@ void compositeLayer(const LayerRecord& l, const uint16_t* mask, bool opaqueTex3,
     const int32_t mode = (l.blendMode >= 0 && l.blendMode < blend::kModeCount) ? l.blendMode : 0;
     const uint32_t k = l.opacity > 256 ? 256 : l.opacity;
     if (mode == 0 && !mask && s.step == 1) {
-        fast::normalOverOpaque(l.pixels.data() + pixelIndex(s, 0, width) * 4, k, run.r, run.g,
-                               run.b, static_cast<std::size_t>(s.count));
+        fast::normalOverOpaque(l.pixels.data() + pixelIndex(s, 0, width) * 4, k, run.c,
+                               static_cast<std::size_t>(s.count));
         return;
     }
     (mask ? kLayerFns.masked : kLayerFns.plain)[mode](l.pixels.data(), mask, k, opaqueTex3, s,
@@ -83,17 +84,18 @@ bool checkerOdd(int64_t px, int64_t py) noexcept {
 void background(const LayerRecord* slot1, const Segment& s, int64_t width, Running& run) noexcept {
     if (slot1 && slot1->visible) {
         const uint16_t* p = slot1->pixels.data();
-        for (int32_t i = 0; i < s.count; ++i) {
-            const std::size_t at = pixelIndex(s, i, width) * 4;
-            run.r[i] = p[at];
-            run.g[i] = p[at + 1];
-            run.b[i] = p[at + 2];
+        if (s.step == 1) {
+            std::memcpy(run.c, p + pixelIndex(s, 0, width) * 4,
+                        static_cast<std::size_t>(s.count) * 8);
+            return;
         }
+        for (int32_t i = 0; i < s.count; ++i)
+            std::memcpy(run.c + i * 4, p + pixelIndex(s, i, width) * 4, 8);
         return;
     }
     for (int32_t i = 0; i < s.count; ++i) {
         const uint16_t v = checkerOdd(s.px0 + i * s.step, s.py) ? 40959 : 65535;
-        run.r[i] = run.g[i] = run.b[i] = v;
+        run.c[i * 4] = run.c[i * 4 + 1] = run.c[i * 4 + 2] = v;
     }
 }
 
@@ -102,66 +104,121 @@ const LayerRecord* drawable(const LayerRecord& l) noexcept {
     return (l.hasPixels() && isPictureSized(l)) ? &l : nullptr;
 }
 
-// The colours of one segment, as BGR bytes into `out`.
-void renderSegment(const Segment& s, uint8_t* out) noexcept {
+// One compositing step of the layer phase: a slot or the paint layer.
+struct Step {
+    const LayerRecord* layer;
+    const uint16_t* mask;
+    bool opaqueTexturize3;
+    // Normal, unmasked, full opacity: where all its pixels are opaque the result no longer
+    // depends on what lies below ((0 x R + 65535 x C) ignores R), so lower steps are skipped.
+    bool covers;
+};
+
+// What a render call composites, gathered once: the steps in order, the background, the
+// trace layer and whether the selection tint applies.
+struct Plan {
+    Step steps[kLayerSlots + 1];
+    int32_t count = 0;
+    const LayerRecord* background = nullptr;
+    const LayerRecord* trace = nullptr;
+    const uint16_t* tint = nullptr; // the selection mask when it is shown
+    int64_t width = 0;
+};
+
+Plan makePlan() noexcept {
     const EngineState& st = state();
     const PictureState& pic = st.picture;
-    const int64_t width = pic.width;
-    Running run;
-
+    Plan plan;
+    plan.width = pic.width;
+    plan.background = drawable(st.layers.slots[kBackgroundSlot]);
     const LayerRecord* paint = paintLayer();
     bool paintPending = paint && isPictureSized(*paint);
-    background(drawable(st.layers.slots[kBackgroundSlot]), s, width, run);
+    auto add = [&](const LayerRecord& l, const uint16_t* mask, bool current) {
+        const bool covers =
+            (l.blendMode <= 0 || l.blendMode >= blend::kModeCount) && !mask && l.opacity >= 256;
+        plan.steps[plan.count++] = Step{&l, mask, current, covers};
+    };
     for (int32_t i = 1; i <= pic.topLayer && i < kLayerSlots; ++i) {
         const LayerRecord& l = st.layers.slots[i];
         if (!drawable(l) || (i > 1 && !l.visible)) continue;
         const uint16_t* mask = layerMaskFor(i);
         const bool isCurrentNumber = i == pic.currentNumber;
-        if (i > 1) compositeLayer(l, mask, isCurrentNumber, s, width, run);
+        if (i > 1) add(l, mask, isCurrentNumber);
         if (paintPending && &l == pic.current) {
             paintPending = false;
-            compositeLayer(*paint, mask, isCurrentNumber, s, width, run);
+            add(*paint, mask, isCurrentNumber);
         }
     }
+    if (pic.tracing != 0) plan.trace = drawable(st.layers.slots[kTraceSlot]);
+    const SelectionState& sel = st.selection;
+    const std::size_t area =
+        static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height);
+    if (sel.shown && sel.enabled && !sel.mask.empty() && sel.mask.size() >= area)
+        plan.tint = sel.mask.data();
+    return plan;
+}
 
-    const LayerRecord* trace = drawable(st.layers.slots[kTraceSlot]);
-    if (pic.tracing != 0 && trace) {
-        const uint16_t* p = trace->pixels.data();
+bool allOpaque(const LayerRecord& l, const Segment& s, int64_t width) noexcept {
+    const uint16_t* p = l.pixels.data() + pixelIndex(s, 0, width) * 4 + 3;
+    const std::size_t step = static_cast<std::size_t>(s.step) * 4;
+    uint32_t all = 0xFFFF;
+    for (int32_t i = 0; i < s.count; ++i)
+        all &= p[i * step];
+    return all == 0xFFFF;
+}
+
+// The colours of one segment, as BGR bytes into `out`.
+void renderSegment(const Plan& plan, const Segment& s, Running& run, uint8_t* out) noexcept {
+    const int64_t width = plan.width;
+    // Start at the highest step that covers the whole segment; the background and the
+    // steps below it cannot change a bit of the result.
+    int32_t first = -1;
+    for (int32_t j = plan.count - 1; j >= 0 && first < 0; --j)
+        if (plan.steps[j].covers && allOpaque(*plan.steps[j].layer, s, width)) first = j;
+    if (first < 0) {
+        background(plan.background, s, width, run);
+        first = 0;
+    }
+    for (int32_t j = first; j < plan.count; ++j) {
+        const Step& st = plan.steps[j];
+        compositeLayer(*st.layer, st.mask, st.opaqueTexturize3, s, width, run);
+    }
+
+    if (plan.trace) {
+        const uint16_t* p = plan.trace->pixels.data();
         for (int32_t i = 0; i < s.count; ++i) {
             const std::size_t at = pixelIndex(s, i, width) * 4;
-            run.r[i] = static_cast<uint16_t>((p[at] + run.r[i]) >> 1);
-            run.g[i] = static_cast<uint16_t>((p[at + 1] + run.g[i]) >> 1);
-            run.b[i] = static_cast<uint16_t>((p[at + 2] + run.b[i]) >> 1);
+            for (int c = 0; c < 3; ++c)
+                run.c[i * 4 + c] = static_cast<uint16_t>((p[at + c] + run.c[i * 4 + c]) >> 1);
         }
     }
 
-    const SelectionState& sel = st.selection;
-    const std::size_t area = static_cast<std::size_t>(width) * static_cast<std::size_t>(pic.height);
-    if (sel.shown && sel.enabled && !sel.mask.empty() && sel.mask.size() >= area) {
-        const uint16_t* mask = sel.mask.data();
+    if (plan.tint) {
         for (int32_t i = 0; i < s.count; ++i) {
-            const uint32_t m = std::max<uint32_t>(mask[pixelIndex(s, i, width)], 32767);
+            const uint32_t m = std::max<uint32_t>(plan.tint[pixelIndex(s, i, width)], 32767);
             const uint32_t t = 65535 - m;
             const uint32_t g = checkerOdd(s.px0 + i * s.step, s.py) ? 53247 : 0;
-            out[i * 3 + 0] = static_cast<uint8_t>((((g * t) >> 8) + ((m * run.b[i]) >> 8)) >> 16);
-            out[i * 3 + 1] = static_cast<uint8_t>((m * run.g[i]) >> 24);
-            out[i * 3 + 2] = static_cast<uint8_t>((m * run.r[i]) >> 24);
+            const uint16_t* c = run.c + i * 4;
+            out[i * 3 + 0] = static_cast<uint8_t>((((g * t) >> 8) + ((m * c[2]) >> 8)) >> 16);
+            out[i * 3 + 1] = static_cast<uint8_t>((m * c[1]) >> 24);
+            out[i * 3 + 2] = static_cast<uint8_t>((m * c[0]) >> 24);
         }
         return;
     }
     for (int32_t i = 0; i < s.count; ++i) {
-        out[i * 3 + 0] = static_cast<uint8_t>(run.b[i] >> 8);
-        out[i * 3 + 1] = static_cast<uint8_t>(run.g[i] >> 8);
-        out[i * 3 + 2] = static_cast<uint8_t>(run.r[i] >> 8);
+        out[i * 3 + 0] = static_cast<uint8_t>(run.c[i * 4 + 2] >> 8);
+        out[i * 3 + 1] = static_cast<uint8_t>(run.c[i * 4 + 1] >> 8);
+        out[i * 3 + 2] = static_cast<uint8_t>(run.c[i * 4] >> 8);
     }
 }
 
 // Colours of `n` picture pixels of row py from px0, `step` apart, into packed BGR bytes.
-void renderPictureRow(int64_t py, int64_t px0, int64_t step, int64_t n, uint8_t* out) noexcept {
+void renderPictureRow(const Plan& plan, Running& run, int64_t py, int64_t px0, int64_t step,
+                      int64_t n, uint8_t* out) noexcept {
     for (int64_t done = 0; done < n; done += kSegment) {
         const Segment s{py, px0 + done * step, step,
                         static_cast<int32_t>(std::min<int64_t>(kSegment, n - done))};
-        renderSegment(s, out + done * 3);
+        renderSegment(plan, s, run, out + done * 3);
     }
 }
 
@@ -194,6 +251,8 @@ void render(uint8_t* buffer, int32_t stride, int32_t x, int32_t y, int32_t width
     const int64_t rows = std::min(h * up / down, vh);
     if (cols <= 0 || rows <= 0) return;
 
+    const Plan plan = makePlan();
+    Running run{};
     const int64_t pictureCols = up > 1 ? (cols - 1) / up + 1 : cols;
     for (int64_t j = 0; j < rows; ++j) {
         uint8_t* out = buffer + static_cast<std::ptrdiff_t>(j * stride);
@@ -205,13 +264,13 @@ void render(uint8_t* buffer, int32_t stride, int32_t x, int32_t y, int32_t width
         }
         const int64_t py = y0 + (up > 1 ? j / up : j * down);
         if (up == 1) {
-            renderPictureRow(py, x0, down, cols, out);
+            renderPictureRow(plan, run, py, x0, down, cols, out);
             continue;
         }
         // Enlarged: render the picture pixels once into the end of the row, then spread
         // each over `up` display columns from the left (never overtaking the source).
         uint8_t* packed = out + (cols - pictureCols) * 3;
-        renderPictureRow(py, x0, 1, pictureCols, packed);
+        renderPictureRow(plan, run, py, x0, 1, pictureCols, packed);
         for (int64_t c = 0; c < cols; ++c) {
             const uint8_t* src = packed + (c / up) * 3;
             uint8_t bgr[3] = {src[0], src[1], src[2]};

@@ -192,6 +192,15 @@ struct WorkBuffers {
     }
 };
 
+// Transfer image: pictures coming in from files, the clipboard, the screen or a scanner.
+// RGBA32, rows of width * 4 bytes without gaps. Deleting it frees the pixels but keeps the
+// recorded size. Owner: io/.
+struct TransferImage {
+    Buffer<uint8_t> pixels; // null when absent
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
 struct EngineState {
     PictureState picture;
     LayerTable layers;
@@ -200,6 +209,7 @@ struct EngineState {
     HistoryState history;
     SelectionState selection;
     WorkBuffers work;
+    TransferImage transfer;
 };
 
 // The single engine instance.

@@ -99,14 +99,11 @@ bool pictureBuffersReady() noexcept {
            s.selection.mask.size() == n && n > 0;
 }
 
-// Three quarters of the larger of free physical memory and free swap, in kilobytes, plus
-// `extraKB`, capped at the largest int32 figure.
-int32_t automaticBudgetKB(int64_t extraKB) noexcept {
+// The automatic budget from the system's free memory as it is now.
+int32_t automaticBudgetNow(int64_t inUseBytes) noexcept {
     platform::sysinfo::MemoryStatus m;
     platform::sysinfo::readMemoryStatus(m);
-    const uint64_t freeKB = std::max(m.availablePhysical, m.freeSwap) / 1024;
-    const uint64_t kb = freeKB * 3 / 4 + static_cast<uint64_t>(std::max<int64_t>(extraKB, 0));
-    return static_cast<int32_t>(std::min<uint64_t>(kb, kMaxKB));
+    return automaticBudgetKB(m.availablePhysical, m.freeSwap, inUseBytes);
 }
 
 // Drops every entry that could still be redone and moves the rest up to slot 1.
@@ -132,7 +129,6 @@ bool allocateEntry(int32_t w, int32_t h, UndoEntry& out) noexcept {
     const int64_t cost = kBytesPerPixel * w * h;
     const int64_t budget = static_cast<int64_t>(hs.budgetKB) * 1024;
     if (hs.levelLimit < 1) return false;
-    hs.entries = std::min(hs.entries, hs.levelLimit);
     // Before freeing anything, the oldest slot must be empty for the entries to move down.
     bool tryBeforeFreeing = hs.entries < hs.levelLimit;
     for (;;) {
@@ -199,7 +195,7 @@ void saveUndoBuffer() noexcept {
         r = {0, 0, p.width - 1, p.height - 1};
     const int32_t w = r.x1 - r.x0 + 1, ht = r.y1 - r.y0 + 1;
 
-    if (h.automaticBudget) h.budgetKB = automaticBudgetKB(h.memoryInUse / 1024);
+    if (h.automaticBudget) h.budgetKB = automaticBudgetNow(h.memoryInUse);
 
     UndoEntry e;
     if (!allocateEntry(w, ht, e)) {
@@ -280,10 +276,18 @@ int32_t setUndoMB(int32_t mb) noexcept {
     HistoryState& h = H();
     h.automaticBudget = mb == 0;
     if (mb == 0)
-        h.budgetKB = automaticBudgetKB(0);
+        h.budgetKB = automaticBudgetNow(0);
     else
         h.budgetKB = mb < 0 ? 0 : std::min(mb, kMaxBudgetMB) * 1024;
     return h.budgetKB;
+}
+
+int32_t automaticBudgetKB(uint64_t freePhysicalBytes, uint64_t freeSwapBytes,
+                          int64_t inUseBytes) noexcept {
+    const uint64_t freeKB = std::max(freePhysicalBytes, freeSwapBytes) / 1024;
+    const uint64_t inUseKB = static_cast<uint64_t>(std::max<int64_t>(inUseBytes, 0)) / 1024;
+    const uint64_t kb = freeKB / 4 * 3 + freeKB % 4 * 3 / 4 + inUseKB;
+    return static_cast<int32_t>(std::min<uint64_t>(kb, kMaxKB));
 }
 
 int32_t totalUndoMemoryMB() noexcept {

@@ -33,6 +33,10 @@ int32_t setUndoLevels(int32_t n) noexcept;
 // mb > 0: a fixed budget (at most 2,097,151 MB); 0: automatic, three quarters of the free
 // memory; negative: budget 0. Returns the budget in kilobytes.
 int32_t setUndoMB(int32_t mb) noexcept;
+// The automatic budget in kilobytes: three quarters of the larger of free physical memory
+// and free swap, plus the memory already in use, truncated and at most INT32_MAX.
+int32_t automaticBudgetKB(uint64_t freePhysicalBytes, uint64_t freeSwapBytes,
+                          int64_t inUseBytes) noexcept;
 int32_t totalUndoMemoryMB() noexcept;   // budget, whole megabytes
 int32_t currentUndoMemoryMB() noexcept; // bytes in use, whole megabytes
 // Copies layer 0..63 (only when it holds picture-sized pixels) and the selection mask into

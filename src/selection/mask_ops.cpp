@@ -49,9 +49,9 @@ template <class Byte, class F> void forImageAndMask(Byte* image, F&& f) noexcept
         f(mask[i], image + i * 4);
 }
 
-// Truncated tolerance: tolerance x factor toward zero.
-int32_t scaledTolerance(int32_t tolerance, double factor) noexcept {
-    return static_cast<int32_t>(tolerance * factor);
+// Truncated tolerance: tolerance x factor toward zero (64 bits hold every product).
+int64_t scaledTolerance(int32_t tolerance, double factor) noexcept {
+    return static_cast<int64_t>(tolerance * factor);
 }
 
 // Hue in degrees of 8-bit channels, single precision; false when it is undefined (grey).
@@ -155,18 +155,18 @@ void createMaskFromColor(const uint8_t* image, int32_t red, int32_t green, int32
 
 void createMaskFromColorRange(const uint8_t* image, int32_t red, int32_t green, int32_t blue,
                               int32_t tolerance, int32_t t) noexcept {
-    const int32_t tol = scaledTolerance(tolerance, 2.56);
+    const int64_t tol = scaledTolerance(tolerance, 2.56);
     const uint16_t written = selectionValue(t);
     forImageAndMask(image, [&](uint16_t& v, const uint8_t* px) {
-        if (std::abs(px[0] - red) <= tol && std::abs(px[1] - green) <= tol &&
-            std::abs(px[2] - blue) <= tol)
+        if (std::llabs(int64_t{px[0]} - red) <= tol && std::llabs(int64_t{px[1]} - green) <= tol &&
+            std::llabs(int64_t{px[2]} - blue) <= tol)
             v = written;
     });
 }
 
 void createMaskFromLuminanceRange(const uint8_t* image, int32_t red, int32_t green, int32_t blue,
                                   int32_t tolerance, int32_t t) noexcept {
-    const int32_t tol = scaledTolerance(tolerance, 2.56);
+    const int64_t tol = scaledTolerance(tolerance, 2.56);
     const int64_t reference = (int64_t{red} + green + blue) / 3;
     const uint16_t written = selectionValue(t);
     forImageAndMask(image, [&](uint16_t& v, const uint8_t* px) {
@@ -177,7 +177,7 @@ void createMaskFromLuminanceRange(const uint8_t* image, int32_t red, int32_t gre
 
 void createMaskFromHueRange(const uint8_t* image, int32_t red, int32_t green, int32_t blue,
                             int32_t tolerance, int32_t t) noexcept {
-    const int32_t tol = scaledTolerance(tolerance, 1.8);
+    const int64_t tol = scaledTolerance(tolerance, 1.8);
     float reference = 0.0f;
     const bool referenceDefined = hueOf(red, green, blue, reference);
     const uint16_t written = selectionValue(t);

@@ -9,6 +9,7 @@
 
 #include "engine/blend_modes.h"
 #include "engine/compositing.h"
+#include "engine/compositing_fast.h"
 
 namespace {
 
@@ -2264,33 +2265,40 @@ TEST(BlendFormulas, SmoothLumKeepsWorkingColourAboveFull) {
 // Random blocks with boundary values: the block routine (fast paths included) equals the
 // per-pixel oracle bit for bit.
 TEST(BlendDifferential, BlocksEqualTheOracle) {
-    std::mt19937 rng(1234);
-    const uint16_t edges[] = {0,     1,     255,   256,   8190,  8191,  12286, 12287, 32511, 32512,
-                              32513, 32766, 32767, 32768, 36862, 36863, 65279, 65280, 65534, 65535};
-    auto value = [&]() -> uint16_t {
-        return (rng() & 1) ? edges[rng() % std::size(edges)] : static_cast<uint16_t>(rng());
-    };
-    constexpr std::size_t n = 517; // not a multiple of any vector width
-    std::vector<uint16_t> src(n * 4), dst(n * 4), mask(n * 4);
-    for (int32_t mode = -1; mode <= 38; ++mode) {
-        for (uint32_t k : {0u, 1u, 2u, 128u, 253u, 255u, 256u}) {
-            for (int variant = 0; variant < 4; ++variant) {
-                const bool masked = variant & 1, keep = variant & 2;
-                for (auto& v : src)
-                    v = value();
-                for (auto& v : dst)
-                    v = value();
-                for (auto& v : mask)
-                    v = value();
-                std::vector<uint16_t> expect = dst, got = dst;
-                for (std::size_t i = 0; i < n; ++i)
-                    cvx::reference::compositePixel(mode, &src[i * 4], &expect[i * 4],
-                                                   masked ? &mask[i * 4] : nullptr, k, keep);
-                cvx::compositePixels(src.data(), got.data(), mask.data(), mode, masked ? 35 : 0, k,
-                                     keep, n);
-                ASSERT_EQ(got, expect) << "mode " << mode << " k " << k << " variant " << variant;
+    for (bool baseline : {false, true}) {
+        SCOPED_TRACE(baseline ? "baseline vectors" : "widest vectors");
+        cvx::fast::forceBaseline(baseline);
+        std::mt19937 rng(1234);
+        const uint16_t edges[] = {0,     1,     255,   256,   8190,  8191,  12286,
+                                  12287, 32511, 32512, 32513, 32766, 32767, 32768,
+                                  36862, 36863, 65279, 65280, 65534, 65535};
+        auto value = [&]() -> uint16_t {
+            return (rng() & 1) ? edges[rng() % std::size(edges)] : static_cast<uint16_t>(rng());
+        };
+        constexpr std::size_t n = 517; // not a multiple of any vector width
+        std::vector<uint16_t> src(n * 4), dst(n * 4), mask(n * 4);
+        for (int32_t mode = -1; mode <= 38; ++mode) {
+            for (uint32_t k : {0u, 1u, 2u, 128u, 253u, 255u, 256u}) {
+                for (int variant = 0; variant < 4; ++variant) {
+                    const bool masked = variant & 1, keep = variant & 2;
+                    for (auto& v : src)
+                        v = value();
+                    for (auto& v : dst)
+                        v = value();
+                    for (auto& v : mask)
+                        v = value();
+                    std::vector<uint16_t> expect = dst, got = dst;
+                    for (std::size_t i = 0; i < n; ++i)
+                        cvx::reference::compositePixel(mode, &src[i * 4], &expect[i * 4],
+                                                       masked ? &mask[i * 4] : nullptr, k, keep);
+                    cvx::compositePixels(src.data(), got.data(), mask.data(), mode, masked ? 35 : 0,
+                                         k, keep, n);
+                    ASSERT_EQ(got, expect)
+                        << "mode " << mode << " k " << k << " variant " << variant;
+                }
             }
         }
+        cvx::fast::forceBaseline(false);
     }
 }
 

@@ -110,6 +110,26 @@ TEST_F(History, BudgetSettings) {
     EXPECT_EQ(CVX_GetTotalUndoMemory(), automatic / 1024);
 }
 
+TEST(HistoryBudget, AutomaticFigure) {
+    constexpr uint64_t GiB = 1ull << 30;
+    const struct {
+        uint64_t physical, swap;
+        int64_t inUse;
+        int32_t kb;
+    } cases[] = {
+        {4 * GiB, 1 * GiB, 0, 3145728},             // three quarters of the larger figure
+        {1 * GiB, 8 * GiB, 0, 6291456},             // swap when it is larger
+        {4 * GiB, 0, 10 * 1048576 + 1023, 3155968}, // plus whole KB in use
+        {1023, 0, 0, 0},                            // below one KB
+        {5 * 1024, 0, 0, 3},                        // 3.75 KB truncates
+        {4096 * GiB, 0, 0, INT32_MAX},              // capped
+        {UINT64_MAX, UINT64_MAX, INT64_MAX, INT32_MAX},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(history::automaticBudgetKB(c.physical, c.swap, c.inUse), c.kb)
+            << c.physical << " " << c.swap << " " << c.inUse;
+}
+
 TEST_F(History, NegativeBudgetStoresNothing) {
     makePicture(16, 16);
     CVX_SetUndoLevels(10);

@@ -156,6 +156,15 @@ TEST_F(Mask, RangeSelections) {
     CVX_ClearMask(65280, 65280, 65280);
     CVX_CreateMaskFromRGBAImageLuminanceRange(img.data(), 120, 100, 80, 10, 0);
     EXPECT_EQ(maskValues(), (std::vector<uint16_t>{0, 0xFF00, 0xFF00, 0xFF00}));
+
+    // Extreme arguments neither overflow nor wrap: the widest tolerance passes every pixel,
+    // a reference far outside 0..255 none.
+    CVX_ClearMask(65280, 65280, 65280);
+    CVX_CreateMaskFromRGBAImageColorRange(img.data(), INT32_MIN, 0, 0, 0, 0);
+    CVX_CreateMaskFromRGBAImageLuminanceRange(img.data(), INT32_MIN, INT32_MIN, 0, 5, 0);
+    EXPECT_EQ(maskValues(), std::vector<uint16_t>(4, 0));
+    CVX_CreateMaskFromRGBAImageColorRange(img.data(), 0, 0, 0, INT32_MAX, 0);
+    EXPECT_EQ(maskValues(), std::vector<uint16_t>(4, 0xFF00));
 }
 
 TEST_F(Mask, HueSelection) {
@@ -300,6 +309,11 @@ TEST_F(Mask, NothingWithoutAPictureOrAPictureSizedLayer) {
     CVX_ClearMaskedAlpha(1, 2, 3, 4);
     CVX_CreateImageFromMask();
     EXPECT_EQ(buf, std::vector<uint8_t>(64, 3));
+    // The two flags are still set.
+    EXPECT_EQ(CVX_EnableMask(0), 0);
+    EXPECT_EQ(CVX_DisplayMask(1), 1);
+    EXPECT_EQ(state().selection.shown, 1);
+    CVX_DisplayMask(0);
 
     // A current layer of another size: the layer conversions leave layer and mask alone.
     makePicture(4, 4);

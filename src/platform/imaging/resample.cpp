@@ -255,44 +255,114 @@ void planPoint(AxisPlan& plan, bool cubic, int32_t srcSize, int32_t dstSize) {
 }
 
 // ---- Passes ----
+//
+// The passes are written for the vectoriser: four-channel pixels are one vector of four
+// floats, rows are processed in chunks with fixed trip counts, and the hot functions are
+// cloned for AVX2 and chosen at load (same arithmetic, no fused multiply-add, so results
+// do not depend on the processor).
 
-template <class T> inline float load(const uint8_t* p) noexcept {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define CVX_HOT_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define CVX_HOT_CLONES
+#endif
+
+using v4f = float __attribute__((vector_size(16)));
+
+template <class T> inline float load1(const uint8_t* p) noexcept {
     T v;
     std::memcpy(&v, p, sizeof(T));
     return static_cast<float>(v);
 }
 
-template <class T> inline void storeRounded(uint8_t* p, float v) noexcept {
-    constexpr float kMax = static_cast<float>(static_cast<T>(~T{0}));
-    v = std::min(std::max(v, 0.0f), kMax);
-    const T out = static_cast<T>(static_cast<int32_t>(v + 0.5f));
-    std::memcpy(p, &out, sizeof(T));
-}
+using v4si = int32_t __attribute__((vector_size(16)));
+using v16u8 = uint8_t __attribute__((vector_size(16)));
+using v8u16 = uint16_t __attribute__((vector_size(16)));
 
-// One source row to `out` (dstWidth * C floats).
-template <class T, int C>
-void horizontalPass(const uint8_t* row, const AxisPlan& plan, int32_t dstWidth, float* out) {
-    const int32_t taps = plan.taps;
-    const float* w = plan.weights.data();
-    for (int32_t x = 0; x < dstWidth; ++x, w += taps, out += C) {
-        const uint8_t* s =
-            row + static_cast<size_t>(plan.start[static_cast<size_t>(x)]) * C * sizeof(T);
-        float acc[C] = {};
-        for (int32_t t = 0; t < taps; ++t) {
-            const float wt = w[t];
-            for (int c = 0; c < C; ++c)
-                acc[c] += wt * load<T>(s + (static_cast<size_t>(t) * C + c) * sizeof(T));
-        }
-        for (int c = 0; c < C; ++c)
-            out[c] = acc[c];
+// Four channels widened to floats with byte shuffles (one zero-extend and one convert on
+// any x86-64), reading exactly one pixel.
+template <class T> inline v4f load4(const uint8_t* p) noexcept {
+    if constexpr (sizeof(T) == 1) {
+        uint32_t u;
+        std::memcpy(&u, p, sizeof(u));
+        const v4si packed = {static_cast<int32_t>(u), 0, 0, 0};
+        const v16u8 b = (v16u8)packed;
+        const v16u8 z = {};
+        const v16u8 wide = __builtin_shufflevector(b, z, 0, 16, 16, 16, 1, 16, 16, 16, 2, 16, 16,
+                                                   16, 3, 16, 16, 16);
+        return __builtin_convertvector((v4si)wide, v4f);
+    } else {
+        uint64_t u;
+        std::memcpy(&u, p, sizeof(u));
+        using v2u64 = uint64_t __attribute__((vector_size(16)));
+        const v2u64 packed = {u, 0};
+        const v8u16 h = (v8u16)packed;
+        const v8u16 z = {};
+        const v8u16 wide = __builtin_shufflevector(h, z, 0, 8, 1, 8, 2, 8, 3, 8);
+        return __builtin_convertvector((v4si)wide, v4f);
     }
 }
 
-// Weighted sum of `taps` float rows of n values into a destination row of T.
+// One source row to `out` (dstWidth * C floats) through the plan's windows.
+template <class T, int C>
+[[gnu::always_inline]] inline void horizontalBody(const uint8_t* row, const int32_t* start,
+                                                  const float* w, int32_t taps, int32_t dstWidth,
+                                                  float* out) noexcept {
+    constexpr size_t kPx = C * sizeof(T);
+    if constexpr (C == 4) {
+        if (taps == 2) {
+            for (int32_t x = 0; x < dstWidth; ++x, w += 2, out += 4) {
+                const uint8_t* s = row + static_cast<size_t>(start[x]) * kPx;
+                const v4f a = w[0] * load4<T>(s) + w[1] * load4<T>(s + kPx);
+                std::memcpy(out, &a, sizeof(a));
+            }
+            return;
+        }
+        for (int32_t x = 0; x < dstWidth; ++x, w += taps, out += 4) {
+            const uint8_t* s = row + static_cast<size_t>(start[x]) * kPx;
+            v4f a = w[0] * load4<T>(s);
+            for (int32_t t = 1; t < taps; ++t)
+                a += w[t] * load4<T>(s + static_cast<size_t>(t) * kPx);
+            std::memcpy(out, &a, sizeof(a));
+        }
+    } else {
+        for (int32_t x = 0; x < dstWidth; ++x, w += taps, out += C) {
+            const uint8_t* s = row + static_cast<size_t>(start[x]) * kPx;
+            float a[C] = {};
+            for (int32_t t = 0; t < taps; ++t)
+                for (int c = 0; c < C; ++c)
+                    a[c] += w[t] * load1<T>(s + static_cast<size_t>(t) * kPx + c * sizeof(T));
+            for (int c = 0; c < C; ++c)
+                out[c] = a[c];
+        }
+    }
+}
+
+// Weighted sum of `taps` float rows of n values, rounded half up and clamped, into a
+// destination row of T (written bytewise, so any alignment will do).
+template <class T> inline T roundClamp(float v) noexcept {
+    constexpr int32_t kMax = static_cast<int32_t>(static_cast<T>(~T{0}));
+    // Truncating v + 0.5 equals rounding half up wherever the clamp keeps the value.
+    return static_cast<T>(std::clamp(static_cast<int32_t>(v + 0.5f), 0, kMax));
+}
+
+// Weighted sum of `taps` float rows of n values, rounded half up and clamped, into a
+// destination row of T. 8-bit rows are written directly; 16-bit rows go through an aligned
+// chunk so that the destination may have any alignment.
 template <class T>
-void verticalPass(const float* const* rows, const float* w, int32_t taps, size_t n, uint8_t* dst) {
-    constexpr size_t kChunk = 512;
+[[gnu::always_inline]] inline void verticalBody(const float* const* rows, const float* w,
+                                                int32_t taps, size_t n, uint8_t* dst) noexcept {
+    constexpr bool kBytes = sizeof(T) == 1;
+    if (kBytes && taps == 2) {
+        const float *r0 = rows[0], *r1 = rows[1];
+        const float w0 = w[0], w1 = w[1];
+        for (size_t k = 0; k < n; ++k)
+            dst[k] = roundClamp<uint8_t>(w0 * r0[k] + w1 * r1[k]);
+        return;
+    }
+    constexpr size_t kChunk = 256;
     float acc[kChunk];
+    T out[kChunk];
     for (size_t base = 0; base < n; base += kChunk) {
         const size_t m = std::min(kChunk, n - base);
         const float* r0 = rows[0] + base;
@@ -305,20 +375,55 @@ void verticalPass(const float* const* rows, const float* w, int32_t taps, size_t
             for (size_t k = 0; k < m; ++k)
                 acc[k] += wt * rt[k];
         }
-        uint8_t* d = dst + base * sizeof(T);
-        for (size_t k = 0; k < m; ++k)
-            storeRounded<T>(d + k * sizeof(T), acc[k]);
+        if constexpr (kBytes) {
+            uint8_t* d = dst + base;
+            for (size_t k = 0; k < m; ++k)
+                d[k] = roundClamp<uint8_t>(acc[k]);
+        } else {
+            for (size_t k = 0; k < m; ++k)
+                out[k] = roundClamp<T>(acc[k]);
+            std::memcpy(dst + base * sizeof(T), out, m * sizeof(T));
+        }
     }
+}
+
+using HorizontalFn = void (*)(const uint8_t*, const int32_t*, const float*, int32_t, int32_t,
+                              float*) noexcept;
+using VerticalFn = void (*)(const float* const*, const float*, int32_t, size_t, uint8_t*) noexcept;
+
+#define CVX_HORIZONTAL(name, T, C)                                                                 \
+    CVX_HOT_CLONES void name(const uint8_t* row, const int32_t* start, const float* w,             \
+                             int32_t taps, int32_t dstWidth, float* out) noexcept {                \
+        horizontalBody<T, C>(row, start, w, taps, dstWidth, out);                                  \
+    }
+CVX_HORIZONTAL(horizontal8x1, uint8_t, 1)
+CVX_HORIZONTAL(horizontal8x3, uint8_t, 3)
+CVX_HORIZONTAL(horizontal8x4, uint8_t, 4)
+CVX_HORIZONTAL(horizontal16x1, uint16_t, 1)
+CVX_HORIZONTAL(horizontal16x4, uint16_t, 4)
+#undef CVX_HORIZONTAL
+
+CVX_HOT_CLONES void vertical8(const float* const* rows, const float* w, int32_t taps, size_t n,
+                              uint8_t* dst) noexcept {
+    verticalBody<uint8_t>(rows, w, taps, n, dst);
+}
+CVX_HOT_CLONES void vertical16(const float* const* rows, const float* w, int32_t taps, size_t n,
+                               uint8_t* dst) noexcept {
+    verticalBody<uint16_t>(rows, w, taps, n, dst);
 }
 
 // Ring of horizontally resampled rows above this many bytes switches to streaming.
 constexpr size_t kRingLimitBytes = size_t{64} << 20;
 
-template <class T, int C>
+// Resamples src into dst with one plan per axis; C values per pixel.
 void resampleWithPlans(const ConstImageView& src, const ImageView& dst, const AxisPlan& px,
-                       const AxisPlan& py) {
-    const size_t n = static_cast<size_t>(dst.width) * C;
+                       const AxisPlan& py, int32_t channels, HorizontalFn horizontal,
+                       VerticalFn vertical) {
+    const size_t n = static_cast<size_t>(dst.width) * static_cast<size_t>(channels);
     const int32_t taps = py.taps;
+    auto hpass = [&](int32_t j, float* out) {
+        horizontal(src.row(j), px.start.data(), px.weights.data(), px.taps, dst.width, out);
+    };
     std::vector<const float*> rows(static_cast<size_t>(taps));
     if (static_cast<size_t>(taps) * n * sizeof(float) <= kRingLimitBytes) {
         // Each source row is resampled once; a window slides forward through the ring.
@@ -331,13 +436,12 @@ void resampleWithPlans(const ConstImageView& src, const ImageView& dst, const Ax
                 const size_t slot = static_cast<size_t>(j % taps);
                 float* r = ring.data() + slot * n;
                 if (held[slot] != j) {
-                    horizontalPass<T, C>(src.row(j), px, dst.width, r);
+                    hpass(j, r);
                     held[slot] = j;
                 }
                 rows[static_cast<size_t>(t)] = r;
             }
-            verticalPass<T>(rows.data(), &py.weights[static_cast<size_t>(y) * taps], taps, n,
-                            dst.row(y));
+            vertical(rows.data(), &py.weights[static_cast<size_t>(y) * taps], taps, n, dst.row(y));
         }
         return;
     }
@@ -348,14 +452,13 @@ void resampleWithPlans(const ConstImageView& src, const ImageView& dst, const Ax
         const float* w = &py.weights[static_cast<size_t>(y) * taps];
         for (int32_t t = 0; t < taps; ++t) {
             if (w[t] == 0.0f) continue;
-            horizontalPass<T, C>(src.row(py.start[static_cast<size_t>(y)] + t), px, dst.width,
-                                 tmp.data());
+            hpass(py.start[static_cast<size_t>(y)] + t, tmp.data());
             for (size_t k = 0; k < n; ++k)
                 acc[k] += w[t] * tmp[k];
         }
         const float* one = acc.data();
         const float unit = 1.0f;
-        verticalPass<T>(&one, &unit, 1, n, dst.row(y));
+        vertical(&one, &unit, 1, n, dst.row(y));
     }
 }
 
@@ -373,19 +476,19 @@ bool resampleSeparable(const ConstImageView& src, const ImageView& dst, Planner 
         planner(py, src.height, dst.height);
         switch (src.bytesPerPixel) {
         case 1:
-            resampleWithPlans<uint8_t, 1>(src, dst, px, py);
+            resampleWithPlans(src, dst, px, py, 1, horizontal8x1, vertical8);
             break;
         case 2:
-            resampleWithPlans<uint16_t, 1>(src, dst, px, py);
+            resampleWithPlans(src, dst, px, py, 1, horizontal16x1, vertical16);
             break;
         case 3:
-            resampleWithPlans<uint8_t, 3>(src, dst, px, py);
+            resampleWithPlans(src, dst, px, py, 3, horizontal8x3, vertical8);
             break;
         case 4:
-            resampleWithPlans<uint8_t, 4>(src, dst, px, py);
+            resampleWithPlans(src, dst, px, py, 4, horizontal8x4, vertical8);
             break;
         case 8:
-            resampleWithPlans<uint16_t, 4>(src, dst, px, py);
+            resampleWithPlans(src, dst, px, py, 4, horizontal16x4, vertical16);
             break;
         default:
             return false;

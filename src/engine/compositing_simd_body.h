@@ -1,0 +1,91 @@
+// Vector bodies of the Normal-mode fast paths, written once over a vector type. Included by
+// compositing_fast_sse2.cpp and compositing_fast_avx2.cpp after each defines `V`: a struct
+// of 16-bit-lane operations (kPixels pixels of four channels per vector). No includes here:
+// the including file decides the instruction set this code is compiled for.
+//
+// All steps are exact 16-bit operations: ((x >> 8) + (y >> 8)) >> 8 of two 32-bit products
+// equals hi(x) + hi(y) + (((lo(x) >> 8) + (lo(y) >> 8)) >> 8) of their 16-bit halves.
+
+namespace {
+
+inline V::T mixV(V::T ia, V::T b, V::T a, V::T c) {
+    const V::T low = V::srli8(V::add(V::srli8(V::mullo(ia, b)), V::srli8(V::mullo(a, c))));
+    return V::add(V::add(V::mulhi(ia, b), V::mulhi(a, c)), low);
+}
+
+inline uint16_t hi16(uint32_t x, uint32_t y) {
+    return static_cast<uint16_t>((x * y) >> 16);
+}
+inline uint16_t mix16(uint32_t ia, uint32_t b, uint32_t a, uint32_t c) {
+    const uint32_t low =
+        ((static_cast<uint16_t>(ia * b) >> 8) + (static_cast<uint16_t>(a * c) >> 8)) >> 8;
+    return static_cast<uint16_t>(hi16(ia, b) + hi16(a, c) + low);
+}
+inline uint16_t scaled16(uint16_t a, uint32_t k) {
+    return k >= 256 ? a : hi16(a, k << 8);
+}
+
+// Effective alpha of each pixel in all four of its lanes: (a * k) >> 8.
+inline V::T effectiveAlpha(V::T s, uint32_t k) {
+    const V::T a = V::broadcastAlpha(s);
+    return k >= 256 ? a : V::mulhi(a, V::set1(static_cast<uint16_t>(k << 8)));
+}
+
+void overOpaqueBody(const uint16_t* src, uint32_t k, uint16_t* run, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + V::kPixels <= count; i += V::kPixels) {
+        const V::T s = V::load(src + i * 4);
+        const V::T r = V::load(run + i * 4);
+        const V::T a = effectiveAlpha(s, k);
+        V::store(run + i * 4, mixV(V::notv(a), r, a, s));
+    }
+    for (; i < count; ++i) {
+        const uint16_t* s = src + i * 4;
+        uint16_t* r = run + i * 4;
+        const uint16_t a = scaled16(s[3], k);
+        const uint16_t ia = static_cast<uint16_t>(~a);
+        for (int c = 0; c < 3; ++c)
+            r[c] = mix16(ia, r[c], a, s[c]);
+    }
+}
+
+template <bool KeepAlpha>
+void overBody(const uint16_t* src, uint16_t* dst, uint32_t k, std::size_t count) {
+    const V::T alphaLanes = V::alphaLaneMask();
+    const V::T zero = V::set1(0), full = V::set1(0xFFFF);
+    std::size_t i = 0;
+    for (; i + V::kPixels <= count; i += V::kPixels) {
+        const V::T s = V::load(src + i * 4);
+        const V::T d = V::load(dst + i * 4);
+        const V::T a = effectiveAlpha(s, k);
+        const V::T da = V::broadcastAlpha(d);
+        const V::T t = V::mulhi(V::notv(da), a);
+        const V::T mixed = mixV(V::notv(t), d, t, s);
+        const V::T base = V::select(V::cmpeq(da, zero), s, V::select(V::cmpeq(da, full), d, mixed));
+        const V::T colour = mixV(V::notv(a), base, a, s);
+        const V::T alpha = KeepAlpha ? d : V::adds(da, t);
+        V::store(dst + i * 4, V::select(alphaLanes, alpha, colour));
+    }
+    for (; i < count; ++i) {
+        const uint16_t* s = src + i * 4;
+        uint16_t* d = dst + i * 4;
+        const uint16_t a = scaled16(s[3], k);
+        const uint16_t ia = static_cast<uint16_t>(~a);
+        const uint16_t da = d[3];
+        const uint16_t t = hi16(static_cast<uint16_t>(~da), a);
+        uint16_t out[3];
+        for (int c = 0; c < 3; ++c) {
+            const uint16_t base =
+                da == 0 ? s[c]
+                        : (da == 65535 ? d[c] : mix16(static_cast<uint16_t>(~t), d[c], t, s[c]));
+            out[c] = mix16(ia, base, a, s[c]);
+        }
+        d[0] = out[0], d[1] = out[1], d[2] = out[2];
+        if (!KeepAlpha) {
+            const uint32_t n = static_cast<uint32_t>(da) + t;
+            d[3] = static_cast<uint16_t>(n > 65535 ? 65535 : n);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,343 @@
+// Image files: reading, writing by extension and the stored resolution.
+#include "io/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "engine/state.h"
+#include "io/transfer_image.h"
+#include "platform/imaging/codecs.h"
+#include "platform/imaging/imaging.h"
+
+namespace cvx::io {
+
+using platform::ByteVector;
+using platform::ConstImageView;
+using platform::ImageSource;
+using platform::OwnedImage;
+
+namespace {
+
+constexpr double kMetresPerInchFactor = 39.3700787; // dots per metre from dots per inch
+constexpr double kInchFromCentimetre = 2.5400000025908;
+constexpr double kInchFromMetre = 0.025400000025908;
+constexpr int kJpegQuality = 75;
+constexpr int kGifColours = 256;
+
+bool isMetafile(platform::FileFormat f) noexcept {
+    return f == platform::kFormatEMF || f == platform::kFormatWMF;
+}
+
+// The brush colour as a packed background: red bits 0-7, green 8-15, blue 16-23, each the
+// high byte of its 16-bit channel.
+uint32_t metafileBackground() noexcept {
+    const uint16_t* c = state().brush.color;
+    return static_cast<uint32_t>(c[0] >> 8) | static_cast<uint32_t>(c[1] >> 8) << 8 |
+           static_cast<uint32_t>(c[2] >> 8) << 16;
+}
+
+// The picture's size for metafile rendering (0 x 0 without a picture: own bounds).
+void pictureSize(int32_t& w, int32_t& h) noexcept {
+    const PictureState& p = state().picture;
+    w = p.exists ? p.width : 0;
+    h = p.exists ? p.height : 0;
+}
+
+OwnedImage renderMetafile(const ImageSource& src) noexcept {
+    int32_t w = 0, h = 0;
+    pictureSize(w, h);
+    return platform::readMetafile(src.bytes(), w, h, metafileBackground());
+}
+
+// Writes `data` to a new file beside `path` and renames it over `path`, so the destination
+// is either the complete new file or exactly what it was before.
+bool replaceFile(const char* path, const ByteVector& data) noexcept {
+    static unsigned counter = 0;
+    const std::size_t n = std::strlen(path);
+    char* tmp = static_cast<char*>(std::malloc(n + 48));
+    if (!tmp) return false;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        std::snprintf(tmp, n + 48, "%s.%ld.%u.part", path, static_cast<long>(::getpid()),
+                      counter++);
+        fd = ::open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        std::free(tmp);
+        return false;
+    }
+    struct stat old {};
+    if (::stat(path, &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < data.size();) {
+        const ssize_t w = ::write(fd, data.data() + done, data.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(w);
+    }
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(tmp, path) == 0;
+    if (!ok) ::unlink(tmp);
+    std::free(tmp);
+    return ok;
+}
+
+uint32_t dotsPerMetre(int32_t dpi) noexcept {
+    if (dpi < 1 || dpi > 65535) return 0;
+    return static_cast<uint32_t>(dpi * kMetresPerInchFactor);
+}
+
+using Encoder = bool (*)(const ConstImageView&, int32_t dpi, ByteVector&);
+
+bool encodeBMP(const ConstImageView& v, int32_t dpi, ByteVector& out) {
+    return platform::writeBMP(v, dotsPerMetre(dpi), out);
+}
+bool encodePNG(const ConstImageView& v, int32_t dpi, ByteVector& out) {
+    return platform::writePNG(v, dotsPerMetre(dpi), out);
+}
+bool encodeJPEG(const ConstImageView& v, int32_t dpi, ByteVector& out) {
+    return platform::writeJPEG(v, kJpegQuality, (dpi >= 1 && dpi <= 65535) ? dpi : 0, out);
+}
+bool encodeGIF(const ConstImageView& v, int32_t, ByteVector& out) {
+    Buffer<uint8_t> indexes;
+    if (!indexes.allocateUninitialised(static_cast<std::size_t>(v.width) * v.height)) return false;
+    platform::Palette palette;
+    return platform::quantizeRGBTo8Bit(v, indexes.data(), kGifColours, palette) &&
+           platform::write8BitToGIF(indexes.data(), v.width, v.height, palette, out);
+}
+bool encodePCX(const ConstImageView& v, int32_t, ByteVector& out) {
+    return platform::writePCX(v, out);
+}
+bool encodePSD(const ConstImageView& v, int32_t, ByteVector& out) {
+    return platform::writePSD(v, out);
+}
+bool encodeEMF(const ConstImageView& v, int32_t, ByteVector& out) {
+    return platform::writeEMF(v, out);
+}
+bool encodeWMF(const ConstImageView& v, int32_t, ByteVector& out) {
+    return platform::writeWMF(v, out);
+}
+bool encodeTGA(const ConstImageView& v, int32_t, ByteVector& out) {
+    return platform::writeTGA(v, out);
+}
+bool encodeTIFF(const ConstImageView& v, int32_t dpi, ByteVector& out) {
+    return platform::writeTIFF(v, (dpi >= 1 && dpi <= 65535) ? dpi : 0, out);
+}
+
+// The writer table: extension (compared without case), source format, writer.
+struct WriterRow {
+    const char* ext;
+    bool rgba;
+    Encoder encode;
+};
+constexpr WriterRow kWriters[] = {
+    {".bmp", false, encodeBMP}, {".png", false, encodePNG}, {".jpg", false, encodeJPEG},
+    {".gif", false, encodeGIF}, {".pcx", false, encodePCX}, {".psd", false, encodePSD},
+    {".emf", false, encodeEMF}, {".wmf", false, encodeWMF}, {".png", true, encodePNG},
+    {".tga", true, encodeTGA},  {".tif", true, encodeTIFF},
+};
+
+const WriterRow* findWriter(const char* ext, bool rgba) noexcept {
+    if (!ext) return nullptr;
+    for (const WriterRow& row : kWriters)
+        if (row.rgba == rgba && ::strcasecmp(row.ext, ext) == 0) return &row;
+    return nullptr;
+}
+
+// Resolution in dots per inch from a dims call's value and unit (0 when not usable).
+struct ResolutionRule {
+    platform::FileFormat format;
+    bool (*dims)(platform::ByteSpan, platform::ImageDims&) noexcept;
+    double factor[4]; // per unit code 0..3; 0 means "no resolution"
+};
+constexpr ResolutionRule kResolutionRules[] = {
+    {platform::kFormatBMP, platform::getBMPDims, {0, kInchFromCentimetre, kInchFromMetre, 0}},
+    {platform::kFormatJPEG, platform::getJPGDims, {0, 1, kInchFromCentimetre, 0}},
+    {platform::kFormatPNG, platform::getPNGDims, {0, kInchFromMetre, 0, 0}},
+    {platform::kFormatTIFF, platform::getTIFFDims, {0, 0, 1, kInchFromCentimetre}},
+    {platform::kFormatPSD, platform::getPSDDims, {0, 0, 1, kInchFromCentimetre}},
+};
+
+// Reads a raster file for a thumbnail or web picture and drops its alpha (colours stay as
+// stored). Empty when the file cannot be opened or read.
+OwnedImage readAsRGB(const char* path) noexcept {
+    ImageSource src;
+    if (!src.openFile(path)) return {};
+    return platform::readImageToRGB(src.bytes());
+}
+
+// Shrinks by area averaging when both sides get smaller, else resamples bilinearly.
+OwnedImage resampleRGB(const OwnedImage& rgb, int32_t w, int32_t h) {
+    OwnedImage out = OwnedImage::allocate(w, h, 3);
+    if (out.empty()) throw std::bad_alloc();
+    const bool shrink = w < rgb.width() && h < rgb.height();
+    const bool ok = shrink ? platform::imaging::decimateImage(rgb.view(), out.view())
+                           : platform::imaging::resizeImage(rgb.view(), out.view());
+    if (!ok) return {};
+    return out;
+}
+
+} // namespace
+
+void thumbnailSize(int32_t w, int32_t h, int32_t& tw, int32_t& th) noexcept {
+    constexpr double kBox = 100;
+    if (w > h) {
+        tw = 100;
+        th = static_cast<int32_t>(kBox / w * h);
+    } else {
+        tw = static_cast<int32_t>(kBox / h * w);
+        th = 100;
+    }
+    if (tw < 1) tw = 1;
+    if (th < 1) th = 1;
+}
+
+bool webPicSize(int32_t w, int32_t h, int32_t maxW, int32_t maxH, int32_t& tw,
+                int32_t& th) noexcept {
+    if (w < 1 || h < 1 || maxW < 1 || maxH < 1) return false;
+    const float imageRatio = static_cast<float>(w) / static_cast<float>(h);
+    const float boxRatio = static_cast<float>(maxW) / static_cast<float>(maxH);
+    tw = w;
+    th = h;
+    if (imageRatio < boxRatio) { // relatively taller than the box
+        if (h > maxH) {
+            tw = static_cast<int32_t>(static_cast<double>(maxH) / h * w);
+            th = maxH;
+        }
+    } else if (w > maxW) {
+        tw = maxW;
+        th = static_cast<int32_t>(static_cast<double>(maxW) / w * h);
+    }
+    if (tw < 1) tw = 1;
+    if (th < 1) th = 1;
+    return true;
+}
+
+void makeThumbnail(const char* src, const char* dst) {
+    if (!dst || !*dst) return;
+    OwnedImage rgb = readAsRGB(src);
+    if (rgb.empty()) return;
+    int32_t tw = 0, th = 0;
+    thumbnailSize(rgb.width(), rgb.height(), tw, th);
+    OwnedImage thumb = resampleRGB(rgb, tw, th);
+    ByteVector encoded;
+    if (thumb.empty() || !platform::writeBMP(thumb.view(), 0, encoded)) return;
+    replaceFile(dst, encoded);
+}
+
+void makeWebPic(const char* src, const char* dst, int32_t maxW, int32_t maxH) {
+    if (!dst || !*dst || maxW < 1 || maxH < 1) return;
+    OwnedImage rgb = readAsRGB(src);
+    if (rgb.empty()) return;
+    int32_t tw = 0, th = 0;
+    if (!webPicSize(rgb.width(), rgb.height(), maxW, maxH, tw, th)) return;
+    OwnedImage pic = resampleRGB(rgb, tw, th);
+    ByteVector encoded;
+    if (pic.empty() || !platform::writeJPEG(pic.view(), kJpegQuality, 0, encoded)) return;
+    replaceFile(dst, encoded);
+}
+
+uint8_t readFromFile(const char* path) noexcept {
+    ImageSource src;
+    if (!src.openFile(path)) return 0;
+    const platform::FileFormat format = src.guessFileType();
+    src.seekStart();
+    if (isMetafile(format)) {
+        OwnedImage rgb = renderMetafile(src);
+        src.close();
+        if (rgb.empty() || !createNewRGBA(rgb.width(), rgb.height())) return 0;
+        platform::rgbToRGBA(rgb.view(), {newRGBAPixels(), rgb.width(), rgb.height(), 4,
+                                         static_cast<std::ptrdiff_t>(rgb.width()) * 4});
+        return 1;
+    }
+    // Decoded straight into the new transfer image's memory, which replaces the old one only
+    // once the whole file has been read.
+    NewRGBAStage stage;
+    const bool decoded = platform::readImageToRGBA(src.bytes(), stage);
+    return commitNewRGBA(stage, decoded) ? 1 : 0;
+}
+
+int32_t readFromFileRGB24(uint8_t* dst, int32_t w, int32_t h, const char* path) noexcept {
+    if (!dst || w < 1 || h < 1) return 0;
+    ImageSource src;
+    if (!src.openFile(path)) return 0;
+    const platform::FileFormat format = src.guessFileType();
+    src.seekStart();
+    OwnedImage rgb =
+        isMetafile(format) ? renderMetafile(src) : platform::readImageToRGB(src.bytes());
+    if (rgb.empty() || rgb.width() != w || rgb.height() != h) return 0;
+    std::memcpy(dst, rgb.data(), rgb.bytes());
+    return 1;
+}
+
+int32_t readFromFileRGBA32(uint8_t* dst, int32_t w, int32_t h, const char* path) noexcept {
+    if (!dst || w < 1 || h < 1) return 0;
+    ImageSource src;
+    if (!src.openFile(path)) return 0;
+    const platform::FileFormat format = src.guessFileType();
+    src.seekStart();
+    if (isMetafile(format)) {
+        OwnedImage rgb = renderMetafile(src);
+        if (rgb.empty() || rgb.width() != w || rgb.height() != h) return 0;
+        return platform::rgbToRGBA(rgb.view(), {dst, w, h, 4, static_cast<std::ptrdiff_t>(w) * 4})
+                   ? 1
+                   : 0;
+    }
+    OwnedImage rgba = platform::readImageToRGBA(src.bytes());
+    if (rgba.empty() || rgba.width() != w || rgba.height() != h) return 0;
+    std::memcpy(dst, rgba.data(), rgba.bytes());
+    return 1;
+}
+
+int32_t writeToFile(const uint8_t* src, int32_t w, int32_t h, const char* path, const char* ext,
+                    int32_t dpi, bool rgba) noexcept {
+    const WriterRow* writer = findWriter(ext, rgba);
+    if (!writer || !src || w < 1 || h < 1 || !path || !*path) return 0;
+    const int32_t bpp = rgba ? 4 : 3;
+    const ConstImageView image(src, w, h, bpp, static_cast<std::ptrdiff_t>(w) * bpp);
+    try {
+        ByteVector encoded;
+        if (!writer->encode(image, dpi, encoded)) return 0;
+        return replaceFile(path, encoded) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t snapResolution(double dpi) noexcept {
+    static const struct {
+        double lo, hi;
+        int32_t value;
+    } kSnaps[] = {{71, 73, 72},    {95, 97, 96},    {149, 151, 150}, {199, 201, 200},
+                  {299, 301, 300}, {449, 451, 450}, {599, 601, 600}};
+    for (const auto& s : kSnaps)
+        if (dpi >= s.lo && dpi <= s.hi) return s.value;
+    return 72;
+}
+
+int32_t dpiFromFile(const char* path) noexcept {
+    ImageSource src;
+    if (!src.openFile(path)) return 72;
+    const platform::FileFormat format = src.guessFileType();
+    for (const ResolutionRule& rule : kResolutionRules) {
+        if (rule.format != format) continue;
+        platform::ImageDims dims;
+        if (!rule.dims(src.bytes(), dims) || dims.unit < 0 || dims.unit > 3) return 72;
+        const double factor = rule.factor[dims.unit];
+        if (factor == 0) return 72;
+        return snapResolution(std::trunc(static_cast<double>(dims.resolution) * factor));
+    }
+    return 72;
+}
+
+} // namespace cvx::io

@@ -1,0 +1,123 @@
+// The transfer image and its getters.
+#include "io/transfer_image.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "api/error_texts.h"
+#include "api/last_error.h"
+#include "engine/picture.h"
+#include "engine/state.h"
+#include "engine/transfer.h"
+#include "platform/imaging/codecs.h"
+#include "platform/imaging/imaging.h"
+
+namespace cvx::io {
+
+namespace {
+TransferImage& transfer() noexcept {
+    return state().transfer;
+}
+} // namespace
+
+bool createNewRGBA(int32_t width, int32_t height) noexcept {
+    TransferImage& t = transfer();
+    t.pixels.reset();
+    t.width = width;
+    t.height = height;
+    if (!platform::imageSizeAllowed(width, height, {}) ||
+        !t.pixels.allocateUninitialised(static_cast<std::size_t>(width) * height * 4)) {
+        setLastError(err::CreateNewRGBA);
+        return false;
+    }
+    return true;
+}
+
+uint8_t* NewRGBAStage::allocate(int32_t width, int32_t height) noexcept {
+    width_ = width;
+    height_ = height;
+    if (!platform::imageSizeAllowed(width, height, {}) ||
+        !pixels_.allocateUninitialised(static_cast<std::size_t>(width) * height * 4)) {
+        failed_ = true;
+        return nullptr;
+    }
+    return pixels_.data();
+}
+
+bool commitNewRGBA(NewRGBAStage& stage, bool decoded) noexcept {
+    TransferImage& t = transfer();
+    if (stage.failed_) {
+        t.pixels.reset();
+        t.width = stage.width_;
+        t.height = stage.height_;
+        setLastError(err::CreateNewRGBA);
+        return false;
+    }
+    if (!decoded || stage.pixels_.empty()) return false;
+    t.pixels = std::move(stage.pixels_);
+    t.width = stage.width_;
+    t.height = stage.height_;
+    return true;
+}
+
+void deleteNewRGBA() noexcept {
+    transfer().pixels.reset();
+}
+
+uint8_t* newRGBAPixels() noexcept {
+    return transfer().pixels.data();
+}
+
+int32_t newRGBAWidth() noexcept {
+    return transfer().width;
+}
+int32_t newRGBAHeight() noexcept {
+    return transfer().height;
+}
+
+void getNewRGBA32(uint8_t* dst) noexcept {
+    const TransferImage& t = transfer();
+    if (!dst || t.pixels.empty()) return;
+    std::memcpy(dst, t.pixels.data(), t.pixels.bytes());
+}
+
+void getNewRGBA24(uint8_t* dst) noexcept {
+    const TransferImage& t = transfer();
+    if (!dst || t.pixels.empty()) return;
+    const std::size_t n = t.pixels.bytes() / 4;
+    const uint8_t* s = t.pixels.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        dst[3 * i] = s[4 * i];
+        dst[3 * i + 1] = s[4 * i + 1];
+        dst[3 * i + 2] = s[4 * i + 2];
+    }
+}
+
+int32_t setInNewRGBA() noexcept {
+    const TransferImage& t = transfer();
+    const LayerRecord* layer = pictureExists() ? currentLayer() : nullptr;
+    if (t.pixels.empty() || !layer) return 0;
+    const int32_t w = std::min(t.width, layer->width), h = std::min(t.height, layer->height);
+    return loadRGBA32Layer(t.pixels.data(), t.width * 4, state().picture.currentNumber, w, h, 1);
+}
+
+void getResizedNewRGBA24(uint8_t* dst, int32_t w, int32_t h) {
+    const TransferImage& t = transfer();
+    if (!dst || w < 1 || h < 1 || t.pixels.empty() || !platform::imageSizeAllowed(w, h, {})) return;
+    platform::OwnedImage copy = platform::OwnedImage::allocate(w, h, 4);
+    if (copy.empty()) throw std::bad_alloc();
+    const platform::ConstImageView src(t.pixels.data(), t.width, t.height, 4,
+                                       static_cast<std::ptrdiff_t>(t.width) * 4);
+    const bool shrink = w < t.width && h < t.height;
+    const bool ok = shrink ? platform::imaging::decimateImage(src, copy.view())
+                           : platform::imaging::resizeImage(src, copy.view());
+    if (!ok) return;
+    const uint8_t* s = copy.data();
+    for (std::size_t i = 0, n = static_cast<std::size_t>(w) * h; i < n; ++i) {
+        dst[3 * i] = s[4 * i];
+        dst[3 * i + 1] = s[4 * i + 1];
+        dst[3 * i + 2] = s[4 * i + 2];
+    }
+}
+
+} // namespace cvx::io

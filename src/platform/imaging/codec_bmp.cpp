@@ -1,0 +1,372 @@
+// Windows bitmaps: device-independent bitmaps of 1 to 32 bits (palette, RGB, bit fields,
+// RLE4 and RLE8, both row orders, core to V5 headers), the BMP file around them, and the
+// 24-bit writer.
+#include <bit>
+
+#include "platform/imaging/codec_util.h"
+
+namespace cvx::platform {
+namespace detail {
+
+namespace {
+
+enum : uint32_t { kBiRGB = 0, kBiRLE8 = 1, kBiRLE4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6 };
+
+struct Channel {
+    uint32_t mask = 0;
+    int shift = 0;
+    int bits = 0;
+    bool set(uint32_t m) noexcept {
+        mask = m;
+        if (!m) return true;
+        shift = std::countr_zero(m);
+        bits = std::popcount(m);
+        return (m >> shift) == ((bits == 32) ? 0xFFFFFFFFu : ((1u << bits) - 1)); // contiguous
+    }
+    uint8_t get(uint32_t px, uint8_t absent) const noexcept {
+        return mask ? widenBits((px & mask) >> shift, bits) : absent;
+    }
+};
+
+struct DibHeader {
+    int64_t width = 0;
+    int64_t height = 0; // positive: bottom-up
+    bool topDown = false;
+    uint32_t bits = 0;
+    uint32_t compression = 0;
+    Channel r, g, b, a;
+    uint32_t palette[256] = {};
+    uint32_t paletteCount = 0;
+};
+
+// Parses the info header, masks and palette. Palette entries are packed red in bits 0-7.
+bool parseHeader(ByteSpan info, DibHeader& h) noexcept {
+    ByteReader r(info);
+    const uint32_t headerSize = r.u32le();
+    bool core = false;
+    if (headerSize == 12) {
+        core = true;
+        h.width = r.u16le();
+        h.height = r.u16le();
+        r.u16le();
+        h.bits = r.u16le();
+    } else if (headerSize >= 40 && headerSize <= 124) {
+        h.width = r.i32le();
+        const int32_t height = r.i32le();
+        r.u16le();
+        h.bits = r.u16le();
+        h.compression = r.u32le();
+        if (height < 0) {
+            if (height == INT32_MIN) return false;
+            h.topDown = true;
+            h.height = -static_cast<int64_t>(height);
+        } else {
+            h.height = height;
+        }
+    } else {
+        return false;
+    }
+    if (!r.ok() || h.width < 1 || h.height < 1) return false;
+
+    std::size_t afterHeader = headerSize;
+    uint32_t clrUsed = 0;
+    if (!core) {
+        r.seek(32);
+        clrUsed = r.u32le();
+        if (!r.ok()) return false;
+    }
+    const uint32_t c = h.compression;
+    const uint32_t bits = h.bits;
+    bool valid = false;
+    switch (c) {
+    case kBiRGB:
+        valid = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+        break;
+    case kBiRLE8:
+        valid = bits == 8;
+        break;
+    case kBiRLE4:
+        valid = bits == 4;
+        break;
+    case kBiBitfields:
+    case kBiAlphaBitfields:
+        valid = bits == 16 || bits == 32;
+        break;
+    default:
+        valid = false;
+    }
+    if (!valid || (h.topDown && (c == kBiRLE8 || c == kBiRLE4))) return false;
+
+    if (c == kBiBitfields || c == kBiAlphaBitfields) {
+        // Masks live inside V2+ headers, or follow a 40-byte header.
+        const std::size_t maskAt = 40;
+        ByteReader m(info, maskAt);
+        const uint32_t rm = m.u32le(), gm = m.u32le(), bm = m.u32le();
+        uint32_t am = 0;
+        if (headerSize >= 56 || c == kBiAlphaBitfields) am = m.u32le();
+        if (!m.ok()) return false;
+        if (headerSize == 40) afterHeader += (c == kBiAlphaBitfields) ? 16 : 12;
+        if (!h.r.set(rm) || !h.g.set(gm) || !h.b.set(bm) || !h.a.set(am)) return false;
+    } else if (bits == 16) {
+        h.r.set(0x7C00);
+        h.g.set(0x03E0);
+        h.b.set(0x001F);
+    } else if (bits >= 24) {
+        h.r.set(0x00FF0000);
+        h.g.set(0x0000FF00);
+        h.b.set(0x000000FF);
+    }
+
+    if (bits <= 8) {
+        const uint32_t maxEntries = 1u << bits;
+        uint32_t count = clrUsed ? clrUsed : maxEntries;
+        if (count > maxEntries) count = maxEntries;
+        // Writers that leave the colours-used field 0 with a short palette are common: keep
+        // the entries that lie before the pixels (missing ones read as black).
+        const std::size_t entryBytes = core ? 3 : 4;
+        const std::size_t room = info.size() > afterHeader ? info.size() - afterHeader : 0;
+        if (count > room / entryBytes) count = static_cast<uint32_t>(room / entryBytes);
+        ByteReader p(info, afterHeader);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t bb = p.u8(), gg = p.u8(), rr = p.u8();
+            if (!core) p.u8();
+            h.palette[i] = rr | gg << 8 | static_cast<uint32_t>(bb) << 16;
+        }
+        if (!p.ok()) return false;
+        h.paletteCount = count;
+    }
+    return true;
+}
+
+inline void putPalette(const DibHeader& h, uint32_t index, uint8_t* d) noexcept {
+    const uint32_t c = index < h.paletteCount ? h.palette[index] : 0; // beyond: black
+    d[0] = static_cast<uint8_t>(c);
+    d[1] = static_cast<uint8_t>(c >> 8);
+    d[2] = static_cast<uint8_t>(c >> 16);
+    d[3] = 255;
+}
+
+// Decodes RLE4/RLE8 into palette indexes (rows bottom-up in `idx`). Runs past a row, deltas
+// past the image and data ending before the image is complete fail.
+bool decodeRLE(ByteSpan bits, const DibHeader& h, uint8_t* idx) noexcept {
+    const bool four = h.compression == kBiRLE4;
+    const int64_t w = h.width, ht = h.height;
+    int64_t x = 0, y = 0;
+    ByteReader r(bits);
+    auto put = [&](uint8_t v) { idx[y * w + x++] = v; };
+    while (true) {
+        if (!r.has(2)) return y >= ht; // data ended: fine only once every row is done
+        const uint8_t count = r.u8(), value = r.u8();
+        if (count > 0) {
+            if (y >= ht || x + count > w) return false;
+            for (int i = 0; i < count; ++i)
+                put(four ? ((i & 1) ? value & 15 : value >> 4) : value);
+            continue;
+        }
+        if (value == 0) { // end of line
+            x = 0;
+            ++y;
+        } else if (value == 1) { // end of bitmap
+            return true;
+        } else if (value == 2) { // delta
+            const uint8_t dx = r.u8(), dy = r.u8();
+            if (!r.ok()) return false;
+            x += dx;
+            y += dy;
+            if (x > w || y > ht || (y == ht && x > 0)) return false;
+        } else { // absolute run of `value` pixels, padded to a 16-bit boundary
+            const std::size_t n = value;
+            const std::size_t bytes = four ? (n + 1) / 2 : n;
+            if (!r.has(bytes) || y >= ht || x + static_cast<int64_t>(n) > w) return false;
+            const uint8_t* s = r.here();
+            for (std::size_t i = 0; i < n; ++i)
+                put(four ? ((i & 1) ? s[i / 2] & 15 : s[i / 2] >> 4) : s[i]);
+            r.skip(bytes);
+            if ((bytes & 1) && r.has(1)) r.skip(1); // padding, absent at the very end
+        }
+    }
+}
+
+} // namespace
+
+bool decodeDIB(ByteSpan info, ByteSpan bits, const ReadLimits& limits, RGBASink& sink) noexcept {
+    DibHeader h;
+    if (!parseHeader(info, h)) return false;
+    if (!imageSizeAllowed(h.width, h.height, limits)) return false;
+    const int64_t w = h.width, ht = h.height;
+
+    if (h.compression == kBiRLE8 || h.compression == kBiRLE4) {
+        OwnedImage idx = OwnedImage::allocate(static_cast<int32_t>(w), static_cast<int32_t>(ht), 1);
+        if (idx.empty() || !decodeRLE(bits, h, idx.data())) return false;
+        uint8_t* const out = allocateRGBA(sink, w, ht, limits);
+        if (!out) return false;
+        for (int64_t y = 0; y < ht; ++y) {
+            const uint8_t* s = idx.data() + (ht - 1 - y) * w;
+            uint8_t* d = out + y * w * 4;
+            for (int64_t x = 0; x < w; ++x)
+                putPalette(h, s[x], d + 4 * x);
+        }
+        return true;
+    }
+
+    const uint64_t rowBytes = ((static_cast<uint64_t>(w) * h.bits + 31) / 32) * 4;
+    const uint64_t lastRow = (static_cast<uint64_t>(w) * h.bits + 7) / 8;
+    if (rowBytes * (ht - 1) + lastRow > bits.size()) return false;
+    uint8_t* const out = allocateRGBA(sink, w, ht, limits);
+    if (!out) return false;
+    const bool alphaUsed = h.compression != kBiRGB && h.a.mask != 0;
+    for (int64_t y = 0; y < ht; ++y) {
+        const int64_t srcRow = h.topDown ? y : ht - 1 - y;
+        const uint8_t* s = bits.data() + srcRow * rowBytes;
+        uint8_t* d = out + y * w * 4;
+        switch (h.bits) {
+        case 1:
+        case 4:
+        case 8: {
+            const int b = static_cast<int>(h.bits);
+            const uint32_t mask = (1u << b) - 1;
+            for (int64_t x = 0; x < w; ++x) {
+                const uint64_t bit = static_cast<uint64_t>(x) * b;
+                const uint32_t v = (s[bit / 8] >> (8 - b - (bit % 8))) & mask;
+                putPalette(h, v, d + 4 * x);
+            }
+            break;
+        }
+        case 24:
+            for (int64_t x = 0; x < w; ++x) {
+                d[4 * x] = s[3 * x + 2];
+                d[4 * x + 1] = s[3 * x + 1];
+                d[4 * x + 2] = s[3 * x];
+                d[4 * x + 3] = 255;
+            }
+            break;
+        default: { // 16 or 32 bits through the channel masks
+            const bool wide = h.bits == 32;
+            for (int64_t x = 0; x < w; ++x) {
+                const uint32_t px = wide ? (s[4 * x] | s[4 * x + 1] << 8 | s[4 * x + 2] << 16 |
+                                            static_cast<uint32_t>(s[4 * x + 3]) << 24)
+                                         : static_cast<uint32_t>(s[2 * x] | s[2 * x + 1] << 8);
+                d[4 * x] = h.r.get(px, 0);
+                d[4 * x + 1] = h.g.get(px, 0);
+                d[4 * x + 2] = h.b.get(px, 0);
+                d[4 * x + 3] = alphaUsed ? h.a.get(px, 255) : 255;
+            }
+        }
+        }
+    }
+    return true;
+}
+
+OwnedImage decodeDIB(ByteSpan info, ByteSpan bits, const ReadLimits& limits) noexcept {
+    OwnedSink sink;
+    if (!decodeDIB(info, bits, limits, sink)) return {};
+    return std::move(sink.image);
+}
+
+ByteSpan dibPixels(ByteSpan packed) noexcept {
+    ByteReader r(packed);
+    const uint32_t headerSize = r.u32le();
+    if (!r.ok()) return {};
+    uint64_t at = headerSize;
+    if (headerSize == 12) {
+        r.seek(10);
+        const uint16_t bits = r.u16le();
+        if (bits <= 8) at += 3ull << bits;
+    } else {
+        r.seek(14);
+        const uint16_t bits = r.u16le();
+        const uint32_t compression = r.u32le();
+        r.seek(32);
+        const uint32_t used = r.u32le();
+        if (headerSize == 40 && compression == kBiBitfields) at += 12;
+        if (headerSize == 40 && compression == kBiAlphaBitfields) at += 16;
+        if (bits <= 8) at += 4ull * (used && used < (1u << bits) ? used : (1u << bits));
+    }
+    if (!r.ok() || at > packed.size()) return {};
+    return packed.subspan(static_cast<std::size_t>(at));
+}
+
+void appendDIB24(ByteWriter& w, const ConstImageView& rgb, uint32_t dotsPerMetre) {
+    const uint32_t row = dib24RowBytes(rgb.width);
+    w.u32le(40);
+    w.u32le(static_cast<uint32_t>(rgb.width));
+    w.u32le(static_cast<uint32_t>(rgb.height));
+    w.u16le(1);
+    w.u16le(24);
+    w.u32le(kBiRGB);
+    w.u32le(row * static_cast<uint32_t>(rgb.height));
+    w.u32le(dotsPerMetre);
+    w.u32le(dotsPerMetre);
+    w.u32le(0);
+    w.u32le(0);
+    const std::size_t start = w.v.size();
+    w.v.resize(start + static_cast<std::size_t>(row) * rgb.height);
+    for (int32_t y = 0; y < rgb.height; ++y) {
+        const uint8_t* s = rgb.row(rgb.height - 1 - y);
+        uint8_t* d = w.v.data() + start + static_cast<std::size_t>(row) * y;
+        for (int32_t x = 0; x < rgb.width; ++x) {
+            d[3 * x] = s[3 * x + 2];
+            d[3 * x + 1] = s[3 * x + 1];
+            d[3 * x + 2] = s[3 * x];
+        }
+    }
+}
+
+bool readBMP(ByteSpan b, const ReadLimits& limits, RGBASink& sink) noexcept {
+    ByteReader r(b);
+    if (r.u16le() != 0x4D42) return false;
+    r.skip(8);
+    const uint32_t offBits = r.u32le();
+    if (!r.ok() || offBits < 14 + 12 || offBits > b.size()) return false;
+    return decodeDIB(b.subspan(14, offBits - 14), b.subspan(offBits), limits, sink);
+}
+
+} // namespace detail
+
+using namespace detail;
+
+bool writeBMP(const ConstImageView& rgb, uint32_t dotsPerMetre, ByteVector& out) noexcept {
+    out.clear();
+    if (!validInput(rgb, 3)) return false;
+    const uint64_t pixelBytes = uint64_t(dib24RowBytes(rgb.width)) * uint64_t(rgb.height);
+    if (pixelBytes + 54 > 0xFFFFFFFFull) return false;
+    try {
+        out.reserve(static_cast<std::size_t>(pixelBytes + 54));
+        ByteWriter w{out};
+        w.u16le(0x4D42);
+        w.u32le(static_cast<uint32_t>(pixelBytes + 54));
+        w.u32le(0);
+        w.u32le(54);
+        appendDIB24(w, rgb, dotsPerMetre);
+        return true;
+    } catch (...) {
+        ByteVector().swap(out);
+        return false;
+    }
+}
+
+bool getBMPDims(ByteSpan b, ImageDims& out) noexcept {
+    ByteReader r(b);
+    if (r.u16le() != 0x4D42) return false;
+    r.seek(14);
+    const uint32_t headerSize = r.u32le();
+    ImageDims d;
+    if (headerSize == 12) {
+        d.width = r.u16le();
+        d.height = r.u16le();
+    } else if (headerSize >= 40 && headerSize <= 124) {
+        d.width = r.i32le();
+        const int32_t h = r.i32le();
+        d.height = h == INT32_MIN ? 0 : (h < 0 ? -h : h);
+        r.seek(14 + 24);
+        d.resolution = r.u32le();
+        d.unit = d.resolution != 0 ? 2 : 0;
+    } else {
+        return false;
+    }
+    if (!r.ok()) return false;
+    out = d;
+    return true;
+}
+
+} // namespace cvx::platform

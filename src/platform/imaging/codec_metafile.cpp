@@ -1,0 +1,395 @@
+// Enhanced and Windows metafiles. The renderer draws the records that carry a
+// device-independent bitmap (stretch-DIB and DIB-blit records) onto a background, with the
+// metafile's bounds mapped onto the target size; every other record is skipped. The writers
+// store a picture as one 24-bit stretch-DIB record at its own size.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/imaging/codec_util.h"
+
+namespace cvx::platform {
+
+using namespace detail;
+
+namespace {
+
+enum : uint32_t { kEmrHeader = 1, kEmrEOF = 14, kEmrStretchDIBits = 81 };
+enum : uint16_t {
+    kMetaEOF = 0x0000,
+    kMetaSetWindowOrg = 0x020B,
+    kMetaSetWindowExt = 0x020C,
+    kMetaDIBStretchBlt = 0x0B41,
+    kMetaStretchDIB = 0x0F43,
+};
+constexpr uint32_t kSrcCopy = 0x00CC0020;
+constexpr int32_t kMaxWMFSide = 32767;
+
+// Target picture plus the mapping from metafile coordinates onto it.
+struct Canvas {
+    OwnedImage image; // RGB24
+    double originX = 0, originY = 0;
+    double scaleX = 1, scaleY = 1; // target pixels per metafile unit
+};
+
+bool makeCanvas(Canvas& c, int32_t w, int32_t h, int64_t ownW, int64_t ownH, uint32_t background,
+                const ReadLimits& limits) noexcept {
+    if (w < 1 || h < 1) {
+        w = static_cast<int32_t>(std::min<int64_t>(ownW, INT32_MAX));
+        h = static_cast<int32_t>(std::min<int64_t>(ownH, INT32_MAX));
+    }
+    if (ownW < 1 || ownH < 1 || !imageSizeAllowed(w, h, limits)) return false;
+    c.image = OwnedImage::allocate(w, h, 3);
+    if (c.image.empty()) return false;
+    uint8_t* p = c.image.data();
+    for (std::size_t i = 0, n = std::size_t(w) * h; i < n; ++i, p += 3) {
+        p[0] = static_cast<uint8_t>(background);
+        p[1] = static_cast<uint8_t>(background >> 8);
+        p[2] = static_cast<uint8_t>(background >> 16);
+    }
+    c.scaleX = double(w) / double(ownW);
+    c.scaleY = double(h) / double(ownH);
+    return true;
+}
+
+// Draws the source rectangle of `dib` into the destination rectangle (metafile units).
+// `ySrc` counts from the bottom of a bottom-up bitmap, as the records store it.
+void drawDIB(Canvas& c, ByteSpan info, ByteSpan bits, int64_t xSrc, int64_t ySrc, int64_t cxSrc,
+             int64_t cySrc, int64_t xDest, int64_t yDest, int64_t cxDest, int64_t cyDest,
+             const ReadLimits& limits) noexcept {
+    if (cxSrc <= 0 || cySrc <= 0 || cxDest == 0 || cyDest == 0) return;
+    OwnedImage dib = decodeDIB(info, bits, limits);
+    if (dib.empty()) return;
+    ByteReader hr(info);
+    bool bottomUp = true;
+    if (hr.u32le() != 12) { // core headers are always bottom-up
+        hr.seek(8);
+        bottomUp = hr.i32le() > 0;
+    }
+    const int64_t top = bottomUp ? dib.height() - ySrc - cySrc : ySrc;
+    // Target-space destination rectangle; negative extents mirror.
+    double x0 = (xDest - c.originX) * c.scaleX, x1 = (xDest + cxDest - c.originX) * c.scaleX;
+    double y0 = (yDest - c.originY) * c.scaleY, y1 = (yDest + cyDest - c.originY) * c.scaleY;
+    const bool flipX = x1 < x0, flipY = y1 < y0;
+    if (flipX) std::swap(x0, x1);
+    if (flipY) std::swap(y0, y1);
+    const int32_t W = c.image.width(), H = c.image.height();
+    const int64_t tx0 = std::max<int64_t>(0, static_cast<int64_t>(std::ceil(x0 - 0.5)));
+    const int64_t tx1 = std::min<int64_t>(W, static_cast<int64_t>(std::ceil(x1 - 0.5)));
+    const int64_t ty0 = std::max<int64_t>(0, static_cast<int64_t>(std::ceil(y0 - 0.5)));
+    const int64_t ty1 = std::min<int64_t>(H, static_cast<int64_t>(std::ceil(y1 - 0.5)));
+    const double fx = double(cxSrc) / (x1 - x0), fy = double(cySrc) / (y1 - y0);
+    for (int64_t ty = ty0; ty < ty1; ++ty) {
+        int64_t sy = static_cast<int64_t>(std::floor((ty + 0.5 - y0) * fy));
+        sy = std::clamp<int64_t>(sy, 0, cySrc - 1);
+        if (flipY) sy = cySrc - 1 - sy;
+        sy += top;
+        if (sy < 0 || sy >= dib.height()) continue;
+        const uint8_t* srow = dib.data() + std::size_t(sy) * dib.width() * 4;
+        uint8_t* drow = c.image.data() + std::size_t(ty) * W * 3;
+        for (int64_t tx = tx0; tx < tx1; ++tx) {
+            int64_t sx = static_cast<int64_t>(std::floor((tx + 0.5 - x0) * fx));
+            sx = std::clamp<int64_t>(sx, 0, cxSrc - 1);
+            if (flipX) sx = cxSrc - 1 - sx;
+            sx += xSrc;
+            if (sx < 0 || sx >= dib.width()) continue;
+            std::memcpy(drow + 3 * tx, srow + 4 * sx, 3);
+        }
+    }
+}
+
+// A sub-span of a record at [off, off + len), or an empty span when it does not fit.
+ByteSpan within(ByteSpan rec, uint64_t off, uint64_t len) noexcept {
+    if (off > rec.size() || len > rec.size() - off) return {};
+    return rec.subspan(static_cast<std::size_t>(off), static_cast<std::size_t>(len));
+}
+
+OwnedImage renderEMF(ByteSpan b, int32_t w, int32_t h, uint32_t background,
+                     const ReadLimits& limits) {
+    ByteReader r(b);
+    if (r.u32le() != kEmrHeader) return {};
+    const uint32_t headerSize = r.u32le();
+    const int32_t left = r.i32le(), topB = r.i32le(), right = r.i32le(), bottom = r.i32le();
+    if (!r.ok() || headerSize < 88 || headerSize % 4 || headerSize > b.size()) return {};
+    Canvas c;
+    if (!makeCanvas(c, w, h, int64_t(right) - left + 1, int64_t(bottom) - topB + 1, background,
+                    limits))
+        return {};
+    c.originX = left;
+    c.originY = topB;
+    std::size_t at = 0;
+    while (at < b.size()) {
+        ByteReader rec(b, at);
+        const uint32_t type = rec.u32le();
+        const uint32_t size = rec.u32le();
+        if (!rec.ok() || size < 8 || size % 4 || size > b.size() - at) return {};
+        const ByteSpan body = b.subspan(at, size);
+        if (type == kEmrEOF) break;
+        if (type == kEmrStretchDIBits && size >= 80) {
+            ByteReader f(body, 24);
+            const int32_t xDest = f.i32le(), yDest = f.i32le(), xSrc = f.i32le(), ySrc = f.i32le();
+            const int32_t cxSrc = f.i32le(), cySrc = f.i32le();
+            const uint32_t offBmi = f.u32le(), cbBmi = f.u32le(), offBits = f.u32le(),
+                           cbBits = f.u32le();
+            f.u32le(); // colour usage
+            f.u32le(); // raster operation
+            const int32_t cxDest = f.i32le(), cyDest = f.i32le();
+            const ByteSpan info = within(body, offBmi, cbBmi), bits = within(body, offBits, cbBits);
+            if (f.ok() && !info.empty() && !bits.empty())
+                drawDIB(c, info, bits, xSrc, ySrc, cxSrc, cySrc, xDest, yDest, cxDest, cyDest,
+                        limits);
+        }
+        at += size;
+    }
+    return std::move(c.image);
+}
+
+OwnedImage renderWMF(ByteSpan b, int32_t w, int32_t h, uint32_t background,
+                     const ReadLimits& limits) {
+    ByteReader r(b);
+    bool placeable = false;
+    int64_t bl = 0, bt = 0, bw = 0, bh = 0;
+    uint16_t inch = 0;
+    if (r.u32le() == 0x9AC6CDD7u) {
+        placeable = true;
+        r.u16le();
+        const int16_t l = r.i16le(), t = r.i16le(), rr = r.i16le(), bb = r.i16le();
+        inch = r.u16le();
+        r.skip(6);
+        bl = l;
+        bt = t;
+        bw = int64_t(rr) - l;
+        bh = int64_t(bb) - t;
+    } else {
+        r.seek(0);
+    }
+    const std::size_t headerAt = r.pos();
+    r.u16le();
+    const uint16_t headerWords = r.u16le();
+    if (!r.ok() || headerWords != 9) return {};
+    const std::size_t recordsAt = headerAt + 18;
+    if (recordsAt > b.size()) return {};
+
+    // First pass: validate the record chain and find the window.
+    int64_t orgX = 0, orgY = 0, extX = 0, extY = 0;
+    bool haveExt = false;
+    for (std::size_t at = recordsAt; at < b.size();) {
+        ByteReader rec(b, at);
+        const uint64_t bytes = uint64_t(rec.u32le()) * 2;
+        const uint16_t fn = rec.u16le();
+        if (!rec.ok() || bytes < 6 || bytes > b.size() - at) return {};
+        if (fn == kMetaEOF) break;
+        if (fn == kMetaSetWindowOrg && bytes >= 10) {
+            orgY = rec.i16le();
+            orgX = rec.i16le();
+        } else if (fn == kMetaSetWindowExt && bytes >= 10) {
+            extY = rec.i16le();
+            extX = rec.i16le();
+            haveExt = extX != 0 && extY != 0;
+        }
+        at += static_cast<std::size_t>(bytes);
+    }
+    int64_t ownW = 0, ownH = 0;
+    if (placeable && bw > 0 && bh > 0) {
+        const int64_t units = inch ? inch : 1440;
+        ownW = std::max<int64_t>(1, bw * 96 / units);
+        ownH = std::max<int64_t>(1, bh * 96 / units);
+        if (!haveExt) {
+            orgX = bl;
+            orgY = bt;
+            extX = bw;
+            extY = bh;
+            haveExt = true;
+        }
+    } else if (haveExt) {
+        ownW = std::abs(extX);
+        ownH = std::abs(extY);
+    }
+    if (!haveExt || ownW > kMaxWMFSide || ownH > kMaxWMFSide) return {};
+    Canvas c;
+    if (!makeCanvas(c, w, h, ownW, ownH, background, limits)) return {};
+    c.originX = static_cast<double>(orgX);
+    c.originY = static_cast<double>(orgY);
+    c.scaleX = double(c.image.width()) / double(extX);
+    c.scaleY = double(c.image.height()) / double(extY);
+
+    for (std::size_t at = recordsAt; at < b.size();) {
+        ByteReader rec(b, at);
+        const uint64_t bytes = uint64_t(rec.u32le()) * 2;
+        const uint16_t fn = rec.u16le();
+        if (fn == kMetaEOF) break;
+        const ByteSpan body = b.subspan(at, static_cast<std::size_t>(bytes));
+        if ((fn == kMetaStretchDIB && bytes >= 28) || (fn == kMetaDIBStretchBlt && bytes >= 26)) {
+            ByteReader f(body, 6);
+            f.u32le();                            // raster operation
+            if (fn == kMetaStretchDIB) f.u16le(); // colour usage
+            const int16_t srcH = f.i16le(), srcW = f.i16le(), ySrc = f.i16le(), xSrc = f.i16le();
+            const int16_t destH = f.i16le(), destW = f.i16le(), yDest = f.i16le(),
+                          xDest = f.i16le();
+            const ByteSpan dib = within(body, f.pos(), body.size() - f.pos());
+            if (f.ok() && !dib.empty())
+                drawDIB(c, dib, dibPixels(dib), xSrc, ySrc, srcW, srcH, xDest, yDest, destW, destH,
+                        limits);
+        }
+        at += static_cast<std::size_t>(bytes);
+    }
+    return std::move(c.image);
+}
+
+} // namespace
+
+OwnedImage readMetafile(ByteSpan bytes, int32_t width, int32_t height, uint32_t background,
+                        const ReadLimits& limits) noexcept {
+    try {
+        switch (guessFileType(bytes)) {
+        case kFormatEMF:
+            return renderEMF(bytes, width, height, background, limits);
+        case kFormatWMF:
+            return renderWMF(bytes, width, height, background, limits);
+        default:
+            return {};
+        }
+    } catch (...) {
+        return {};
+    }
+}
+
+bool writeEMF(const ConstImageView& rgb, ByteVector& out) noexcept {
+    out.clear();
+    if (!validInput(rgb, 3)) return false;
+    const uint64_t bitsBytes = uint64_t(dib24RowBytes(rgb.width)) * rgb.height;
+    const uint64_t recordBytes = 80 + 40 + bitsBytes;
+    const uint64_t total = 108 + recordBytes + 20;
+    if (total > 0xFFFFFFFFull) return false;
+    try {
+        out.reserve(static_cast<std::size_t>(total));
+        ByteWriter w{out};
+        const uint32_t W = static_cast<uint32_t>(rgb.width), H = static_cast<uint32_t>(rgb.height);
+        // Header: bounds in pixels, frame in 0.01 mm at 96 pixels per inch.
+        w.u32le(kEmrHeader);
+        w.u32le(108);
+        w.u32le(0);
+        w.u32le(0);
+        w.u32le(W - 1);
+        w.u32le(H - 1);
+        w.u32le(0);
+        w.u32le(0);
+        w.u32le(static_cast<uint32_t>((uint64_t(W) * 2540 + 48) / 96 - 1));
+        w.u32le(static_cast<uint32_t>((uint64_t(H) * 2540 + 48) / 96 - 1));
+        w.u32le(0x464D4520u); // " EMF"
+        w.u32le(0x00010000u);
+        w.u32le(static_cast<uint32_t>(total));
+        w.u32le(3); // records
+        w.u16le(1); // handles
+        w.u16le(0);
+        w.u32le(0); // description
+        w.u32le(0);
+        w.u32le(0);    // palette entries
+        w.u32le(9600); // reference device: 9600 pixels over 2540 mm, i.e. 96 per inch
+        w.u32le(9600);
+        w.u32le(2540);
+        w.u32le(2540);
+        w.u32le(0); // pixel format
+        w.u32le(0);
+        w.u32le(0); // no OpenGL
+        w.u32le(2540000);
+        w.u32le(2540000);
+        // The picture.
+        w.u32le(kEmrStretchDIBits);
+        w.u32le(static_cast<uint32_t>(recordBytes));
+        w.u32le(0);
+        w.u32le(0);
+        w.u32le(W - 1);
+        w.u32le(H - 1);
+        w.u32le(0); // destination x, y
+        w.u32le(0);
+        w.u32le(0); // source x, y
+        w.u32le(0);
+        w.u32le(W);
+        w.u32le(H);
+        w.u32le(80);
+        w.u32le(40);
+        w.u32le(120);
+        w.u32le(static_cast<uint32_t>(bitsBytes));
+        w.u32le(0); // RGB colours
+        w.u32le(kSrcCopy);
+        w.u32le(W);
+        w.u32le(H);
+        appendDIB24(w, rgb, 0);
+        // End of file.
+        w.u32le(kEmrEOF);
+        w.u32le(20);
+        w.u32le(0);
+        w.u32le(16);
+        w.u32le(20);
+        return true;
+    } catch (...) {
+        ByteVector().swap(out);
+        return false;
+    }
+}
+
+bool writeWMF(const ConstImageView& rgb, ByteVector& out) noexcept {
+    out.clear();
+    if (!validInput(rgb, 3) || rgb.width > kMaxWMFSide || rgb.height > kMaxWMFSide) return false;
+    const uint64_t bitsBytes = uint64_t(dib24RowBytes(rgb.width)) * rgb.height;
+    const uint64_t dibRecord = 28 + 40 + bitsBytes;
+    const uint64_t words = 9 + 5 + 5 + dibRecord / 2 + 3;
+    try {
+        out.reserve(static_cast<std::size_t>(22 + words * 2));
+        ByteWriter w{out};
+        const uint32_t W = static_cast<uint32_t>(rgb.width), H = static_cast<uint32_t>(rgb.height);
+        // Placeable header: bounds in units of 1/96 inch, i.e. pixels.
+        w.u32le(0x9AC6CDD7u);
+        w.u16le(0);
+        w.u16le(0);
+        w.u16le(0);
+        w.u16le(W);
+        w.u16le(H);
+        w.u16le(96);
+        w.u32le(0);
+        uint16_t checksum = 0;
+        for (int i = 0; i < 10; ++i)
+            checksum ^= static_cast<uint16_t>(out[2 * i] | out[2 * i + 1] << 8);
+        w.u16le(checksum);
+        // Metafile header.
+        w.u16le(1);
+        w.u16le(9);
+        w.u16le(0x0300);
+        w.u32le(static_cast<uint32_t>(words));
+        w.u16le(0);
+        w.u32le(static_cast<uint32_t>(dibRecord / 2));
+        w.u16le(0);
+        // Window origin and extent: one unit per pixel.
+        w.u32le(5);
+        w.u16le(kMetaSetWindowOrg);
+        w.u16le(0);
+        w.u16le(0);
+        w.u32le(5);
+        w.u16le(kMetaSetWindowExt);
+        w.u16le(H);
+        w.u16le(W);
+        // The picture.
+        w.u32le(static_cast<uint32_t>(dibRecord / 2));
+        w.u16le(kMetaStretchDIB);
+        w.u32le(kSrcCopy);
+        w.u16le(0); // RGB colours
+        w.u16le(H);
+        w.u16le(W);
+        w.u16le(0);
+        w.u16le(0);
+        w.u16le(H);
+        w.u16le(W);
+        w.u16le(0);
+        w.u16le(0);
+        appendDIB24(w, rgb, 0);
+        // End of file.
+        w.u32le(3);
+        w.u16le(kMetaEOF);
+        return true;
+    } catch (...) {
+        ByteVector().swap(out);
+        return false;
+    }
+}
+
+} // namespace cvx::platform

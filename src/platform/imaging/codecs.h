@@ -1,0 +1,151 @@
+// Image file codecs: recognising a format by content, reading any supported file into RGBA32
+// or RGB24, rendering metafiles, writing every output format, and reading a file's stored
+// resolution from its header. Everything works on bytes in memory (a file source holds the
+// whole file), so the clipboard and the fuzzer use the same code as files.
+//
+// Reading never throws and never prints: a damaged, truncated or oversized file gives an
+// empty image. Pixels come out not premultiplied, 8 bits a channel (16-bit samples keep their
+// high byte), with alpha 255 where the format has none; palettes, grey and transparency
+// entries are expanded; no colour management is applied.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/imaging/image.h"
+
+namespace cvx::platform {
+
+using ByteSpan = std::span<const uint8_t>;
+using ByteVector = std::vector<uint8_t>;
+
+// Format codes as the engine reports and acts on them.
+enum FileFormat : int32_t {
+    kFormatUnknown = 0,
+    kFormatBMP = 1,
+    kFormatGIF = 2,
+    kFormatJPEG = 3,
+    kFormatPNG = 4,
+    kFormatPCX = 5,
+    kFormatTIFF = 6,
+    kFormatEMF = 7,
+    kFormatWMF = 8,
+    kFormatTGA = 9,
+    kFormatPSD = 10,
+};
+
+// Largest image any reader produces: width * height * 4 must stay within 2^31 - 1 bytes.
+inline constexpr uint64_t kMaxImageBytes = 0x7FFFFFFFull;
+
+// Limits a reader applies before it allocates; maxPixels can only tighten the byte limit.
+struct ReadLimits {
+    uint64_t maxPixels = kMaxImageBytes / 4;
+};
+
+// True when a width x height RGBA32 image is allowed under `limits` (64-bit arithmetic).
+inline bool imageSizeAllowed(int64_t width, int64_t height, const ReadLimits& limits) noexcept {
+    if (width < 1 || height < 1 || width > 0x7FFFFFFF || height > 0x7FFFFFFF) return false;
+    const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    return pixels <= limits.maxPixels && pixels * 4 <= kMaxImageBytes;
+}
+
+// A whole file (or a caller's bytes) ready to be recognised and read.
+class ImageSource {
+  public:
+    // Reads the whole file; false for a missing path, a directory or a read error.
+    bool openFile(const char* path) noexcept;
+    // Refers to the caller's bytes, which must outlive the source.
+    void openMemory(ByteSpan bytes) noexcept;
+    // The format recognised from the content (never from the name).
+    FileFormat guessFileType() const noexcept;
+    // Readers always start from the first byte; kept for callers that rewind explicitly.
+    void seekStart() noexcept {}
+    void close() noexcept;
+    ByteSpan bytes() const noexcept { return view_; }
+    bool isOpen() const noexcept { return open_; }
+
+  private:
+    std::unique_ptr<uint8_t[]> owned_;
+    ByteSpan view_;
+    bool open_ = false;
+};
+
+FileFormat guessFileType(ByteSpan bytes) noexcept;
+
+// Reads the first image of a raster file into RGBA32 (4 bytes a pixel, packed rows) or RGB24
+// (alpha dropped without compositing). Metafiles are not read here (readMetafile).
+OwnedImage readImageToRGBA(ByteSpan bytes, const ReadLimits& limits = {}) noexcept;
+
+// Where a reader puts its result: asked once, when the size is known, for width x height x 4
+// writable bytes (nullptr stops the read). The reader fills every byte on success; after a
+// failure the memory holds nothing useful.
+class RGBASink {
+  public:
+    virtual uint8_t* allocate(int32_t width, int32_t height) noexcept = 0;
+
+  protected:
+    ~RGBASink() = default;
+};
+// readImageToRGBA into memory the caller provides (no copy of the result is made).
+bool readImageToRGBA(ByteSpan bytes, RGBASink& sink, const ReadLimits& limits = {}) noexcept;
+OwnedImage readImageToRGB(ByteSpan bytes, const ReadLimits& limits = {}) noexcept;
+
+// Renders an EMF or WMF at width x height (its own bounds when either is below 1) onto
+// `background` (red bits 0-7, green 8-15, blue 16-23) as RGB24. DIB drawing records are drawn
+// with the metafile's bounds mapped onto the target; other records are skipped.
+OwnedImage readMetafile(ByteSpan bytes, int32_t width, int32_t height, uint32_t background,
+                        const ReadLimits& limits = {}) noexcept;
+
+// Pixel-format conversions between images of the same size.
+bool rgbToRGBA(const ConstImageView& rgb, const ImageView& rgba) noexcept;
+bool splitRGBAToRGBPlusA(const ConstImageView& rgba, const ImageView& rgb,
+                         const ImageView* alpha) noexcept;
+
+// Header-only reads of the stored resolution: value r and unit code u as each format stores
+// them (BMP: pixels per metre, u 2; JPEG: JFIF density and unit; PNG: pHYs, u 1 when per
+// metre; TIFF: XResolution, u 2 inch or 3 centimetre; PSD: horizontal resolution, u 2). u is 0
+// when the header holds no usable resolution. False when the header cannot be read.
+struct ImageDims {
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t resolution = 0;
+    int32_t unit = 0;
+};
+bool getBMPDims(ByteSpan bytes, ImageDims& out) noexcept;
+bool getJPGDims(ByteSpan bytes, ImageDims& out) noexcept;
+bool getPNGDims(ByteSpan bytes, ImageDims& out) noexcept;
+bool getTIFFDims(ByteSpan bytes, ImageDims& out) noexcept;
+bool getPSDDims(ByteSpan bytes, ImageDims& out) noexcept;
+
+// Writers. Each encodes a whole image into `out` (replacing its contents) and returns false,
+// with `out` emptied, on bad input or when memory runs out. Resolutions of 0 write none.
+bool writeBMP(const ConstImageView& rgb, uint32_t dotsPerMetre, ByteVector& out) noexcept;
+// RGB24 (colour type 2) or RGBA32 (colour type 6), 8 bits a channel.
+bool writePNG(const ConstImageView& image, uint32_t dotsPerMetre, ByteVector& out) noexcept;
+bool writeJPEG(const ConstImageView& rgb, int quality, uint32_t dotsPerInch,
+               ByteVector& out) noexcept;
+bool writePCX(const ConstImageView& rgb, ByteVector& out) noexcept;
+bool writePSD(const ConstImageView& rgb, ByteVector& out) noexcept;
+bool writeTGA(const ConstImageView& rgba, ByteVector& out) noexcept;
+bool writeTIFF(const ConstImageView& rgba, uint32_t dotsPerInch, ByteVector& out) noexcept;
+bool writeEMF(const ConstImageView& rgb, ByteVector& out) noexcept;
+bool writeWMF(const ConstImageView& rgb, ByteVector& out) noexcept;
+
+// A palette of up to 256 colours, packed red bits 0-7, green 8-15, blue 16-23.
+struct Palette {
+    uint32_t colours[256] = {};
+    int32_t count = 0;
+};
+// Maps an RGB24 image onto at most `maxColours` (1..256) colours: images with that many
+// distinct colours or fewer keep them exactly, others get a median-cut palette. `indexes`
+// is width x height bytes (row stride width).
+bool quantizeRGBTo8Bit(const ConstImageView& rgb, uint8_t* indexes, int32_t maxColours,
+                       Palette& palette) noexcept;
+// GIF89a with one global palette and one image, no transparency.
+bool write8BitToGIF(const uint8_t* indexes, int32_t width, int32_t height, const Palette& palette,
+                    ByteVector& out) noexcept;
+
+} // namespace cvx::platform

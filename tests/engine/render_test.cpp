@@ -1,0 +1,449 @@
+// Display rendering: background, layers, paint layer, masks, tracing, selection tint, zoom,
+// clipping and the host buffer's bounds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "corvex/corvex.h"
+#include "engine/blend_names.h"
+#include "engine/compositing.h"
+#include "engine/compositing_fast.h"
+#include "engine/state.h"
+#include "engine_fixture.h"
+#include "png_writer.h"
+
+namespace {
+
+using Px = std::array<uint16_t, 4>;
+using Bgr = std::array<uint8_t, 3>;
+
+class Render : public cvxtest::EngineTest {
+  protected:
+    int W = 96, H = 64;
+    void SetUp() override {
+        EngineTest::SetUp();
+        picture(96, 64);
+    }
+    void picture(int w, int h) {
+        W = w, H = h;
+        CVX_CreateImage(nullptr, W, H, 8, 0);
+        CVX_SetViewSize(4000, 4000);
+        CVX_EnableMask(0);
+        CVX_DisplayMask(0);
+        make(1, {65535, 65535, 65535, 65535});
+        CVX_SetLayer(1);
+    }
+    static cvx::LayerRecord& layer(int n) { return cvx::state().layers.slots[n]; }
+    void fillRect(int n, int x0, int y0, int x1, int y1, Px p) {
+        auto& l = n < 0 ? cvx::state().layers.paint : layer(n);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                std::memcpy(l.pixels.data() + (y * l.width + x) * 4, p.data(), 8);
+    }
+    void make(int n, Px p, const char* mode = "Normal", int percent = 100, int visible = 1) {
+        ASSERT_EQ(CVX_CreateLayer(n, W, H), 1);
+        fillRect(n, 0, 0, W, H, p);
+        CVX_SetLayerOptions(n, visible, 0, percent, mode);
+    }
+    // Renders into a buffer of `cols` x `rows` pixels (plus padding) filled with 0xEE.
+    struct Out {
+        std::vector<uint8_t> bytes;
+        int stride;
+        Bgr at(int i, int j) const {
+            return {bytes[j * stride + i * 3], bytes[j * stride + i * 3 + 1],
+                    bytes[j * stride + i * 3 + 2]};
+        }
+        bool untouched(int i, int j) const { return at(i, j) == Bgr{0xEE, 0xEE, 0xEE}; }
+    };
+    Out render(int x, int y, int w, int h, int cols, int rows, int pad = 0) {
+        Out o{std::vector<uint8_t>(static_cast<std::size_t>(cols * 3 + pad) * rows, 0xEE),
+              cols * 3 + pad};
+        CVX_Render(o.bytes.data(), o.stride, x, y, w, h);
+        return o;
+    }
+    Out renderAll() { return render(0, 0, W, H, W, H); }
+};
+
+constexpr Bgr kWhite{255, 255, 255};
+
+TEST_F(Render, BackgroundInBlueGreenRedHighBytes) {
+    fillRect(1, 0, 0, W, H, {0x1234, 0x56FF, 0x9ABC, 0});
+    const Out o = renderAll();
+    EXPECT_EQ(o.at(0, 0), (Bgr{0x9A, 0x56, 0x12}));
+    EXPECT_EQ(o.at(W - 1, H - 1), (Bgr{0x9A, 0x56, 0x12}));
+}
+
+TEST_F(Render, CheckerboardWhereTheBackgroundIsHiddenOrMissing) {
+    CVX_SetLayerOptions(1, 0, 0, 100, "Normal");
+    Out o = renderAll();
+    EXPECT_EQ(o.at(0, 0), kWhite);
+    EXPECT_EQ(o.at(31, 31), kWhite);
+    EXPECT_EQ(o.at(32, 0), (Bgr{159, 159, 159}));
+    EXPECT_EQ(o.at(0, 32), (Bgr{159, 159, 159}));
+    EXPECT_EQ(o.at(32, 32), kWhite);
+    // Squares keep their size in picture pixels when reduced.
+    CVX_SetScale(1, 2);
+    o = render(0, 0, W, H, W / 2, H / 2);
+    EXPECT_EQ(o.at(15, 0), kWhite);
+    EXPECT_EQ(o.at(16, 0), (Bgr{159, 159, 159}));
+    // Slot 1 without pixels: the checkerboard under the current layer.
+    CVX_SetScale(1, 1);
+    make(2, {0, 0, 0, 0});
+    CVX_SetLayer(2);
+    CVX_DeleteLayer(1);
+    o = renderAll();
+    EXPECT_EQ(o.at(0, 0), kWhite);
+    EXPECT_EQ(o.at(40, 0), (Bgr{159, 159, 159}));
+}
+
+TEST_F(Render, TransparentAndZeroOpacityLayersStillPassTheColourThroughTheMix) {
+    fillRect(1, 0, 0, W, H, {65280, 65280, 65280, 65535});
+    make(2, {0, 0, 0, 65535}, "Normal", 0);
+    EXPECT_EQ(renderAll().at(5, 5), (Bgr{254, 254, 254}));
+    make(2, {0, 0, 0, 0});
+    EXPECT_EQ(renderAll().at(5, 5), (Bgr{254, 254, 254}));
+}
+
+TEST_F(Render, PaintLayerSitsDirectlyAboveTheCurrentLayer) {
+    make(2, {0, 0, 0, 0});
+    make(3, {0, 0, 0, 0});
+    fillRect(3, 0, 0, W / 2, H, {65535, 0, 0, 65535}); // red over the left half
+    CVX_SetLayer(2);
+    ASSERT_EQ(CVX_CreatePaintLayer(100, "Normal"), 0);
+    fillRect(-1, 0, 0, W, H, {0, 0, 65535, 65535}); // blue stroke everywhere
+    Out o = renderAll();
+    EXPECT_EQ(o.at(10, 10), (Bgr{0, 0, 255}));
+    EXPECT_EQ(o.at(70, 10), (Bgr{255, 0, 0}));
+    // A hidden current layer hides the stroke too.
+    CVX_SetLayerOptions(2, 0, 0, 100, "Normal");
+    o = renderAll();
+    EXPECT_EQ(o.at(70, 10), kWhite);
+    EXPECT_EQ(o.at(10, 10), (Bgr{0, 0, 255}));
+}
+
+TEST_F(Render, LayerMaskMasksTheLayerBelowAndThePaintLayer) {
+    make(2, {0, 0, 0, 65535});
+    make(3, {0, 0, 0, 65535}, "Layer Mask");
+    fillRect(3, 0, 0, W / 2, H, {65535, 65535, 65535, 0}); // white (alpha ignored): shows
+    CVX_SetLayer(2);
+    ASSERT_EQ(CVX_CreatePaintLayer(100, "Normal"), 0);
+    fillRect(-1, 0, 0, W, 1, {0, 65535, 0, 65535}); // green stroke in row 0
+    Out o = renderAll();
+    EXPECT_EQ(o.at(10, 10), (Bgr{0, 0, 0}));
+    EXPECT_EQ(o.at(70, 10), kWhite); // masked away; the mask layer itself is not seen
+    EXPECT_EQ(o.at(10, 0), (Bgr{0, 255, 0}));
+    EXPECT_EQ(o.at(70, 0), kWhite);
+    CVX_SetLayerOptions(3, 0, 0, 100, "Layer Mask"); // hidden: no mask
+    o = renderAll();
+    EXPECT_EQ(o.at(70, 10), (Bgr{0, 0, 0}));
+    EXPECT_EQ(o.at(70, 0), (Bgr{0, 255, 0}));
+}
+
+// The layer above masks the rendered layer only while each of its conditions holds.
+TEST_F(Render, LayerMaskConditions) {
+    const char* variants[] = {"all conditions", "not below top", "other mode", "no pixels",
+                              "hidden"};
+    for (const std::string what : variants) {
+        picture(96, 64);
+        make(4, {0, 0, 0, 65535});
+        make(5, {0, 0, 0, 65535}, "Layer Mask"); // black mask: nothing of layer 4
+        CVX_SetLayer(1);
+        if (what == "not below top") cvx::state().picture.topLayer = 4;
+        if (what == "other mode") CVX_SetLayerOptions(5, 1, 0, 0, "Normal");
+        if (what == "no pixels") {
+            CVX_DeleteLayer(5);
+            cvx::state().picture.topLayer = 5;
+        }
+        if (what == "hidden") CVX_SetLayerOptions(5, 0, 0, 100, "Layer Mask");
+        EXPECT_EQ(renderAll().at(1, 1), what == "all conditions" ? kWhite : (Bgr{0, 0, 0})) << what;
+    }
+}
+
+TEST_F(Render, Texturize3ShowsOpaqueOnlyWhileCurrent) {
+    make(2, {0, 40000, 0, 0}, "Texturize3");
+    make(3, {0, 0, 0, 0});
+    CVX_SetLayer(2);
+    EXPECT_EQ(renderAll().at(3, 3), (Bgr{0, 156, 0}));
+    CVX_SetLayer(3);
+    EXPECT_EQ(renderAll().at(3, 3), kWhite);
+}
+
+TEST_F(Render, TracingMixesTheTraceLayerAtHalf) {
+    make(0, {0, 0, 0, 12345});
+    EXPECT_EQ(renderAll().at(0, 0), kWhite);
+    EXPECT_EQ(CVX_SetTracingMode(0x201), 1);
+    EXPECT_EQ(renderAll().at(0, 0), (Bgr{127, 127, 127}));
+    CVX_DeleteLayer(0);
+    EXPECT_EQ(renderAll().at(0, 0), kWhite);
+}
+
+TEST_F(Render, SelectionTint) {
+    CVX_EnableMask(1);
+    CVX_DisplayMask(1);
+    CVX_ClearMask(65280, 65280, 65280); // nothing selected
+    Out o = renderAll();
+    EXPECT_EQ(o.at(0, 0), (Bgr{127, 127, 127}));
+    EXPECT_EQ(o.at(32, 0), (Bgr{231, 127, 127}));
+    CVX_ClearMask(0, 0, 0); // everything selected
+    fillRect(1, 0, 0, W, H, {65280, 65280, 65280, 65535});
+    EXPECT_EQ(renderAll().at(32, 0), (Bgr{254, 254, 254}));
+    CVX_EnableMask(0); // shown but not enabled: no tint
+    CVX_ClearMask(65280, 65280, 65280);
+    EXPECT_EQ(renderAll().at(32, 0), (Bgr{255, 255, 255}));
+}
+
+// Each picture pixel gets its own colour so the mapping can be read back.
+void coordinateColours(cvx::LayerRecord& l) {
+    for (int y = 0; y < l.height; ++y)
+        for (int x = 0; x < l.width; ++x) {
+            uint16_t* p = l.pixels.data() + (y * l.width + x) * 4;
+            p[0] = static_cast<uint16_t>(x << 8);
+            p[1] = static_cast<uint16_t>(y << 8);
+            p[2] = 0;
+        }
+}
+
+TEST_F(Render, EnlargedViewRepeatsEachPixel) {
+    coordinateColours(layer(1));
+    CVX_SetScale(3, 1);
+    CVX_SetViewSize(25, 40);
+    const Out o = render(5, 7, 10, 10, 32, 32);
+    for (int j = 0; j < 32; ++j)
+        for (int i = 0; i < 32; ++i) {
+            if (i < 25 && j < 30)
+                ASSERT_EQ(o.at(i, j), (Bgr{0, uint8_t(7 + j / 3), uint8_t(5 + i / 3)}))
+                    << i << "," << j;
+            else
+                ASSERT_TRUE(o.untouched(i, j)) << i << "," << j;
+        }
+}
+
+TEST_F(Render, ReducedViewSamplesEveryNthPixel) {
+    picture(128, 128);
+    coordinateColours(layer(1));
+    CVX_SetScale(1, 4);
+    CVX_SetViewSize(20, 100);
+    const Out o = render(3, 2, 100, 100, 30, 30);
+    for (int j = 0; j < 30; ++j)
+        for (int i = 0; i < 30; ++i) {
+            if (i < 20 && j < 25)
+                ASSERT_EQ(o.at(i, j), (Bgr{0, uint8_t(2 + 4 * j), uint8_t(3 + 4 * i)}))
+                    << i << "," << j;
+            else
+                ASSERT_TRUE(o.untouched(i, j)) << i << "," << j;
+        }
+    CVX_SetScale(2, 2); // equal factors: 1:1
+    EXPECT_EQ(render(3, 2, 10, 10, 12, 12).at(9, 9), (Bgr{0, 11, 12}));
+}
+
+TEST_F(Render, ClippingAndBufferBounds) {
+    coordinateColours(layer(1));
+    // Right and bottom edges clip the rectangle.
+    Out o = render(90, 60, 20, 20, 10, 10, 4);
+    EXPECT_EQ(o.at(5, 3), (Bgr{0, 63, 95}));
+    EXPECT_TRUE(o.untouched(6, 0));
+    EXPECT_TRUE(o.untouched(0, 4));
+    for (int j = 0; j < 10; ++j)
+        for (int b = 30; b < 34; ++b)
+            ASSERT_EQ(o.bytes[j * o.stride + b], 0xEE); // padding
+    // A negative x starts at 0 without shrinking the width.
+    o = render(-10, 0, 20, 1, 30, 1);
+    EXPECT_EQ(o.at(19, 0), (Bgr{0, 0, 19}));
+    EXPECT_TRUE(o.untouched(20, 0));
+    // Outside the picture: nothing.
+    o = render(200, 0, 20, 20, 4, 4);
+    EXPECT_TRUE(o.untouched(0, 0));
+    // Negative stride: rows go upwards from the given address.
+    std::vector<uint8_t> buf(4 * 3 * 3, 0xEE);
+    CVX_Render(buf.data() + 2 * 12, -12, 0, 0, 4, 3);
+    EXPECT_EQ(buf[0 * 12 + 3 * 3 + 2], 3); // last buffer row shows picture row 2
+    EXPECT_EQ(buf[0 * 12 + 3 * 3 + 1], 2);
+    EXPECT_EQ(buf[2 * 12 + 1], 0);
+}
+
+TEST_F(Render, BadArgumentsDrawNothing) {
+    struct Setting {
+        int sx, sy, x, y, w, h;
+    };
+    const Setting bad[] = {
+        {-1, 0, 0, 0, 10, 10}, {0, -1, 0, 0, 10, 10},           {1, 1, INT_MAX - 5, 0, INT_MAX, 10},
+        {1, 1, 0, 0, -5, 10},  {1, 1, 0, INT_MAX, 10, INT_MAX}, {INT_MIN, INT_MAX, 0, 0, 10, 10},
+    };
+    for (const Setting& s : bad) {
+        CVX_SetScale(s.sx, s.sy);
+        const Out o = render(s.x, s.y, s.w, s.h, 4, 4);
+        EXPECT_TRUE(o.untouched(0, 0)) << s.sx << " " << s.sy << " " << s.x;
+    }
+    // A huge enlargement is limited by the view size and does not overflow.
+    CVX_SetScale(INT_MAX, 1);
+    CVX_SetViewSize(4, 4);
+    EXPECT_EQ(render(0, 0, W, H, 4, 4).at(3, 3), kWhite);
+    CVX_SetScale(1, 1);
+    CVX_Render(nullptr, 0, 0, 0, W, H);
+    CVX_SetViewSize(0, 10);
+    EXPECT_TRUE(render(0, 0, W, H, 4, 4).untouched(0, 0));
+    CVX_SetViewSize(4, 4);
+    // A current layer of another size than the picture: nothing.
+    ASSERT_EQ(CVX_CreateLayer(2, W + 1, H), 1);
+    CVX_SetLayer(2);
+    EXPECT_TRUE(render(0, 0, W, H, 4, 4).untouched(0, 0));
+    // Another-size slot that is not current is skipped.
+    CVX_SetLayer(1);
+    EXPECT_EQ(render(0, 0, W, H, 4, 4).at(0, 0), kWhite);
+    // No current layer after a new picture.
+    CVX_CreateImage(nullptr, W, H, 8, 0);
+    ASSERT_EQ(CVX_CreateLayer(1, W, H), 1);
+    EXPECT_TRUE(render(0, 0, W, H, 4, 4).untouched(0, 0));
+}
+
+// The whole display against a per-pixel rendering built from the scalar compositing oracle.
+struct Oracle {
+    static Bgr pixel(int px, int py) {
+        const auto& s = cvx::state();
+        const auto& pic = s.picture;
+        const std::size_t at = static_cast<std::size_t>(py * pic.width + px) * 4;
+        uint32_t r[3];
+        const auto& bg = s.layers.slots[1];
+        const bool odd = (((px >> 5) + (py >> 5)) & 1) != 0;
+        if (bg.hasPixels() && bg.visible)
+            for (int c = 0; c < 3; ++c)
+                r[c] = bg.pixels[at + c];
+        else
+            r[0] = r[1] = r[2] = odd ? 40959 : 65535;
+        bool pending = s.layers.paint.hasPixels();
+        for (int i = 1; i <= pic.topLayer; ++i) {
+            const auto& l = s.layers.slots[i];
+            if (!l.hasPixels() || (i > 1 && !l.visible)) continue;
+            const uint16_t* mask = nullptr;
+            if (i < pic.topLayer && s.layers.slots[i + 1].blendMode == 35 &&
+                s.layers.slots[i + 1].hasPixels() && s.layers.slots[i + 1].visible)
+                mask = s.layers.slots[i + 1].pixels.data() + at;
+            if (i > 1)
+                cvx::reference::compositeOverOpaque(l.blendMode, l.pixels.data() + at, mask,
+                                                    l.opacity, i == pic.currentNumber, r);
+            if (pending && &l == pic.current) {
+                pending = false;
+                const auto& p = s.layers.paint;
+                cvx::reference::compositeOverOpaque(p.blendMode, p.pixels.data() + at, mask,
+                                                    p.opacity, i == pic.currentNumber, r);
+            }
+        }
+        const auto& t = s.layers.slots[0];
+        if (pic.tracing && t.hasPixels())
+            for (int c = 0; c < 3; ++c)
+                r[c] = (t.pixels[at + c] + r[c]) >> 1;
+        if (s.selection.shown && s.selection.enabled) {
+            uint32_t m = s.selection.mask[py * pic.width + px];
+            if (m < 32767) m = 32767;
+            const uint32_t g = odd ? 53247 : 0;
+            return {uint8_t((((g * (65535 - m)) >> 8) + ((m * r[2]) >> 8)) >> 16),
+                    uint8_t((m * r[1]) >> 24), uint8_t((m * r[0]) >> 24)};
+        }
+        return {uint8_t(r[2] >> 8), uint8_t(r[1] >> 8), uint8_t(r[0] >> 8)};
+    }
+};
+
+TEST_F(Render, EqualsThePerPixelOracleOnRandomLayers) {
+    picture(300, 40); // rows longer than one segment
+    std::mt19937 rng(99);
+    const uint16_t edges[] = {0, 1, 255, 8191, 12287, 32767, 32768, 36862, 65280, 65534, 65535};
+    auto value = [&]() -> uint16_t {
+        return (rng() & 1) ? edges[rng() % std::size(edges)] : static_cast<uint16_t>(rng());
+    };
+    for (int round = 0; round < 12; ++round) {
+        for (int n = 0; n <= 9; ++n) {
+            ASSERT_EQ(CVX_CreateLayer(n, W, H), 1);
+            for (auto* p = layer(n).pixels.data();
+                 p != layer(n).pixels.data() + layer(n).pixels.size(); ++p)
+                *p = value();
+            int mode = static_cast<int>(rng() % 38);
+            int percent = static_cast<int>(rng() % 101);
+            if (n > 1 && rng() % 3 == 0) {
+                // An opaque Normal stretch in every row hides what lies below it.
+                mode = 0;
+                percent = 100;
+                const int from = static_cast<int>(rng() % W),
+                          to = from + static_cast<int>(rng() % W);
+                for (int y = 0; y < H; ++y)
+                    for (int x = from; x < std::min(to, W); ++x)
+                        layer(n).pixels[(y * W + x) * 4 + 3] = 65535;
+            }
+            CVX_SetLayerOptions(n, rng() % 5 != 0, 0, percent, cvx::blendModeName(mode));
+        }
+        CVX_SetLayerOptions(1, rng() & 1, 0, 100, "Normal");
+        CVX_SetLayer(2 + static_cast<int>(rng() % 7));
+        CVX_DeletePaintLayer();
+        if (rng() & 1) {
+            CVX_CreatePaintLayer(static_cast<int>(rng() % 101), cvx::blendModeName(rng() % 38));
+            auto& p = cvx::state().layers.paint;
+            for (std::size_t i = 0; i < p.pixels.size(); ++i)
+                p.pixels[i] = value();
+        }
+        CVX_SetTracingMode(rng() & 1);
+        CVX_EnableMask(rng() & 1);
+        CVX_DisplayMask(rng() & 1);
+        auto& m = cvx::state().selection.mask;
+        for (std::size_t i = 0; i < m.size(); ++i)
+            m[i] = value();
+        for (bool baseline : {false, true}) {
+            cvx::fast::forceBaseline(baseline);
+            const Out o = renderAll();
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    ASSERT_EQ(o.at(x, y), Oracle::pixel(x, y))
+                        << "round " << round << " at " << x << "," << y << " baseline " << baseline;
+        }
+        cvx::fast::forceBaseline(false);
+    }
+}
+
+// With CVX_PREVIEW_DIR set, writes a sheet of every blend mode for looking at.
+TEST_F(Render, PreviewSheetWhenAsked) {
+    const char* dir = std::getenv("CVX_PREVIEW_DIR");
+    if (!dir) GTEST_SKIP() << "set CVX_PREVIEW_DIR to write preview sheets";
+    const int cell = 64;
+    picture(cell * 8, cell * 5);
+    // Background: horizontal grey ramp with a coloured band; source: vertical colour ramp
+    // whose alpha falls to the right of each cell.
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            uint16_t* b = layer(1).pixels.data() + (y * W + x) * 4;
+            const uint16_t v = static_cast<uint16_t>((x % cell) * 65535 / (cell - 1));
+            b[0] = v, b[1] = (y % cell) < 16 ? 0 : v, b[2] = (y % cell) < 16 ? 65535 : v,
+            b[3] = 65535;
+        }
+    // Each cell is drawn enlarged by 2, so the sheet also shows the enlarged path.
+    const int zoom = 2, sheetW = W * zoom, sheetH = H * zoom;
+    std::vector<uint8_t> sheet(static_cast<std::size_t>(sheetW) * sheetH * 3);
+    CVX_SetScale(zoom, 1);
+    for (int mode = 0; mode < 38; ++mode) {
+        const int cx = (mode % 8) * cell, cy = (mode / 8) * cell;
+        make(2, {0, 0, 0, 0}, cvx::blendModeName(mode));
+        for (int y = 0; y < cell; ++y)
+            for (int x = 0; x < cell; ++x) {
+                uint16_t* p = layer(2).pixels.data() + ((cy + y) * W + cx + x) * 4;
+                p[0] = static_cast<uint16_t>(y * 1024),
+                p[1] = static_cast<uint16_t>(65535 - y * 1024);
+                p[2] = 20000, p[3] = static_cast<uint16_t>(65535 - x * 1024);
+            }
+        CVX_SetLayer(1);
+        const Out o = render(cx, cy, cell, cell, cell * zoom, cell * zoom);
+        for (int y = 0; y < cell * zoom; ++y)
+            for (int x = 0; x < cell * zoom; ++x) {
+                const Bgr c = o.at(x, y);
+                uint8_t* d = &sheet[((cy * zoom + y) * sheetW + cx * zoom + x) * 3];
+                d[0] = c[2], d[1] = c[1], d[2] = c[0];
+            }
+    }
+    ASSERT_TRUE(cvxtest::writePngRGB(std::string(dir) + "/blend_modes.png", sheetW, sheetH, sheet));
+}
+
+} // namespace

@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "corvex/corvex.h"
+#include "engine/alloc.h"
+#include "engine/picture.h"
+#include "engine/transfer.h"
+#include "engine_fixture.h"
+#include "imageops/transforms.h"
+#include "layer_pattern.h"
+#include "platform/imaging/imaging.h"
+
+using namespace cvxtest;
+namespace img = cvx::platform::imaging;
+
+namespace {
+
+constexpr int32_t kW = 300, kH = 200;
+const int32_t kSlots[] = {1, 2, 5};
+
+class Transforms : public EngineTest {
+  protected:
+    // A 300 x 200 picture with pattern layers in slots 0 (trace), 1, 2 and 5.
+    void picture() {
+        CVX_CreateImage(nullptr, kW, kH, 16, 0);
+        for (int32_t s : {0, 1, 2, 5})
+            makePatternLayer(s, kW, kH);
+        CVX_SetLayerOptions(5, 1, 0, 100, "Normal"); // top layer index 5
+        CVX_SetLayer(2);
+        trace = layerCopy(0);
+    }
+    // Every transformed layer has size w x h and, at (x, y), the high bytes of the source
+    // pixel `from(x, y)` with low bytes 0; slot 0 and the empty slots are untouched.
+    void expectLayers(int32_t w, int32_t h, std::function<std::pair<int, int>(int, int)> from) {
+        for (int32_t s : kSlots) {
+            const cvx::LayerRecord* l = cvx::layerAt(s);
+            ASSERT_EQ(l->width, w) << "slot " << s;
+            ASSERT_EQ(l->height, h) << "slot " << s;
+            ASSERT_EQ(l->stride, w * 4);
+            ASSERT_EQ(l->pixels.size(), static_cast<size_t>(w) * h * 4);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const auto [sx, sy] = from(x, y);
+                    for (int c = 0; c < 4; ++c)
+                        ASSERT_EQ(channelAt(s, x, y, c), patternByte(s, sx, sy, c) << 8)
+                            << "slot " << s << " at " << x << "," << y << " channel " << c;
+                }
+        }
+        EXPECT_EQ(cvx::layerAt(0)->width, kW);
+        EXPECT_EQ(layerCopy(0), trace);
+        for (int32_t s : {3, 4, 6})
+            EXPECT_FALSE(cvx::layerAt(s)->hasPixels());
+        EXPECT_EQ(cvx::state().picture.width, kW);
+        EXPECT_EQ(cvx::state().picture.height, kH);
+    }
+    void expectUnchanged() {
+        for (int32_t s : kSlots) {
+            const cvx::LayerRecord* l = cvx::layerAt(s);
+            ASSERT_EQ(l->width, kW);
+            ASSERT_EQ(l->height, kH);
+            for (int y = 0; y < kH; y += 7)
+                for (int x = 0; x < kW; x += 5)
+                    ASSERT_EQ(channelAt(s, x, y, 1), patternByte(s, x, y, 1) << 8 | 0x5A);
+        }
+    }
+    std::vector<uint16_t> trace;
+};
+
+TEST_F(Transforms, RotateRightGivesTallLayersAndKeepsThePictureSize) {
+    picture();
+    CVX_IPLRotateRight();
+    // Clockwise: the source's bottom-left corner becomes the top-left.
+    expectLayers(kH, kW, [](int x, int y) { return std::pair{y, kH - 1 - x}; });
+    EXPECT_STREQ(CVX_GetLastError(), "");
+}
+
+TEST_F(Transforms, RotateLeft) {
+    picture();
+    CVX_IPLRotateLeft();
+    expectLayers(kH, kW, [](int x, int y) { return std::pair{kW - 1 - y, x}; });
+}
+
+TEST_F(Transforms, Crop) {
+    picture();
+    CVX_IPLCrop(10, 20, 110, 70);
+    expectLayers(100, 50, [](int x, int y) { return std::pair{x + 10, y + 20}; });
+}
+
+TEST_F(Transforms, FlipsKeepEachLayersBlock) {
+    picture();
+    const uint16_t* before = cvx::layerAt(2)->pixels.data();
+    CVX_IPLFlipHorizontal();
+    expectLayers(kW, kH, [](int x, int y) { return std::pair{kW - 1 - x, y}; });
+    EXPECT_EQ(cvx::layerAt(2)->pixels.data(), before);
+    CVX_IPLFlipVertical();
+    expectLayers(kW, kH, [](int x, int y) { return std::pair{kW - 1 - x, kH - 1 - y}; });
+    EXPECT_EQ(cvx::layerAt(2)->pixels.data(), before);
+}
+
+TEST_F(Transforms, ResizeByNearestNeighbour) {
+    picture();
+    CVX_IPLResize(150, 400, "Nearest Neighbor");
+    expectLayers(150, 400, [](int x, int y) {
+        return std::pair{(2 * x + 1) * kW / 300, (2 * y + 1) * kH / 800};
+    });
+}
+
+TEST_F(Transforms, RefusedArgumentsChangeNothing) {
+    picture();
+    for (const char* name :
+         std::initializer_list<const char*>{"bilinear", "Bilinear ", "", "Lanczos", nullptr})
+        CVX_IPLResize(100, 100, name);
+    for (auto [w, h] : {std::pair{0, 100}, {100, 0}, {-5, 100}, {10001, 100}, {100, 10001}})
+        CVX_IPLResize(w, h, "Bilinear");
+    for (auto [l, t, r, b] : {std::tuple{10, 20, 10, 70},
+                              {10, 20, 110, 20},
+                              {110, 20, 10, 70},
+                              {-1, 0, 10, 10},
+                              {0, -1, 10, 10},
+                              {0, 0, 301, 10},
+                              {0, 0, 10, 201}})
+        CVX_IPLCrop(l, t, r, b);
+    expectUnchanged();
+    EXPECT_STREQ(CVX_GetLastError(), "");
+}
+
+TEST_F(Transforms, EachNameReachesItsMethod) {
+    CVX_CreateImage(nullptr, 23, 17, 16, 0);
+    makePatternLayer(1, 23, 17);
+    cvx::LayerRecord* l = cvx::layerAt(1);
+    for (size_t i = 0; i < l->pixels.size(); ++i)
+        l->pixels[i] = static_cast<uint16_t>((i * 2654435761u) >> 8);
+    const std::vector<uint16_t> original = layerCopy(1);
+    std::vector<uint8_t> src(23 * 17 * 4);
+    cvx::getRGBA32Layer(src.data(), 23 * 4, 1);
+    const cvx::platform::ConstImageView sv(src.data(), 23, 17, 4, 23 * 4);
+
+    // What each method makes of the 8-bit image, straight from the component.
+    const int32_t n = cvx::imageops::resizeMethodCount();
+    ASSERT_EQ(n, 18);
+    std::vector<std::vector<uint8_t>> expected(n, std::vector<uint8_t>(9 * 13 * 4));
+    for (int32_t i = 0; i < n; ++i) {
+        const cvx::platform::ImageView dv{expected[i].data(), 9, 13, 4, 9 * 4};
+        const std::string name = cvx::imageops::resizeMethodName(i);
+        bool ok = false;
+        if (name == "Area Average")
+            ok = img::decimateImage(sv, dv);
+        else if (name == "Nearest Neighbor")
+            ok = img::simpleResampleImage(sv, dv);
+        else if (name == "Bilinear")
+            ok = img::resizeImage(sv, dv);
+        else if (name == "Bicubic")
+            ok = img::resizeImageBicubic(sv, dv);
+        else
+            ok = img::resizeFilterImage(sv, dv, i - 4); // filters follow in code order
+        ASSERT_TRUE(ok) << name;
+    }
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = 0; j < i; ++j)
+            ASSERT_NE(expected[i], expected[j]) << i << " vs " << j;
+
+    for (int32_t i = 0; i < n; ++i) {
+        l->pixels.allocateUninitialised(original.size());
+        std::copy(original.begin(), original.end(), l->pixels.data());
+        l->width = 23, l->height = 17, l->stride = 23 * 4;
+        CVX_IPLResize(9, 13, cvx::imageops::resizeMethodName(i));
+        ASSERT_EQ(l->width, 9);
+        ASSERT_EQ(l->height, 13);
+        for (size_t k = 0; k < l->pixels.size(); ++k)
+            ASSERT_EQ(l->pixels[k], expected[i][k] << 8) << cvx::imageops::resizeMethodName(i);
+    }
+}
+
+TEST_F(Transforms, NamesInOrder) {
+    const char* want[] = {"Area Average", "Nearest Neighbor", "Bilinear", "Bicubic",  "Box",
+                          "Triangle",     "Hamming",          "Gaussian", "Bell",     "B-Spline",
+                          "Cubic 1",      "Cubic 2",          "Lanczos3", "Mitchell", "Sinc",
+                          "Hermite",      "Hanning",          "Catrom"};
+    for (int32_t i = 0; i < 18; ++i)
+        EXPECT_STREQ(cvx::imageops::resizeMethodName(i), want[i]);
+    EXPECT_EQ(cvx::imageops::resizeMethodName(18), nullptr);
+    EXPECT_EQ(cvx::imageops::resizeMethodName(-1), nullptr);
+}
+
+TEST_F(Transforms, AlphaLockedLayersKeepTheirAlphaTransformed) {
+    picture();
+    for (int32_t s : kSlots)
+        CVX_SetLayerOptions(s, 1, 1, 100, "Normal");
+    CVX_IPLRotateRight();
+    expectLayers(kH, kW, [](int x, int y) { return std::pair{y, kH - 1 - x}; });
+
+    picture();
+    for (int32_t s : kSlots)
+        CVX_SetLayerOptions(s, 1, 1, 100, "Normal");
+    CVX_IPLFlipVertical();
+    expectLayers(kW, kH, [](int x, int y) { return std::pair{x, kH - 1 - y}; });
+    EXPECT_EQ(cvx::layerAt(2)->alphaLock, 1); // the lock itself stays
+}
+
+TEST_F(Transforms, LayerThatCannotBeRecreatedStaysAsItWas) {
+    picture();
+    cvx::alloc::armFailure(2); // the two working images, then no new block
+    CVX_IPLRotateRight();
+    cvx::alloc::disarm();
+    EXPECT_STREQ(CVX_GetLastError(), "IPLRotateRight Excpt");
+    expectUnchanged();
+}
+
+TEST_F(Transforms, WorkingImagesThatCannotBeHadChangeNothing) {
+    struct Case {
+        void (*run)();
+        const char* text;
+        long images; // working images the transform allocates before any layer changes
+    };
+    const Case cases[] = {
+        {[] { CVX_IPLResize(30, 40, "Bilinear"); }, "IPLResize Excpt", 2},
+        {[] { CVX_IPLCrop(0, 0, 30, 40); }, "IPLCrop Excpt", 2},
+        {[] { CVX_IPLRotateLeft(); }, "IPLRotateLeft Excpt", 2},
+        {[] { CVX_IPLRotateRight(); }, "IPLRotateRight Excpt", 2},
+        {[] { CVX_IPLFlipHorizontal(); }, "IPLFlipHorizontal Excpt", 1},
+        {[] { CVX_IPLFlipVertical(); }, "IPLVlipVertical Excpt", 1},
+    };
+    picture();
+    for (const Case& c : cases) {
+        for (long successes = 0; successes < c.images; ++successes) {
+            CVX_SetLastError("");
+            cvx::alloc::armFailure(successes);
+            c.run();
+            cvx::alloc::disarm();
+            EXPECT_STREQ(CVX_GetLastError(), c.text);
+            expectUnchanged();
+        }
+    }
+}
+
+TEST_F(Transforms, LayersOfAnotherSizeAreSkipped) {
+    picture();
+    CVX_IPLRotateRight(); // layers 200 x 300, the picture still 300 x 200
+    const std::vector<uint16_t> rotated = layerCopy(2);
+    for (auto run :
+         {+[] { CVX_IPLRotateRight(); }, +[] { CVX_IPLFlipHorizontal(); },
+          +[] { CVX_IPLResize(50, 50, "Lanczos3"); }, +[] { CVX_IPLCrop(0, 0, 10, 10); }})
+        run();
+    EXPECT_EQ(cvx::layerAt(2)->width, kH);
+    EXPECT_EQ(layerCopy(2), rotated);
+    // After the new size the layers are picture-sized again and transform normally.
+    CVX_NewSize(nullptr, kH, kW, 16, 0);
+    CVX_IPLCrop(0, 0, 10, 10);
+    EXPECT_EQ(cvx::layerAt(2)->width, 10);
+}
+
+TEST_F(Transforms, NoPictureDoesNothing) {
+    CVX_IPLResize(10, 10, "Bilinear");
+    CVX_IPLCrop(0, 0, 1, 1);
+    CVX_IPLRotateLeft();
+    CVX_IPLRotateRight();
+    CVX_IPLFlipHorizontal();
+    CVX_IPLFlipVertical();
+    EXPECT_STREQ(CVX_GetLastError(), "");
+}
+
+} // namespace
