@@ -174,6 +174,13 @@ TEST_F(Files, ExtremeStoredResolutionsSnapTo72) {
     const uint8_t phys[] = {'p', 'H', 'Y', 's', 0, 0, 0x2E, 0x23}; // 11811 per metre
     EXPECT_NE(std::search(p.begin(), p.end(), phys, phys + 8), p.end());
     EXPECT_EQ(CVX_GetDPIFromFile(png.c_str()), 300);
+    // Headers that cannot be read at all give 72.
+    for (const Bytes& b :
+         {Bytes{0xFF, 0xD8, 0xFF}, Bytes{'B', 'M', 0, 0}, Bytes{'8', 'B', 'P', 'S'},
+          Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}}) {
+        writeBytes(tmp.path("short"), b);
+        EXPECT_EQ(CVX_GetDPIFromFile(tmp.path("short").c_str()), 72);
+    }
 }
 
 TEST_F(Files, ExtensionsAreMatchedWithoutCase) {
