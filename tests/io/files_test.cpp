@@ -52,6 +52,9 @@ TEST_F(Files, LosslessWritersRoundTripExactlyAndReadElsewhere) {
         EXPECT_EQ(info.h, 5);
         int pw = 0, ph = 0;
         EXPECT_EQ(pilDecode(path, pw, ph), expected);
+        const cvx::platform::OwnedImage direct = cvx::platform::readImageFileToRGBA(path.c_str());
+        ASSERT_FALSE(direct.empty());
+        EXPECT_EQ(Bytes(direct.data(), direct.data() + direct.bytes()), expected);
     }
 }
 
@@ -570,6 +573,17 @@ TEST_F(Files, EmptyMetafileRendersAsTheBrushColour) {
         EXPECT_EQ(px[i + 2], 56);
         EXPECT_EQ(px[i + 3], 255);
     }
+    // Empty bounds: the frame (25.4 x 12.7 mm) at the reference device's 96 per inch.
+    Builder framed;
+    framed.u32(1).u32(88).u32(0).u32(0).u32(uint32_t(-1)).u32(uint32_t(-1));
+    framed.u32(0).u32(0).u32(2540).u32(1270);
+    framed.u32(0x464D4520).u32(0x10000).u32(88 + 20).u32(2).u16(1).u16(0);
+    framed.u32(0).u32(0).u32(0).u32(9600).u32(9600).u32(2540).u32(2540);
+    framed.u32(14).u32(20).u32(0).u32(16).u32(20);
+    writeBytes(path, framed.b);
+    readTransfer(path, w, h);
+    EXPECT_EQ(w, 96);
+    EXPECT_EQ(h, 48);
 }
 
 } // namespace
