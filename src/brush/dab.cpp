@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "brush/dab_rows.h"
 #include "brush/mix.h"
 #include "brush/random.h"
 #include "engine/hooks.h"
@@ -11,6 +12,9 @@
 
 namespace cvx::brush {
 namespace {
+
+bool g_generalOnly = false;
+constexpr int64_t kPrefetchRows = 4;
 
 BrushState& B() noexcept {
     return state().brush;
@@ -268,6 +272,71 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
     const bool writeAlphaLocked = dst.alphaLock || b.alphaLocked;
     const uint32_t alphaLevel = static_cast<uint32_t>(b.alphaLevel) & 0xFFFF;
 
+    const bool plain = !g_generalOnly && !smp.rotate && !blending && pColor <= 0 && pLum <= 0 &&
+                       mix == mixFunction(32);
+    if (plain) {
+        bool identity = true;
+        for (int64_t k = box.k0; k < box.k0 + (box.right - box.left); ++k)
+            identity = identity && b.scaleTable[static_cast<std::size_t>(k)] == k;
+        PlainDab pd;
+        for (int i = 0; i < 3; ++i)
+            pd.c[i] = static_cast<uint32_t>(c0[i]);
+        pd.ac = static_cast<uint32_t>(c0[3]);
+        pd.alphaScale = scaled ? alphaScale : 128;
+        pd.density = b.density;
+        pd.solid = b.solidBrushMode != 0;
+        pd.writeColour = !erase && !b.colorLocked;
+        pd.writeAlpha = erase || !writeAlphaLocked;
+        pd.blobLocked = b.blobLocked != 0;
+        pd.useLevel = !erase && b.alphaLevel > 0;
+        pd.level = alphaLevel;
+        const std::size_t rowBytes =
+            static_cast<std::size_t>(std::max<int64_t>(box.right - box.left, 0)) * 8;
+        // Rows of a large picture lie pages apart: ask for rows' pixels a few rows early.
+        // Rows of a large picture lie pages apart: ask for the pixels and selection weights
+        // of later rows early (weights further ahead, they gate the coverage pass).
+        auto prefetchPixels = [&](int64_t y) {
+            if (y >= box.bottom) return;
+            const char* p = reinterpret_cast<const char*>(dst.pixels +
+                                                          static_cast<std::size_t>(y) * dst.stride +
+                                                          static_cast<std::size_t>(box.left) * 4);
+            for (std::size_t off = 0; off < rowBytes; off += 64)
+                __builtin_prefetch(p + off, 1);
+        };
+        auto prefetchWeights = [&](int64_t y) {
+            if (!selection || y >= box.bottom) return;
+            const char* m = reinterpret_cast<const char*>(
+                selection + static_cast<std::size_t>(y) * pw + static_cast<std::size_t>(box.left));
+            for (std::size_t off = 0; off < rowBytes / 4; off += 64)
+                __builtin_prefetch(m + off);
+        };
+        for (int64_t y = box.top; y < box.top + kPrefetchRows; ++y)
+            prefetchPixels(y);
+        for (int64_t y = box.top; y < box.top + 2 * kPrefetchRows; ++y)
+            prefetchWeights(y);
+        for (int64_t yy = box.top, j = box.j0; yy < box.bottom; ++yy, ++j) {
+            prefetchPixels(yy + kPrefetchRows);
+            prefetchWeights(yy + 2 * kPrefetchRows);
+            const std::size_t srcRow =
+                static_cast<std::size_t>(b.scaleTable[static_cast<std::size_t>(j)]);
+            const std::size_t at =
+                static_cast<std::size_t>(yy) * pw + static_cast<std::size_t>(box.left);
+            PlainRow row;
+            row.mask = dabMask + srcRow * w;
+            row.grit = grit ? grit + srcRow * w : nullptr;
+            row.cols = identity ? nullptr : b.scaleTable.data() + box.k0;
+            row.k0 = static_cast<int32_t>(box.k0);
+            row.texture = texture ? texture + at : nullptr;
+            row.selection = selection ? selection + at : nullptr;
+            row.dst = dst.pixels + static_cast<std::size_t>(yy) * dst.stride +
+                      static_cast<std::size_t>(box.left) * 4;
+            row.count = static_cast<int32_t>(box.right - box.left);
+            paintPlainRow(row, pd);
+        }
+        b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
+        return;
+    }
+
     for (int64_t yy = box.top, j = box.j0; yy < box.bottom; ++yy, ++j) {
         const int32_t srcRow = b.scaleTable[static_cast<std::size_t>(j)];
         Cursor colorCursor, lumCursor;
@@ -418,6 +487,10 @@ void changeGritPattern() noexcept {
     next.colOffset = r2 % kGritMargin;
     b.currentGrit = next;
     b.drawingLength = b.gritLength;
+}
+
+void useGeneralPathOnly(bool on) noexcept {
+    g_generalOnly = on;
 }
 
 void drawDabGrit(int32_t x, int32_t y) noexcept {

@@ -18,6 +18,10 @@ namespace cvx::brush {
 // painting dab) a destination, nothing changes.
 void drawDabGrit(int32_t x, int32_t y) noexcept;
 
+// For tests: every dab takes the general per-pixel path instead of the row kernel of plain
+// paint, which gives the same results.
+void useGeneralPathOnly(bool on) noexcept;
+
 // The grit pattern change, taken by a dab when drawingLength is below 1.
 void changeGritPattern() noexcept;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "corvex/corvex.h"
+#include "engine/alloc.h"
 #include "engine/state.h"
 #include "engine/transfer.h"
 #include "engine_fixture.h"
@@ -408,6 +409,25 @@ TEST_F(Transfer, SelectionFlagsAndClearMask) {
     CVX_ClearMask(65535, 65535, 65535); // above the grey scale: nothing selected
     EXPECT_EQ(cvx::state().selection.mask[3], 0);
     CVX_DisplayMask(0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Transfer, CompressedTransfersReportExhaustion) {
+    std::vector<uint8_t> z(4096);
+    const int32_t n = CVX_GetRGBA32LayerCompressed(z.data(), 0, 4096, 2);
+    ASSERT_GT(n, 0);
+    setPx(0, 0, {1, 2, 3, 4});
+    cvx::alloc::armFailure(0);
+    EXPECT_EQ(CVX_GetRGBA32LayerCompressed(z.data(), 0, 4096, 2), 0);
+    EXPECT_STREQ(CVX_GetLastError(), "GetRGBA32Layer Excpt");
+    CVX_SetLastError("");
+    CVX_LoadRGBA32LayerCompressed(z.data(), 0, n, 2);
+    cvx::alloc::disarm();
+    EXPECT_STREQ(CVX_GetLastError(), "LoadRGBA32LayerCompressed Excpt");
+    EXPECT_EQ(px(0, 0), (Px{1, 2, 3, 4}));
 }
 
 } // namespace

@@ -52,6 +52,9 @@ TEST_F(Files, LosslessWritersRoundTripExactlyAndReadElsewhere) {
         EXPECT_EQ(info.h, 5);
         int pw = 0, ph = 0;
         EXPECT_EQ(pilDecode(path, pw, ph), expected);
+        const cvx::platform::OwnedImage direct = cvx::platform::readImageFileToRGBA(path.c_str());
+        ASSERT_FALSE(direct.empty());
+        EXPECT_EQ(Bytes(direct.data(), direct.data() + direct.bytes()), expected);
     }
 }
 
@@ -174,6 +177,13 @@ TEST_F(Files, ExtremeStoredResolutionsSnapTo72) {
     const uint8_t phys[] = {'p', 'H', 'Y', 's', 0, 0, 0x2E, 0x23}; // 11811 per metre
     EXPECT_NE(std::search(p.begin(), p.end(), phys, phys + 8), p.end());
     EXPECT_EQ(CVX_GetDPIFromFile(png.c_str()), 300);
+    // Headers that cannot be read at all give 72.
+    for (const Bytes& b :
+         {Bytes{0xFF, 0xD8, 0xFF}, Bytes{'B', 'M', 0, 0}, Bytes{'8', 'B', 'P', 'S'},
+          Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}}) {
+        writeBytes(tmp.path("short"), b);
+        EXPECT_EQ(CVX_GetDPIFromFile(tmp.path("short").c_str()), 72);
+    }
 }
 
 TEST_F(Files, ExtensionsAreMatchedWithoutCase) {
@@ -443,6 +453,10 @@ TEST_F(Files, MetafilesRoundTripAtThePictureSize) {
         EXPECT_EQ(CVX_ReadFromFileRGBA32(b32.data(), 7, 5, path.c_str()), 1);
         EXPECT_EQ(b32, addAlpha(rgb));
     }
+    // Enhanced-metafile data named .wmf still reads: files are recognised by content.
+    writeBytes(tmp.path("emf-inside.wmf"), readBytes(tmp.path("m.emf")));
+    int ew = 0, eh = 0;
+    EXPECT_EQ(readTransfer(tmp.path("emf-inside.wmf"), ew, eh), addAlpha(rgb));
     // At twice the size every source pixel becomes a 2 x 2 block.
     CVX_CreateImage(nullptr, 14, 10, 10, 0);
     int w = 0, h = 0;
@@ -559,6 +573,17 @@ TEST_F(Files, EmptyMetafileRendersAsTheBrushColour) {
         EXPECT_EQ(px[i + 2], 56);
         EXPECT_EQ(px[i + 3], 255);
     }
+    // Empty bounds: the frame (25.4 x 12.7 mm) at the reference device's 96 per inch.
+    Builder framed;
+    framed.u32(1).u32(88).u32(0).u32(0).u32(uint32_t(-1)).u32(uint32_t(-1));
+    framed.u32(0).u32(0).u32(2540).u32(1270);
+    framed.u32(0x464D4520).u32(0x10000).u32(88 + 20).u32(2).u16(1).u16(0);
+    framed.u32(0).u32(0).u32(0).u32(9600).u32(9600).u32(2540).u32(2540);
+    framed.u32(14).u32(20).u32(0).u32(16).u32(20);
+    writeBytes(path, framed.b);
+    readTransfer(path, w, h);
+    EXPECT_EQ(w, 96);
+    EXPECT_EQ(h, 48);
 }
 
 } // namespace

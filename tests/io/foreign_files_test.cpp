@@ -1,6 +1,9 @@
 // Files made elsewhere: by the independent library, by libpng, libtiff and giflib directly,
 // and byte by byte for the layouts the writers never produce.
+#include <cstdio>
+
 #include <gif_lib.h>
+#include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 
@@ -326,6 +329,59 @@ TEST_F(Foreign, PaletteIndexesBeyondThePaletteReadAsBlack) {
     writeBytes(tmp.path("p.bmp"), bmpFile(info.b, bits));
     int w = 0, h = 0;
     EXPECT_EQ(readTransfer(tmp.path("p.bmp"), w, h), px({0xFF445566, 0xFF000000, 0xFF112233}));
+}
+
+} // namespace
+
+namespace {
+
+// A grey progressive JPEG whose every AC coefficient is sent in its own scans, refined one bit
+// at a time from bit `top` down: 1 + 63 * (top + 1) scans.
+Bytes manyScanJPEG(int top) {
+    std::vector<jpeg_scan_info> scans;
+    scans.push_back({1, {0, 0, 0, 0}, 0, 0, 0, 0});
+    for (int k = 1; k < 64; ++k) {
+        scans.push_back({1, {0, 0, 0, 0}, k, k, 0, top});
+        for (int bit = top; bit > 0; --bit)
+            scans.push_back({1, {0, 0, 0, 0}, k, k, bit, bit - 1});
+    }
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = 16;
+    c.image_height = 16;
+    c.input_components = 1;
+    c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    c.scan_info = scans.data();
+    c.num_scans = static_cast<int>(scans.size());
+    jpeg_start_compress(&c, TRUE);
+    uint8_t row[16];
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x)
+            row[x] = static_cast<uint8_t>(x * 16 ^ y * 9);
+        JSAMPROW r = row;
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    Bytes b(mem, mem + size);
+    std::free(mem);
+    return b;
+}
+
+TEST_F(Foreign, JpegsOfMoreThan500ScansFail) {
+    writeBytes(tmp.path("442.jpg"), manyScanJPEG(6)); // 1 + 63 * 7 scans
+    writeBytes(tmp.path("505.jpg"), manyScanJPEG(7)); // 1 + 63 * 8 scans
+    int w = 0, h = 0;
+    EXPECT_EQ(readTransfer(tmp.path("442.jpg"), w, h).size(), 16u * 16 * 4);
+    EXPECT_EQ(CVX_ReadFromFile(tmp.path("505.jpg").c_str()), 0);
+    int pw = 0, ph = 0; // a valid file all the same
+    EXPECT_EQ(pilDecode(tmp.path("505.jpg"), pw, ph).size(), 16u * 16 * 4);
 }
 
 } // namespace

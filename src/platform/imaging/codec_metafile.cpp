@@ -108,14 +108,26 @@ OwnedImage renderEMF(ByteSpan b, int32_t w, int32_t h, uint32_t background,
     ByteReader r(b);
     if (r.u32le() != kEmrHeader) return {};
     const uint32_t headerSize = r.u32le();
-    const int32_t left = r.i32le(), topB = r.i32le(), right = r.i32le(), bottom = r.i32le();
+    int64_t left = r.i32le(), topB = r.i32le(), right = r.i32le(), bottom = r.i32le();
+    const int32_t frame[4] = {r.i32le(), r.i32le(), r.i32le(), r.i32le()};
+    r.seek(72);
+    const int32_t devicePx[2] = {r.i32le(), r.i32le()}, deviceMm[2] = {r.i32le(), r.i32le()};
     if (!r.ok() || headerSize < 88 || headerSize % 4 || headerSize > b.size()) return {};
+    if (right < left || bottom < topB) {
+        // Empty bounds (nothing drawn): take the picture frame, in 0.01 mm, at the reference
+        // device's resolution.
+        if (devicePx[0] <= 0 || devicePx[1] <= 0 || deviceMm[0] <= 0 || deviceMm[1] <= 0) return {};
+        const double sx = double(devicePx[0]) / (deviceMm[0] * 100.0);
+        const double sy = double(devicePx[1]) / (deviceMm[1] * 100.0);
+        left = static_cast<int64_t>(std::floor(frame[0] * sx));
+        topB = static_cast<int64_t>(std::floor(frame[1] * sy));
+        right = static_cast<int64_t>(std::ceil(frame[2] * sx)) - 1;
+        bottom = static_cast<int64_t>(std::ceil(frame[3] * sy)) - 1;
+    }
     Canvas c;
-    if (!makeCanvas(c, w, h, int64_t(right) - left + 1, int64_t(bottom) - topB + 1, background,
-                    limits))
-        return {};
-    c.originX = left;
-    c.originY = topB;
+    if (!makeCanvas(c, w, h, right - left + 1, bottom - topB + 1, background, limits)) return {};
+    c.originX = static_cast<double>(left);
+    c.originY = static_cast<double>(topB);
     std::size_t at = 0;
     while (at < b.size()) {
         ByteReader rec(b, at);

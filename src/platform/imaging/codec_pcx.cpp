@@ -54,6 +54,9 @@ bool readPCX(ByteSpan b, const ReadLimits& limits, RGBASink& sink) noexcept {
         }
         (void)paletteInfo;
 
+        // A run of at most 63 bytes takes 2 bytes: the data must be able to hold the image.
+        const uint64_t scanBytes = uint64_t(bytesPerLine) * planes * h;
+        if (b.size() - 128 < (encoding ? scanBytes / 32 : scanBytes)) return false;
         uint8_t* const out = allocateRGBA(sink, w, h, limits);
         if (!out) return false;
         const std::size_t scan = std::size_t(bytesPerLine) * planes;

@@ -78,6 +78,11 @@ bool readPSD(ByteSpan b, const ReadLimits& limits, RGBASink& sink) noexcept {
         const uint16_t compression = r.u16be();
         if (!r.ok() || compression > 1) return false;
 
+        // Raw planes must be present in full before anything is allocated; packed rows take
+        // at least 2 bytes per 128 samples.
+        const uint64_t planeSamples = uint64_t(rowBytes) * h.height * used;
+        const uint64_t minimum = compression == 0 ? planeSamples : planeSamples / 64;
+        if (r.remaining() < minimum) return false;
         uint8_t* const out = allocateRGBA(sink, h.width, h.height, limits);
         if (!out) return false;
         std::vector<uint8_t> row(rowBytes);

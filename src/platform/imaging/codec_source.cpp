@@ -190,6 +190,12 @@ OwnedImage readImageToRGB(ByteSpan b, const ReadLimits& limits) noexcept {
     return rgb;
 }
 
+OwnedImage readImageFileToRGBA(const char* path, const ReadLimits& limits) noexcept {
+    ImageSource src;
+    if (!src.openFile(path)) return {};
+    return readImageToRGBA(src.bytes(), limits);
+}
+
 bool rgbToRGBA(const ConstImageView& rgb, const ImageView& rgba) noexcept {
     if (!validInput(rgb, 3) || !validInput(rgba, 4) || rgb.width != rgba.width ||
         rgb.height != rgba.height)

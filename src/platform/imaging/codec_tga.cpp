@@ -86,6 +86,11 @@ bool readTGA(ByteSpan b, const ReadLimits& limits, RGBASink& sink) noexcept {
         fmt.mapFirst = mapFirst;
         const std::size_t px = (depth + 7) / 8;
         const std::size_t total = std::size_t(w) * h;
+        // The data must be able to hold the image before anything is allocated: a packet
+        // carries at most 128 pixels in 1 + px bytes.
+        const uint64_t minimum =
+            (imageType & 8) ? (uint64_t(total) + 127) / 128 * (1 + px) : uint64_t(total) * px;
+        if (r.remaining() < minimum) return false;
         std::vector<uint32_t> pixels(total);
         if (imageType & 8) {
             for (std::size_t i = 0; i < total;) {

@@ -92,6 +92,8 @@ class RGBASink {
 // readImageToRGBA into memory the caller provides (no copy of the result is made).
 bool readImageToRGBA(ByteSpan bytes, RGBASink& sink, const ReadLimits& limits = {}) noexcept;
 OwnedImage readImageToRGB(ByteSpan bytes, const ReadLimits& limits = {}) noexcept;
+// Opens a raster file and reads it into RGBA32 in one call; empty on any failure.
+OwnedImage readImageFileToRGBA(const char* path, const ReadLimits& limits = {}) noexcept;
 
 // Renders an EMF or WMF at width x height (its own bounds when either is below 1) onto
 // `background` (red bits 0-7, green 8-15, blue 16-23) as RGB24. DIB drawing records are drawn
