@@ -5,6 +5,7 @@
 #include "brush/random.h"
 #include "brush/tool.h"
 #include "engine/state.h"
+#include "platform/imaging/codecs.h"
 #include "platform/imaging/grey.h"
 #include "platform/imaging/imaging.h"
 #include "platform/script/rotate_effect.h"
@@ -90,9 +91,27 @@ bool maskFromRGBA(const ConstImageView& rgba, int32_t effectValue,
     return true;
 }
 
-void gritFromImage(const char*) noexcept {}
-bool maskFromImage(const char*, int32_t) noexcept {
-    return false;
+namespace {
+
+// The file as an RGBA32 image; empty when it cannot be opened or read.
+OwnedImage readFile(const char* path) noexcept {
+    platform::ImageSource source;
+    if (!path || !source.openFile(path)) return {};
+    OwnedImage image = platform::readImageToRGBA(source.bytes());
+    source.close();
+    return image;
+}
+
+} // namespace
+
+void gritFromImage(const char* path) noexcept {
+    const OwnedImage image = readFile(path);
+    if (!image.empty()) gritFromRGBA(image.view());
+}
+
+bool maskFromImage(const char* path, int32_t effectValue) noexcept {
+    const OwnedImage image = readFile(path);
+    return !image.empty() && maskFromRGBA(image.view(), effectValue, platformResamplers());
 }
 
 } // namespace cvx::brush

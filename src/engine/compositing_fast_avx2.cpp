@@ -25,6 +25,7 @@ struct V {
     static T notv(T a) { return _mm256_xor_si256(a, _mm256_set1_epi32(-1)); }
     static T cmpeq(T a, T b) { return _mm256_cmpeq_epi16(a, b); }
     static T select(T m, T a, T b) { return _mm256_blendv_epi8(b, a, m); }
+    static bool all(T m) { return _mm256_movemask_epi8(m) == -1; }
     static T broadcastAlpha(T a) {
         return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xFF), 0xFF);
     }

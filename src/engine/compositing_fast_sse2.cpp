@@ -26,6 +26,7 @@ struct V {
     static T select(T m, T a, T b) {
         return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
     }
+    static bool all(T m) { return _mm_movemask_epi8(m) == 0xFFFF; }
     static T broadcastAlpha(T a) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xFF), 0xFF); }
     static T alphaLaneMask() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
 };

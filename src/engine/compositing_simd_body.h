@@ -60,8 +60,16 @@ void overBody(const uint16_t* src, uint16_t* dst, uint32_t k, std::size_t count)
         const V::T a = effectiveAlpha(s, k);
         const V::T da = V::broadcastAlpha(d);
         const V::T t = V::mulhi(V::notv(da), a);
-        const V::T mixed = mixV(V::notv(t), d, t, s);
-        const V::T base = V::select(V::cmpeq(da, zero), s, V::select(V::cmpeq(da, full), d, mixed));
+        // The base is the source over a transparent destination and the destination over an
+        // opaque one; only destinations in between need the mix.
+        const V::T isZero = V::cmpeq(da, zero), isFull = V::cmpeq(da, full);
+        V::T base;
+        if (V::all(isFull))
+            base = d;
+        else if (V::all(isZero))
+            base = s;
+        else
+            base = V::select(isZero, s, V::select(isFull, d, mixV(V::notv(t), d, t, s)));
         const V::T colour = mixV(V::notv(a), base, a, s);
         const V::T alpha = KeepAlpha ? d : V::adds(da, t);
         V::store(dst + i * 4, V::select(alphaLanes, alpha, colour));

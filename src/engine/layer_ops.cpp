@@ -25,6 +25,19 @@ template <class F> void eachAlpha(LayerRecord& l, F f) noexcept {
         p[i * 4 + 3] = f(p[i * 4 + 3]);
 }
 
+// Sets pixels to transparent white, storing only those that differ, so the untouched parts
+// of a paint layer are not written back to memory.
+void clearChangedPixels(uint16_t* p, std::size_t count) noexcept {
+    const uint16_t white[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0};
+    uint64_t pattern;
+    std::memcpy(&pattern, white, 8);
+    for (std::size_t i = 0; i < count; ++i) {
+        uint64_t v;
+        std::memcpy(&v, p + i * 4, 8);
+        if (v != pattern) std::memcpy(p + i * 4, &pattern, 8);
+    }
+}
+
 } // namespace
 
 void refreshTopLayer() noexcept {
@@ -99,7 +112,7 @@ int32_t mergePaintLayer(int32_t layer) noexcept {
         const std::size_t n = std::min(kChunk, total - at);
         compositePixels(paint + at * 4, d->pixels.data() + at * 4, mask ? mask + at * 4 : nullptr,
                         p->blendMode, mask ? blend::kLayerMask : 0, p->opacity, false, n);
-        fillTransparentWhite(paint + at * 4, n);
+        clearChangedPixels(paint + at * 4, n);
     }
     return 1;
 }

@@ -1,8 +1,11 @@
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "brush/grit_image.h"
 #include "brush/random.h"
 #include "brush_fixture.h"
+#include "platform/imaging/codecs.h"
 #include "platform/imaging/grey.h"
 #include "platform/script/rotate_effect.h"
 
@@ -140,6 +143,71 @@ TEST_F(ImageStepsTest, FailingResampleMakesNoMask) {
         brush::maskFromRGBA(greyImage(2, 2, [](int, int) { return 128; }).view(), 0, failing));
     EXPECT_EQ(brush().drawingLength, 9);
     EXPECT_EQ(brush().dabMask[0], 5);
+}
+
+} // namespace
+} // namespace cvx::test
+
+namespace cvx::test {
+namespace {
+
+// Writes an RGBA32 image as a PNG file under the test's temporary folder.
+std::string writePng(const char* name, const OwnedImage& img) {
+    platform::ByteVector bytes;
+    EXPECT_TRUE(platform::writePNG(img.view(), 0, bytes));
+    const std::string path = ::testing::TempDir() + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+using ImageFilesTest = BrushTest;
+
+TEST_F(ImageFilesTest, ToolReadsBrushAndGritImages) {
+    picture(8, 8, 8);
+    CVX_SetSize(4);
+    const std::string brushPng =
+        writePng("brush_half.png", greyImage(4, 4, [](int x, int) { return x < 2 ? 255 : 0; }));
+    const std::string gritPng =
+        writePng("brush_grit.png", greyImage(40, 30, [](int x, int y) { return x + 3 * y; }));
+    CVX_SetLastError("");
+    CVX_SetRandomSeed(1);
+    CVX_SetTool(1.0f, 0, 0, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, gritPng.c_str(), brushPng.c_str(), 0);
+    EXPECT_STREQ(CVX_GetLastError(), "");
+    EXPECT_EQ(brush().dabMask[1 * 8 + 0], 65280);
+    EXPECT_EQ(brush().dabMask[1 * 8 + 3], 0);
+    EXPECT_EQ(brush().drawingLength, 12);
+    // Span 29 over 40 x 30: offsets below 11 and 1; the first window from the first draws.
+    const int dx = 41 % 11, dy = 0;
+    EXPECT_EQ(brush().grit[0][0], dx + 3 * dy);
+    EXPECT_EQ(brush().grit[0][1 * 8 + 2], dx + 2 + 3 * (dy + 1));
+}
+
+TEST_F(ImageFilesTest, MissingOrUnsuitableFilesKeepRandomGritAndTheDisc) {
+    picture(8, 8, 8);
+    CVX_SetSize(5);
+    const std::string tiny =
+        writePng("brush_tiny.png", greyImage(20, 20, [](int, int) { return 9; }));
+    const std::string junk = ::testing::TempDir() + "brush_junk.png";
+    FILE* f = std::fopen(junk.c_str(), "wb");
+    std::fputs("not an image", f);
+    std::fclose(f);
+    const char* brushes[] = {"/nonexistent/brush.png", junk.c_str(), "x", ""};
+    for (const char* path : brushes) {
+        CVX_SetLastError("");
+        CVX_SetRandomSeed(3);
+        CVX_SetTool(1.0f, 2, 200, 200, 0, 0, 4, 0, 0, 0, 0, 0, 0, tiny.c_str(), path, 0);
+        EXPECT_STREQ(CVX_GetLastError(), "") << path;
+        EXPECT_EQ(brush().dabMask[2 * 8 + 2], 65535) << path; // the disc
+        EXPECT_NE(brush().grit[0][0] + brush().grit[1][0] + brush().grit[2][0], 3 * 9) << path;
+    }
+    // The random grit stays exactly as built without the grit image.
+    std::vector<uint8_t> withTiny(brush().grit[3].data(), brush().grit[3].data() + 100);
+    CVX_SetRandomSeed(3);
+    CVX_SetTool(1.0f, 2, 200, 200, 0, 0, 4, 0, 0, 0, 0, 0, 0, nullptr, nullptr, 0);
+    EXPECT_EQ(std::vector<uint8_t>(brush().grit[3].data(), brush().grit[3].data() + 100), withTiny);
 }
 
 } // namespace

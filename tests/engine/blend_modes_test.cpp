@@ -2279,14 +2279,18 @@ TEST(BlendDifferential, BlocksEqualTheOracle) {
         std::vector<uint16_t> src(n * 4), dst(n * 4), mask(n * 4);
         for (int32_t mode = -1; mode <= 38; ++mode) {
             for (uint32_t k : {0u, 1u, 2u, 128u, 253u, 255u, 256u}) {
-                for (int variant = 0; variant < 4; ++variant) {
-                    const bool masked = variant & 1, keep = variant & 2;
+                for (int variant = 0; variant < 8; ++variant) {
+                    const bool masked = variant & 1, keep = variant & 2, runs = variant & 4;
                     for (auto& v : src)
                         v = value();
                     for (auto& v : dst)
                         v = value();
                     for (auto& v : mask)
                         v = value();
+                    // Runs of transparent and opaque destinations, as whole vectors see them.
+                    if (runs)
+                        for (std::size_t i = 0; i < n; ++i)
+                            if ((i / 8) % 3 != 2) dst[i * 4 + 3] = (i / 8) % 3 == 0 ? 0 : 65535;
                     std::vector<uint16_t> expect = dst, got = dst;
                     for (std::size_t i = 0; i < n; ++i)
                         cvx::reference::compositePixel(mode, &src[i * 4], &expect[i * 4],
