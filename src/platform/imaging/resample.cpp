@@ -1,7 +1,10 @@
 // Separable resampler. Each axis gets a plan: for every destination index a window of
 // source indexes (the same width for all, shifted inward at the edges) and its normalised
-// weights. Rows are resampled horizontally once each into float rows kept in a small ring,
-// and destination rows are weighted sums of those rows. Nearest neighbour is a plain copy.
+// weights. Two orders, chosen by an estimate of their cost: rows first (each source row is
+// filtered horizontally once into a ring of float rows, and destination rows are weighted
+// sums of ring rows) or columns first (source rows are summed vertically into one float
+// row per destination row, which is then filtered horizontally). Both round half up once,
+// at the end. Nearest neighbour is a plain copy.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -412,21 +415,166 @@ CVX_HOT_CLONES void vertical16(const float* const* rows, const float* w, int32_t
     verticalBody<uint16_t>(rows, w, taps, n, dst);
 }
 
-// Ring of horizontally resampled rows above this many bytes switches to streaming.
+// ---- Columns first ----
+//
+// When the width shrinks a lot, filtering source rows horizontally costs more than
+// summing them vertically first: rows are widened to floats once each, combined into one
+// float row per destination row, and that row is filtered horizontally with rounding.
+
+template <class T>
+[[gnu::always_inline]] inline void widenBody(const uint8_t* row, size_t n, float* out) noexcept {
+    for (size_t k = 0; k < n; ++k)
+        out[k] = load1<T>(row + k * sizeof(T));
+}
+
+[[gnu::always_inline]] inline void accumulateBody(const float* const* rows, const float* w,
+                                                  int32_t taps, size_t n, float* out) noexcept {
+    const float* r0 = rows[0];
+    const float w0 = w[0];
+    for (size_t k = 0; k < n; ++k)
+        out[k] = w0 * r0[k];
+    for (int32_t t = 1; t < taps; ++t) {
+        const float* rt = rows[t];
+        const float wt = w[t];
+        for (size_t k = 0; k < n; ++k)
+            out[k] += wt * rt[k];
+    }
+}
+
+template <class T, int C>
+[[gnu::always_inline]] inline void horizontalRoundBody(const float* row, const int32_t* start,
+                                                       const float* w, int32_t taps,
+                                                       int32_t dstWidth, uint8_t* dst) noexcept {
+    for (int32_t x = 0; x < dstWidth; ++x, w += taps, dst += C * sizeof(T)) {
+        const float* s = row + static_cast<size_t>(start[x]) * C;
+        T out[C];
+        if constexpr (C == 4) {
+            v4f a;
+            std::memcpy(&a, s, sizeof(a));
+            a *= w[0];
+            for (int32_t t = 1; t < taps; ++t) {
+                v4f b;
+                std::memcpy(&b, s + static_cast<size_t>(t) * 4, sizeof(b));
+                a += w[t] * b;
+            }
+            for (int c = 0; c < 4; ++c)
+                out[c] = roundClamp<T>(a[c]);
+        } else {
+            float a[C] = {};
+            for (int32_t t = 0; t < taps; ++t)
+                for (int c = 0; c < C; ++c)
+                    a[c] += w[t] * s[static_cast<size_t>(t) * C + c];
+            for (int c = 0; c < C; ++c)
+                out[c] = roundClamp<T>(a[c]);
+        }
+        std::memcpy(dst, out, sizeof(out));
+    }
+}
+
+using WidenFn = void (*)(const uint8_t*, size_t, float*) noexcept;
+using AccumulateFn = void (*)(const float* const*, const float*, int32_t, size_t, float*) noexcept;
+using HorizontalRoundFn = void (*)(const float*, const int32_t*, const float*, int32_t, int32_t,
+                                   uint8_t*) noexcept;
+
+CVX_HOT_CLONES void widen8(const uint8_t* row, size_t n, float* out) noexcept {
+    widenBody<uint8_t>(row, n, out);
+}
+CVX_HOT_CLONES void widen16(const uint8_t* row, size_t n, float* out) noexcept {
+    widenBody<uint16_t>(row, n, out);
+}
+CVX_HOT_CLONES void accumulateRows(const float* const* rows, const float* w, int32_t taps, size_t n,
+                                   float* out) noexcept {
+    accumulateBody(rows, w, taps, n, out);
+}
+
+#define CVX_HORIZONTAL_ROUND(name, T, C)                                                           \
+    CVX_HOT_CLONES void name(const float* row, const int32_t* start, const float* w, int32_t taps, \
+                             int32_t dstWidth, uint8_t* dst) noexcept {                            \
+        horizontalRoundBody<T, C>(row, start, w, taps, dstWidth, dst);                             \
+    }
+CVX_HORIZONTAL_ROUND(horizontalRound8x1, uint8_t, 1)
+CVX_HORIZONTAL_ROUND(horizontalRound8x3, uint8_t, 3)
+CVX_HORIZONTAL_ROUND(horizontalRound8x4, uint8_t, 4)
+CVX_HORIZONTAL_ROUND(horizontalRound16x1, uint16_t, 1)
+CVX_HORIZONTAL_ROUND(horizontalRound16x4, uint16_t, 4)
+#undef CVX_HORIZONTAL_ROUND
+
+// The passes for one pixel size.
+struct Kernels {
+    int32_t channels;
+    HorizontalFn horizontal;
+    VerticalFn vertical;
+    WidenFn widen;
+    HorizontalRoundFn horizontalRound;
+};
+
+// One row per pixel size; a null row for sizes without channels of their own.
+const Kernels* kernelsFor(int32_t bpp) noexcept {
+    static const Kernels k1{1, horizontal8x1, vertical8, widen8, horizontalRound8x1};
+    static const Kernels k2{1, horizontal16x1, vertical16, widen16, horizontalRound16x1};
+    static const Kernels k3{3, horizontal8x3, vertical8, widen8, horizontalRound8x3};
+    static const Kernels k4{4, horizontal8x4, vertical8, widen8, horizontalRound8x4};
+    static const Kernels k8{4, horizontal16x4, vertical16, widen16, horizontalRound16x4};
+    switch (bpp) {
+    case 1:
+        return &k1;
+    case 2:
+        return &k2;
+    case 3:
+        return &k3;
+    case 4:
+        return &k4;
+    case 8:
+        return &k8;
+    default:
+        return nullptr;
+    }
+}
+
+// Rings of rows above this many bytes are not kept.
 constexpr size_t kRingLimitBytes = size_t{64} << 20;
 
 // Resamples src into dst with one plan per axis; C values per pixel.
-void resampleWithPlans(const ConstImageView& src, const ImageView& dst, const AxisPlan& px,
-                       const AxisPlan& py, int32_t channels, HorizontalFn horizontal,
-                       VerticalFn vertical) {
+void resampleRowsFirst(const ConstImageView& src, const ImageView& dst, const AxisPlan& px,
+                       const AxisPlan& py, const Kernels& k) {
+    const int32_t channels = k.channels;
+    const HorizontalFn horizontal = k.horizontal;
+    const VerticalFn vertical = k.vertical;
     const size_t n = static_cast<size_t>(dst.width) * static_cast<size_t>(channels);
     const int32_t taps = py.taps;
     auto hpass = [&](int32_t j, float* out) {
         horizontal(src.row(j), px.start.data(), px.weights.data(), px.taps, dst.width, out);
     };
     std::vector<const float*> rows(static_cast<size_t>(taps));
+    // Each source row is resampled once; a window slides forward through the ring.
+    std::vector<float> ring(static_cast<size_t>(taps) * n);
+    std::vector<int32_t> held(static_cast<size_t>(taps), -1);
+    for (int32_t y = 0; y < dst.height; ++y) {
+        const int32_t s0 = py.start[static_cast<size_t>(y)];
+        for (int32_t t = 0; t < taps; ++t) {
+            const int32_t j = s0 + t;
+            const size_t slot = static_cast<size_t>(j % taps);
+            float* r = ring.data() + slot * n;
+            if (held[slot] != j) {
+                hpass(j, r);
+                held[slot] = j;
+            }
+            rows[static_cast<size_t>(t)] = r;
+        }
+        vertical(rows.data(), &py.weights[static_cast<size_t>(y) * taps], taps, n, dst.row(y));
+    }
+}
+
+// Columns first: source rows widened once each into a ring, summed per destination row,
+// then filtered horizontally with rounding. Windows too tall for a ring sum their rows one
+// at a time instead.
+void resampleColumnsFirst(const ConstImageView& src, const ImageView& dst, const AxisPlan& px,
+                          const AxisPlan& py, const Kernels& k) {
+    const size_t n = static_cast<size_t>(src.width) * static_cast<size_t>(k.channels);
+    const int32_t taps = py.taps;
+    std::vector<float> sum(n);
+    std::vector<const float*> rows(static_cast<size_t>(taps));
     if (static_cast<size_t>(taps) * n * sizeof(float) <= kRingLimitBytes) {
-        // Each source row is resampled once; a window slides forward through the ring.
         std::vector<float> ring(static_cast<size_t>(taps) * n);
         std::vector<int32_t> held(static_cast<size_t>(taps), -1);
         for (int32_t y = 0; y < dst.height; ++y) {
@@ -436,30 +584,55 @@ void resampleWithPlans(const ConstImageView& src, const ImageView& dst, const Ax
                 const size_t slot = static_cast<size_t>(j % taps);
                 float* r = ring.data() + slot * n;
                 if (held[slot] != j) {
-                    hpass(j, r);
+                    k.widen(src.row(j), n, r);
                     held[slot] = j;
                 }
                 rows[static_cast<size_t>(t)] = r;
             }
-            vertical(rows.data(), &py.weights[static_cast<size_t>(y) * taps], taps, n, dst.row(y));
+            accumulateRows(rows.data(), &py.weights[static_cast<size_t>(y) * taps], taps, n,
+                           sum.data());
+            k.horizontalRound(sum.data(), px.start.data(), px.weights.data(), px.taps, dst.width,
+                              dst.row(y));
         }
         return;
     }
-    // Very tall windows: accumulate the rows of each destination row one at a time.
-    std::vector<float> acc(n), tmp(n);
+    std::vector<float> tmp(n);
     for (int32_t y = 0; y < dst.height; ++y) {
-        std::fill(acc.begin(), acc.end(), 0.0f);
+        std::fill(sum.begin(), sum.end(), 0.0f);
         const float* w = &py.weights[static_cast<size_t>(y) * taps];
         for (int32_t t = 0; t < taps; ++t) {
             if (w[t] == 0.0f) continue;
-            hpass(py.start[static_cast<size_t>(y)] + t, tmp.data());
-            for (size_t k = 0; k < n; ++k)
-                acc[k] += w[t] * tmp[k];
+            k.widen(src.row(py.start[static_cast<size_t>(y)] + t), n, tmp.data());
+            for (size_t i = 0; i < n; ++i)
+                sum[i] += w[t] * tmp[i];
         }
-        const float* one = acc.data();
-        const float unit = 1.0f;
-        vertical(&one, &unit, 1, n, dst.row(y));
+        k.horizontalRound(sum.data(), px.start.data(), px.weights.data(), px.taps, dst.width,
+                          dst.row(y));
     }
+}
+
+// Source rows that some destination window reads.
+int64_t rowsRead(const AxisPlan& py) noexcept {
+    int64_t count = 0, next = 0; // rows below `next` are counted
+    for (const int32_t s : py.start) {
+        const int64_t lo = std::max<int64_t>(s, next), hi = int64_t{s} + py.taps;
+        if (hi > lo) count += hi - lo;
+        next = std::max(next, hi);
+    }
+    return count;
+}
+
+// Rough cost of each order, in vector operations: a horizontal tap of a pixel costs about
+// as much as eight vertical taps of single values.
+bool columnsFirstIsCheaper(const ConstImageView& src, const ImageView& dst, const AxisPlan& px,
+                           const AxisPlan& py, int32_t channels) noexcept {
+    const double c = channels, tx = px.taps, ty = py.taps;
+    const double rowsFirst = static_cast<double>(rowsRead(py)) * dst.width * tx * 1.5 +
+                             static_cast<double>(dst.height) * dst.width * c * ty * 0.19;
+    const double colsFirst = static_cast<double>(rowsRead(py)) * src.width * c * 0.1 +
+                             static_cast<double>(dst.height) * src.width * c * ty * 0.19 +
+                             static_cast<double>(dst.height) * dst.width * tx * 1.2;
+    return colsFirst < rowsFirst;
 }
 
 bool validPair(const ConstImageView& src, const ImageView& dst) noexcept {
@@ -474,25 +647,17 @@ bool resampleSeparable(const ConstImageView& src, const ImageView& dst, Planner 
         AxisPlan px, py;
         planner(px, src.width, dst.width);
         planner(py, src.height, dst.height);
-        switch (src.bytesPerPixel) {
-        case 1:
-            resampleWithPlans(src, dst, px, py, 1, horizontal8x1, vertical8);
-            break;
-        case 2:
-            resampleWithPlans(src, dst, px, py, 1, horizontal16x1, vertical16);
-            break;
-        case 3:
-            resampleWithPlans(src, dst, px, py, 3, horizontal8x3, vertical8);
-            break;
-        case 4:
-            resampleWithPlans(src, dst, px, py, 4, horizontal8x4, vertical8);
-            break;
-        case 8:
-            resampleWithPlans(src, dst, px, py, 4, horizontal16x4, vertical16);
-            break;
-        default:
-            return false;
-        }
+        const Kernels* k = kernelsFor(src.bytesPerPixel);
+        if (!k) return false;
+        // Rows first keeps a ring of destination-width rows; too tall a window goes columns
+        // first, which can stream.
+        const bool ringFits = static_cast<size_t>(py.taps) * static_cast<size_t>(dst.width) *
+                                  static_cast<size_t>(k->channels) * sizeof(float) <=
+                              kRingLimitBytes;
+        if (!ringFits || columnsFirstIsCheaper(src, dst, px, py, k->channels))
+            resampleColumnsFirst(src, dst, px, py, *k);
+        else
+            resampleRowsFirst(src, dst, px, py, *k);
         return true;
     } catch (...) {
         return false; // working memory could not be had; nothing was written
