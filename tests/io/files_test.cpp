@@ -303,6 +303,10 @@ TEST_F(Files, TransferImageGettersAndDelete) {
          {tmp.path("junk.png"), tmp.path("missing"), tmp.dir(), std::string()})
         EXPECT_EQ(CVX_ReadFromFile(p.c_str()), 0);
     EXPECT_EQ(CVX_ReadFromFile(nullptr), 0);
+    // A FIFO without a writer must not block the read.
+    ASSERT_EQ(mkfifo(tmp.path("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(CVX_ReadFromFile(tmp.path("fifo").c_str()), 0);
+    EXPECT_EQ(CVX_GetDPIFromFile(tmp.path("fifo").c_str()), 72);
     Bytes again(140);
     CVX_GetNewRGBA32(again.data());
     EXPECT_EQ(again, rgba);

@@ -239,6 +239,8 @@ TEST_F(Malformed, ImpossibleFieldsFail) {
              b[1] = 1;
              return b;
          }()},
+        {"tga unused colour map of 0-bit entries",
+         {0, 1, 10, 0, 0, 0x33, 0, 0, 0x44, 0xF7, 0x55, 0, 0x19, 0, 7, 0x40, 0x20, 0x2A, 0x13}},
         {"psd 30000 x 30000", psd(3, 30000, 30000, 8, 3, pixels)},
         {"psd depth 7", psd(3, 2, 2, 7, 3, pixels)},
         {"psd no channels", psd(0, 2, 2, 8, 3, pixels)},

@@ -104,7 +104,8 @@ FileFormat guessFileType(ByteSpan b) noexcept {
 bool ImageSource::openFile(const char* path) noexcept {
     close();
     if (!path || !*path) return false;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // Non-blocking so that a FIFO or device cannot stall the open; only regular files are read.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&

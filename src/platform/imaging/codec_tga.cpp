@@ -73,7 +73,10 @@ bool readTGA(ByteSpan b, const ReadLimits& limits, RGBASink& sink) noexcept {
         fmt.depth = depth;
         fmt.alpha = (descriptor & 15) != 0;
         std::vector<uint32_t> map;
-        if (mapType == 1) {
+        const bool mapBitsValid = mapBits == 15 || mapBits == 16 || mapBits == 24 || mapBits == 32;
+        if (mapType == 1 && (fmt.type != 1 || !mapBitsValid)) {
+            r.skip(std::size_t(mapLength) * ((mapBits + 7) / 8)); // a map the pixels do not use
+        } else if (mapType == 1) {
             const int entryBytes = (mapBits + 7) / 8;
             map.resize(mapLength);
             for (uint32_t i = 0; i < mapLength; ++i) {
