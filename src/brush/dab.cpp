@@ -14,7 +14,6 @@ namespace cvx::brush {
 namespace {
 
 bool g_generalOnly = false;
-constexpr int64_t kPrefetchRows = 4;
 
 BrushState& B() noexcept {
     return state().brush;
@@ -290,38 +289,14 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
         pd.blobLocked = b.blobLocked != 0;
         pd.useLevel = !erase && b.alphaLevel > 0;
         pd.level = alphaLevel;
-        const std::size_t rowBytes =
-            static_cast<std::size_t>(std::max<int64_t>(box.right - box.left, 0)) * 8;
-        // Rows of a large picture lie pages apart: ask for rows' pixels a few rows early.
-        // Rows of a large picture lie pages apart: ask for the pixels and selection weights
-        // of later rows early (weights further ahead, they gate the coverage pass).
-        auto prefetchPixels = [&](int64_t y) {
-            if (y >= box.bottom) return;
-            const char* p = reinterpret_cast<const char*>(dst.pixels +
-                                                          static_cast<std::size_t>(y) * dst.stride +
-                                                          static_cast<std::size_t>(box.left) * 4);
-            for (std::size_t off = 0; off < rowBytes; off += 64)
-                __builtin_prefetch(p + off, 1);
-        };
-        auto prefetchWeights = [&](int64_t y) {
-            if (!selection || y >= box.bottom) return;
-            const char* m = reinterpret_cast<const char*>(
-                selection + static_cast<std::size_t>(y) * pw + static_cast<std::size_t>(box.left));
-            for (std::size_t off = 0; off < rowBytes / 4; off += 64)
-                __builtin_prefetch(m + off);
-        };
-        for (int64_t y = box.top; y < box.top + kPrefetchRows; ++y)
-            prefetchPixels(y);
-        for (int64_t y = box.top; y < box.top + 2 * kPrefetchRows; ++y)
-            prefetchWeights(y);
+        PlainRow block[kPlainBlockRows];
+        int32_t filled = 0;
         for (int64_t yy = box.top, j = box.j0; yy < box.bottom; ++yy, ++j) {
-            prefetchPixels(yy + kPrefetchRows);
-            prefetchWeights(yy + 2 * kPrefetchRows);
             const std::size_t srcRow =
                 static_cast<std::size_t>(b.scaleTable[static_cast<std::size_t>(j)]);
             const std::size_t at =
                 static_cast<std::size_t>(yy) * pw + static_cast<std::size_t>(box.left);
-            PlainRow row;
+            PlainRow& row = block[filled++];
             row.mask = dabMask + srcRow * w;
             row.grit = grit ? grit + srcRow * w : nullptr;
             row.cols = identity ? nullptr : b.scaleTable.data() + box.k0;
@@ -331,7 +306,10 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
             row.dst = dst.pixels + static_cast<std::size_t>(yy) * dst.stride +
                       static_cast<std::size_t>(box.left) * 4;
             row.count = static_cast<int32_t>(box.right - box.left);
-            paintPlainRow(row, pd);
+            if (filled == kPlainBlockRows || yy + 1 == box.bottom) {
+                paintPlainRows(block, filled, pd);
+                filled = 0;
+            }
         }
         b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
         return;

@@ -99,12 +99,19 @@ __attribute__((target("avx2"))) void blendRowAvx2(uint16_t* d, const uint32_t* c
     const __m256i level = _mm256_set1_epi16(static_cast<short>(k.level));
     const __m256i writeColour = k.writeColour ? colourLanes : zero;
     const __m256i writeAlpha = k.writeAlpha ? alphaLanes : zero;
+    // Stores need no masking: every channel written, the alpha without level or blob lock.
+    const bool plainStore = k.writeColour && k.writeAlpha && !k.useLevel && !k.blobLocked;
 
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
         const uint32_t* u4 = cover + i;
         if ((u4[0] | u4[1] | u4[2] | u4[3]) == 0) continue;
         uint16_t* px = d + static_cast<std::size_t>(i) * 4;
+        if (plainStore && (u4[0] & u4[1] & u4[2] & u4[3]) == 65535) {
+            // Full coverage everywhere: the paint itself.
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(px), c);
+            continue;
+        }
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
         const __m128i u16 = _mm_packus_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u4)),
                                              _mm_setzero_si128());
@@ -149,30 +156,53 @@ void blendRow(uint16_t* d, const uint32_t* cover, int32_t n, const PlainDab& k) 
         blendRowPortable(d, cover, n, k);
 }
 
+// Advances a row by `n` pixels.
+void skipPixels(PlainRow& r, int32_t n) noexcept {
+    r.count -= n;
+    r.dst += static_cast<std::size_t>(n) * 4;
+    if (r.cols) r.cols += n;
+    r.k0 += n;
+    if (r.texture) r.texture += n;
+    if (r.selection) r.selection += n;
+}
+
+// A block of rows. Narrow rows take their coverage first, all of them, so that the reads of
+// the selection weights and of the pixels (prefetched here) of the whole block are under way
+// together; wide rows go in chunks of kChunk pixels.
 template <bool kGrit, bool kIdentity, bool kTexture, bool kSelection>
 __attribute__((target_clones("avx2", "default"))) void
-plainRowKernel(const PlainRow& row, const PlainDab& dab) noexcept {
+plainRowsKernel(const PlainRow* rows, int32_t count, const PlainDab& dab) noexcept {
     constexpr int32_t kChunk = 256;
+    if (count <= kPlainBlockRows && rows[0].count <= kChunk) {
+        uint32_t cover[kPlainBlockRows][kChunk];
+        const std::size_t bytes = static_cast<std::size_t>(rows[0].count) * 8;
+        for (int32_t j = 0; j < count; ++j) {
+            rowCoverage<kGrit, kIdentity, kTexture, kSelection>(rows[j], dab, cover[j]);
+            const char* p = reinterpret_cast<const char*>(rows[j].dst);
+            for (std::size_t off = 0; off < bytes; off += 64)
+                __builtin_prefetch(p + off, 1);
+        }
+        for (int32_t j = 0; j < count; ++j)
+            blendRow(rows[j].dst, cover[j], rows[j].count, dab);
+        return;
+    }
     uint32_t cover[kChunk];
-    PlainRow r = row;
-    while (r.count > 0) {
-        PlainRow part = r;
-        part.count = r.count < kChunk ? r.count : kChunk;
-        rowCoverage<kGrit, kIdentity, kTexture, kSelection>(part, dab, cover);
-        blendRow(part.dst, cover, part.count, dab);
-        r.count -= part.count;
-        r.dst += static_cast<std::size_t>(part.count) * 4;
-        if (r.cols) r.cols += part.count;
-        r.k0 += part.count;
-        if (r.texture) r.texture += part.count;
-        if (r.selection) r.selection += part.count;
+    for (int32_t j = 0; j < count; ++j) {
+        PlainRow r = rows[j];
+        while (r.count > 0) {
+            PlainRow part = r;
+            part.count = r.count < kChunk ? r.count : kChunk;
+            rowCoverage<kGrit, kIdentity, kTexture, kSelection>(part, dab, cover);
+            blendRow(part.dst, cover, part.count, dab);
+            skipPixels(r, part.count);
+        }
     }
 }
 
-using Kernel = void (*)(const PlainRow&, const PlainDab&) noexcept;
+using Kernel = void (*)(const PlainRow*, int32_t, const PlainDab&) noexcept;
 
 template <int kBits> constexpr Kernel kernelFor() {
-    return plainRowKernel<(kBits & 1) != 0, (kBits & 2) != 0, (kBits & 4) != 0, (kBits & 8) != 0>;
+    return plainRowsKernel<(kBits & 1) != 0, (kBits & 2) != 0, (kBits & 4) != 0, (kBits & 8) != 0>;
 }
 
 constexpr Kernel kKernels[16] = {
@@ -188,10 +218,12 @@ void usePortableRowsOnly(bool on) noexcept {
     g_portableOnly = on;
 }
 
-void paintPlainRow(const PlainRow& row, const PlainDab& dab) noexcept {
+void paintPlainRows(const PlainRow* rows, int32_t count, const PlainDab& dab) noexcept {
+    if (count <= 0 || rows[0].count <= 0) return;
+    const PlainRow& row = rows[0];
     const int bits =
         (row.grit ? 1 : 0) | (row.cols ? 0 : 2) | (row.texture ? 4 : 0) | (row.selection ? 8 : 0);
-    kKernels[bits](row, dab);
+    kKernels[bits](rows, count, dab);
 }
 
 } // namespace cvx::brush

@@ -31,7 +31,9 @@ struct PlainDab {
     uint32_t level;
 };
 
-void paintPlainRow(const PlainRow& row, const PlainDab& dab) noexcept;
+// Paints up to kPlainBlockRows rows of one dab (same columns, same planes present).
+inline constexpr int32_t kPlainBlockRows = 16;
+void paintPlainRows(const PlainRow* rows, int32_t count, const PlainDab& dab) noexcept;
 
 // For tests: the portable kernel even where the processor offers a faster one.
 void usePortableRowsOnly(bool on) noexcept;

@@ -282,6 +282,12 @@ TEST_F(DabTest, DabsFarOutsidePaintNothing) {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
             EXPECT_EQ(pixel(1, x, y), (Px{1, 2, 3, 4}));
+
+    // Left of the picture but level with it: each of the five rows still takes its draw.
+    CVX_SetPixColorVary(10);
+    CVX_SetRandomSeed(1);
+    CVX_DrawDabGrit(-10, 3);
+    EXPECT_EQ(brush::drawRandom(), 15724); // the sixth draw of seed 1
 }
 
 TEST_F(DabTest, RotationSamplesTheMaskTurned) {
