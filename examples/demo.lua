@@ -45,6 +45,54 @@ for y = 0, h - 1 do
   end
 end
 call("LoadRGBA32Layer", px, w * 4, 3, w, h, 0)
+
+-- Brush strokes over the gradient, one row each: soft normal, gritty colour-varied,
+-- multiply, four colour banks, luminance variation, eraser, and a dab drawn at a third of
+-- its mask size. Dabs go into layer 3 (no paint layer).
+call("SetRandomSeed", 7)
+call("SetAlpha", 100)
+call("SetDensity", 256)
+local function tool(softness, gritSize, colorVary, gritLength)
+  call("SetTool", 1.0, gritSize, 110, 190, softness, colorVary, gritLength, 0, 0, 0, 0, 0, 0,
+       nil, nil, 0)
+end
+local function stroke(y, spacing, before)
+  for x = 40, w - 40, spacing do
+    if before then before() end
+    cvx.DrawDabGrit(x, y + math.floor(12 * math.sin(x / 40)))
+    cvx.DecDrawingLength()
+  end
+end
+call("SetSize", 36)
+call("SetColor", 250, 250, 240)
+tool(200, 0, 0, 0)
+stroke(40, 6)
+call("SetColor", 200, 70, 30)
+tool(90, 3, 60, 6)
+call("SetDensity", 200)
+stroke(100, 10)
+call("SetDensity", 256)
+call("SetColor", 0, 130, 255)
+tool(160, 0, 0, 0)
+call("SetMixMode", 33, 255)
+stroke(160, 8)
+call("SetColorBanks", 30, 20, 90, 220, 60, 60, 250, 200, 40, 255, 255, 255)
+call("SetColor", 180, 180, 180)
+tool(120, 0, 0, 0)
+call("SetMixMode", 251, 255)
+stroke(240, 8)
+call("SetColor", 120, 200, 90)
+tool(180, 0, 0, 0)
+call("SetPixLumVary", 120)
+stroke(320, 8)
+call("SetPixLumVary", 0)
+tool(128, 0, 0, 0)
+stroke(380, 8, function() cvx.SetEraseModeOn() end)
+call("SetSize", 60)
+call("SetScaleSize", 20)
+call("SetColor", 255, 230, 0)
+tool(140, 0, 0, 0)
+stroke(440, 6)
 local shot = cvx.buffer(w * h * 4)
 call("GetRGBA32", shot, w * 4)
 assert(call("WriteToFileRGBA32", shot, w, h, "out/demo.png", ".png", 96) == 1, "write out/demo.png")

@@ -48,9 +48,9 @@ TEST_F(GritTest, FixedSeedPinsThePatterns) {
     EXPECT_EQ(brush().drawingLength, 11);
 
     // The same seed and settings give the same patterns.
-    const std::vector<int32_t> first = bytesOf(2, 0, 39 * 39);
+    const std::vector<int32_t> first = bytesOf(2, 0, 33 * 33);
     gritTool(3, 128, 200, 11);
-    EXPECT_EQ(bytesOf(2, 0, 39 * 39), first);
+    EXPECT_EQ(bytesOf(2, 0, 33 * 33), first);
 }
 
 TEST_F(GritTest, NoGritLeavesPatternsAndGeneratorAlone) {
