@@ -162,6 +162,14 @@ int32_t createLayer(int32_t layer, int32_t width, int32_t height) {
     return 1;
 }
 
+void replaceLayerPixels(LayerRecord& layer, Buffer<uint16_t>&& block, int32_t width,
+                        int32_t height) noexcept {
+    layer.pixels = std::move(block);
+    layer.width = width;
+    layer.height = height;
+    layer.stride = width * 4;
+}
+
 void deleteLayer(int32_t layer) noexcept {
     if (!validSlot(layer)) return;
     S().layers.slots[layer].pixels.reset();

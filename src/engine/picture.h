@@ -48,6 +48,11 @@ LayerRecord* paintLayer() noexcept;           // paint layer, only if it holds p
 bool isPictureSized(const LayerRecord& layer) noexcept;
 bool pictureExists() noexcept;
 
+// Gives a layer a new pixel block of width x height (already filled by the caller); the old
+// block is freed only now, so callers allocate first and lose nothing on failure.
+void replaceLayerPixels(LayerRecord& layer, Buffer<uint16_t>&& block, int32_t width,
+                        int32_t height) noexcept;
+
 // Fills `pixels` RGBA64 pixels with transparent white (65535, 65535, 65535, 0).
 void fillTransparentWhite(uint16_t* pixels, std::size_t count) noexcept;
 

@@ -1,6 +1,7 @@
 #include "imageops/transforms.h"
 
 #include <cstring>
+#include <utility>
 
 #include "api/last_error.h"
 #include "engine/alloc.h"
@@ -83,10 +84,7 @@ void transformLayers(int32_t resultW, int32_t resultH, Op op, const char* failur
             continue;
         }
         rgba32ToRgba64(dst.data(), block.data(), area(resultW, resultH));
-        l->pixels.swap(block);
-        l->width = resultW;
-        l->height = resultH;
-        l->stride = resultW * 4;
+        replaceLayerPixels(*l, std::move(block), resultW, resultH);
     }
 }
 

@@ -60,7 +60,9 @@ TEST_F(WorkBuffers, SourceBuffersHoldTheCurrentLayersHighBytes) {
         for (int x = 0; x < kW; ++x)
             for (int c = 0; c < 4; ++c) {
                 EXPECT_EQ(s32.row(y)[x * 4 + c], patternByte(2, x, y, c));
-                if (c < 3) EXPECT_EQ(s24.row(y)[x * 3 + c], patternByte(2, x, y, c));
+                if (c < 3) {
+                    EXPECT_EQ(s24.row(y)[x * 3 + c], patternByte(2, x, y, c));
+                }
             }
 }
 

@@ -591,3 +591,69 @@ TEST_F(Files, EmptyMetafileRendersAsTheBrushColour) {
 }
 
 } // namespace
+
+namespace {
+
+// A 2 x 2 24-bit DIB: top row (10, 20, 30) (40, 50, 60), bottom row (70, 80, 90) (100, 110, 120).
+Bytes dib2x2() {
+    Builder b;
+    b.u32(40).u32(2).u32(2).u16(1).u16(24).u32(0).u32(16).u32(0).u32(0).u32(0).u32(0);
+    b.bytes({90, 80, 70, 120, 110, 100, 0, 0, 30, 20, 10, 60, 50, 40, 0, 0});
+    return b.b;
+}
+
+Bytes emfWith(const Bytes& record) {
+    Builder b;
+    b.u32(1).u32(88).u32(0).u32(0).u32(3).u32(2).u32(0).u32(0).u32(0).u32(0);
+    b.u32(0x464D4520).u32(0x10000).u32(uint32_t(88 + record.size() + 20)).u32(3).u16(1).u16(0);
+    for (int i = 0; i < 7; ++i)
+        b.u32(0);
+    return b.bytes(record).u32(14).u32(20).u32(0).u32(16).u32(20).b;
+}
+
+TEST_F(Files, EveryBitmapRecordKindIsDrawn) {
+    const Bytes dib = dib2x2();
+    Builder setBits; // set-DIB-bits-to-device at (1, 1)
+    setBits.u32(80).u32(76 + 56).u32(0).u32(0).u32(3).u32(2);
+    setBits.u32(1).u32(1).u32(0).u32(0).u32(2).u32(2).u32(76).u32(40).u32(116).u32(16);
+    setBits.u32(0).u32(0).u32(2).bytes(dib);
+    Builder bitBlt; // bit-blit of a 2 x 2 bitmap to (1, 1)
+    bitBlt.u32(76).u32(100 + 56).u32(0).u32(0).u32(3).u32(2);
+    bitBlt.u32(1).u32(1).u32(2).u32(2).u32(0x00CC0020).u32(0).u32(0);
+    for (int i = 0; i < 6; ++i)
+        bitBlt.u32(0); // source transform
+    bitBlt.u32(0).u32(0).u32(100).u32(40).u32(140).u32(16).bytes(dib);
+    Builder wmf; // window 4 x 3, then a DIB bit-blit to (1, 1)
+    wmf.u16(1).u16(9).u16(0x0300).u32(9 + 5 + 39 + 3).u16(0).u32(39).u16(0);
+    wmf.u32(5).u16(0x020C).u16(3).u16(4);
+    wmf.u32(39).u16(0x0940).u32(0x00CC0020).u16(0).u16(0).u16(2).u16(2).u16(1).u16(1).bytes(dib);
+    wmf.u32(3).u16(0);
+
+    CVX_SetColor(1, 2, 3);
+    const struct {
+        const char* name;
+        Bytes file;
+    } kCases[] = {
+        {"set.emf", emfWith(setBits.b)}, {"blt.emf", emfWith(bitBlt.b)}, {"blt.wmf", wmf.b}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(tmp.path(c.name), c.file);
+        int w = 0, h = 0;
+        const Bytes px = readTransfer(tmp.path(c.name), w, h);
+        ASSERT_EQ(w, 4);
+        ASSERT_EQ(h, 3);
+        Bytes expected;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const bool in = x >= 1 && x <= 2 && y >= 1 && y <= 2;
+                const int k = in ? (y - 1) * 2 + (x - 1) : -1;
+                const uint8_t v[4][3] = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}};
+                for (int ch = 0; ch < 3; ++ch)
+                    expected.push_back(in ? v[k][ch] : uint8_t(ch + 1));
+                expected.push_back(255);
+            }
+        EXPECT_EQ(px, expected);
+    }
+}
+
+} // namespace

@@ -25,7 +25,8 @@ TEST_F(Foreign, FilesFromTheIndependentLibraryDecodeTheSame) {
         int tolerance;
     } kCases[] = {
         {"png_palette_trns", "a.png", 0}, {"png_grey_alpha", "b.png", 0},
-        {"png_16bit", "c.png", 0},        {"jpeg_progressive", "d.jpg", 2},
+        {"png_16bit", "c.png", 0},        {"png_1bit", "m.png", 0},
+        {"jpeg_grey", "n.jpg", 2},        {"jpeg_progressive", "d.jpg", 2},
         {"jpeg_cmyk", "e.jpg", 2},        {"tiff_lzw", "f.tif", 0},
         {"tiff_16bit", "g.tif", 0},       {"gif_transparent", "h.gif", 0},
         {"bmp_palette", "i.bmp", 0},      {"tga_rle_bottom", "j.tga", 0},
@@ -91,7 +92,7 @@ TEST_F(Foreign, TiledTIFF) {
     TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_DEFLATE);
     TIFFSetField(t, TIFFTAG_TILEWIDTH, tile);
     TIFFSetField(t, TIFFTAG_TILELENGTH, tile);
     Bytes buf(tile * tile * 4);

@@ -78,6 +78,14 @@ def make(kind, path):
         im = Image.new("RGB", (32, 32))
         im.putdata([(x * 8, y * 8, 128) for y in range(32) for x in range(32)])
         im.save(path, quality=90, progressive=True)
+    elif kind == "jpeg_grey":
+        im = Image.new("L", (24, 16))
+        im.putdata([(x * 10 + y * 3) & 255 for y in range(16) for x in range(24)])
+        im.save(path, quality=90)
+    elif kind == "png_1bit":
+        im = Image.new("1", (13, 5))
+        im.putdata([(x + y) % 3 == 0 for y in range(5) for x in range(13)])
+        im.save(path)
     elif kind == "jpeg_cmyk":
         im = Image.new("CMYK", (32, 16))
         im.putdata([(0, 0, 0, 0) if x < 16 else (0, 0, 0, 255) for y in range(16) for x in range(32)])

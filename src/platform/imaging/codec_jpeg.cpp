@@ -72,7 +72,7 @@ bool allocateInto(JpegReadContext* c, JDIMENSION w, JDIMENSION h) noexcept {
     return c->pixels != nullptr;
 }
 
-// CMYK (inverted when an Adobe marker says so) to RGB, alpha 255, in place.
+// CMYK (stored inverted when an APP14 marker says so) to RGB, alpha 255, in place.
 void cmykToRGBA(uint8_t* p, std::size_t pixels, bool inverted) noexcept {
     auto mul255 = [](int a, int b) {
         const int t = a * b + 128;

@@ -51,11 +51,167 @@ bool makeCanvas(Canvas& c, int32_t w, int32_t h, int64_t ownW, int64_t ownH, uin
     return true;
 }
 
+// One bitmap drawing: the packed header, the pixel bytes, the source rectangle in the bitmap
+// and the destination rectangle in metafile units.
+struct DibDraw {
+    ByteSpan info, bits;
+    int64_t xSrc = 0, ySrc = 0, cxSrc = 0, cySrc = 0;
+    int64_t xDest = 0, yDest = 0, cxDest = 0, cyDest = 0;
+};
+
+// A sub-span of a record at [off, off + len), or an empty span when it does not fit.
+ByteSpan within(ByteSpan rec, uint64_t off, uint64_t len) noexcept {
+    if (off > rec.size() || len > rec.size() - off) return {};
+    return rec.subspan(static_cast<std::size_t>(off), static_cast<std::size_t>(len));
+}
+
+// Enhanced-metafile records that carry a bitmap; offsets count from the record's start.
+bool emfStretchDIBits(ByteSpan rec, DibDraw& d) {
+    ByteReader f(rec, 24);
+    d.xDest = f.i32le();
+    d.yDest = f.i32le();
+    d.xSrc = f.i32le();
+    d.ySrc = f.i32le();
+    d.cxSrc = f.i32le();
+    d.cySrc = f.i32le();
+    const uint32_t offBmi = f.u32le(), cbBmi = f.u32le(), offBits = f.u32le(), cbBits = f.u32le();
+    f.skip(8); // colour usage, raster operation
+    d.cxDest = f.i32le();
+    d.cyDest = f.i32le();
+    d.info = within(rec, offBmi, cbBmi);
+    d.bits = within(rec, offBits, cbBits);
+    return f.ok();
+}
+bool emfSetDIBitsToDevice(ByteSpan rec, DibDraw& d) {
+    ByteReader f(rec, 24);
+    d.xDest = f.i32le();
+    d.yDest = f.i32le();
+    d.xSrc = f.i32le();
+    d.ySrc = f.i32le();
+    d.cxSrc = d.cxDest = f.i32le();
+    d.cySrc = d.cyDest = f.i32le();
+    const uint32_t offBmi = f.u32le(), cbBmi = f.u32le(), offBits = f.u32le(), cbBits = f.u32le();
+    d.info = within(rec, offBmi, cbBmi);
+    d.bits = within(rec, offBits, cbBits);
+    return f.ok();
+}
+bool emfBitBlt(ByteSpan rec, DibDraw& d, bool stretch) {
+    ByteReader f(rec, 24);
+    d.xDest = f.i32le();
+    d.yDest = f.i32le();
+    d.cxDest = f.i32le();
+    d.cyDest = f.i32le();
+    f.skip(4); // raster operation
+    d.xSrc = f.i32le();
+    d.ySrc = f.i32le();
+    f.skip(24 + 4 + 4); // source transform, background colour, colour usage
+    const uint32_t offBmi = f.u32le(), cbBmi = f.u32le(), offBits = f.u32le(), cbBits = f.u32le();
+    d.cxSrc = d.cxDest;
+    d.cySrc = d.cyDest;
+    if (stretch) {
+        d.cxSrc = f.i32le();
+        d.cySrc = f.i32le();
+    }
+    d.info = within(rec, offBmi, cbBmi);
+    d.bits = within(rec, offBits, cbBits);
+    return f.ok() && cbBmi != 0; // without a bitmap the record only fills a pattern
+}
+bool emfBitBltPlain(ByteSpan rec, DibDraw& d) {
+    return emfBitBlt(rec, d, false);
+}
+bool emfStretchBlt(ByteSpan rec, DibDraw& d) {
+    return emfBitBlt(rec, d, true);
+}
+
+struct EmfDibRecord {
+    uint32_t type;
+    uint32_t minSize;
+    bool (*parse)(ByteSpan, DibDraw&);
+};
+constexpr EmfDibRecord kEmfDibRecords[] = {
+    {76, 100, emfBitBltPlain},
+    {77, 108, emfStretchBlt},
+    {80, 76, emfSetDIBitsToDevice},
+    {kEmrStretchDIBits, 80, emfStretchDIBits},
+};
+
+// Windows-metafile records that carry a bitmap: 16-bit parameters after the 6-byte record
+// header, then the packed bitmap.
+void wmfBitmap(ByteSpan rec, ByteReader& f, DibDraw& d) {
+    d.info = within(rec, f.pos(), rec.size() - f.pos());
+    d.bits = dibPixels(d.info);
+}
+bool wmfStretchDIB(ByteSpan rec, DibDraw& d) {
+    ByteReader f(rec, 6);
+    f.skip(4 + 2); // raster operation, colour usage
+    d.cySrc = f.i16le();
+    d.cxSrc = f.i16le();
+    d.ySrc = f.i16le();
+    d.xSrc = f.i16le();
+    d.cyDest = f.i16le();
+    d.cxDest = f.i16le();
+    d.yDest = f.i16le();
+    d.xDest = f.i16le();
+    wmfBitmap(rec, f, d);
+    return f.ok();
+}
+bool wmfDIBStretchBlt(ByteSpan rec, DibDraw& d) {
+    ByteReader f(rec, 6);
+    f.skip(4); // raster operation
+    d.cySrc = f.i16le();
+    d.cxSrc = f.i16le();
+    d.ySrc = f.i16le();
+    d.xSrc = f.i16le();
+    d.cyDest = f.i16le();
+    d.cxDest = f.i16le();
+    d.yDest = f.i16le();
+    d.xDest = f.i16le();
+    wmfBitmap(rec, f, d);
+    return f.ok();
+}
+bool wmfDIBBitBlt(ByteSpan rec, DibDraw& d) {
+    ByteReader f(rec, 6);
+    f.skip(4); // raster operation
+    d.ySrc = f.i16le();
+    d.xSrc = f.i16le();
+    d.cySrc = d.cyDest = f.i16le();
+    d.cxSrc = d.cxDest = f.i16le();
+    d.yDest = f.i16le();
+    d.xDest = f.i16le();
+    wmfBitmap(rec, f, d);
+    return f.ok();
+}
+bool wmfSetDIBToDev(ByteSpan rec, DibDraw& d) {
+    ByteReader f(rec, 6);
+    f.skip(2 + 2 + 2); // colour usage, scan count, start scan
+    d.ySrc = f.i16le();
+    d.xSrc = f.i16le();
+    d.cySrc = d.cyDest = f.i16le();
+    d.cxSrc = d.cxDest = f.i16le();
+    d.yDest = f.i16le();
+    d.xDest = f.i16le();
+    wmfBitmap(rec, f, d);
+    return f.ok();
+}
+
+struct WmfDibRecord {
+    uint16_t function;
+    bool (*parse)(ByteSpan, DibDraw&);
+};
+constexpr WmfDibRecord kWmfDibRecords[] = {
+    {0x0940, wmfDIBBitBlt},
+    {kMetaDIBStretchBlt, wmfDIBStretchBlt},
+    {0x0D33, wmfSetDIBToDev},
+    {kMetaStretchDIB, wmfStretchDIB},
+};
+
 // Draws the source rectangle of `dib` into the destination rectangle (metafile units).
 // `ySrc` counts from the bottom of a bottom-up bitmap, as the records store it.
-void drawDIB(Canvas& c, ByteSpan info, ByteSpan bits, int64_t xSrc, int64_t ySrc, int64_t cxSrc,
-             int64_t cySrc, int64_t xDest, int64_t yDest, int64_t cxDest, int64_t cyDest,
-             const ReadLimits& limits) noexcept {
+void drawDIB(Canvas& c, const DibDraw& d, const ReadLimits& limits) noexcept {
+    const ByteSpan info = d.info, bits = d.bits;
+    const int64_t xSrc = d.xSrc, ySrc = d.ySrc, cxSrc = d.cxSrc, cySrc = d.cySrc;
+    const int64_t xDest = d.xDest, yDest = d.yDest, cxDest = d.cxDest, cyDest = d.cyDest;
+    if (info.empty() || bits.empty()) return;
     if (cxSrc <= 0 || cySrc <= 0 || cxDest == 0 || cyDest == 0) return;
     OwnedImage dib = decodeDIB(info, bits, limits);
     if (dib.empty()) return;
@@ -97,12 +253,6 @@ void drawDIB(Canvas& c, ByteSpan info, ByteSpan bits, int64_t xSrc, int64_t ySrc
     }
 }
 
-// A sub-span of a record at [off, off + len), or an empty span when it does not fit.
-ByteSpan within(ByteSpan rec, uint64_t off, uint64_t len) noexcept {
-    if (off > rec.size() || len > rec.size() - off) return {};
-    return rec.subspan(static_cast<std::size_t>(off), static_cast<std::size_t>(len));
-}
-
 OwnedImage renderEMF(ByteSpan b, int32_t w, int32_t h, uint32_t background,
                      const ReadLimits& limits) {
     ByteReader r(b);
@@ -136,19 +286,10 @@ OwnedImage renderEMF(ByteSpan b, int32_t w, int32_t h, uint32_t background,
         if (!rec.ok() || size < 8 || size % 4 || size > b.size() - at) return {};
         const ByteSpan body = b.subspan(at, size);
         if (type == kEmrEOF) break;
-        if (type == kEmrStretchDIBits && size >= 80) {
-            ByteReader f(body, 24);
-            const int32_t xDest = f.i32le(), yDest = f.i32le(), xSrc = f.i32le(), ySrc = f.i32le();
-            const int32_t cxSrc = f.i32le(), cySrc = f.i32le();
-            const uint32_t offBmi = f.u32le(), cbBmi = f.u32le(), offBits = f.u32le(),
-                           cbBits = f.u32le();
-            f.u32le(); // colour usage
-            f.u32le(); // raster operation
-            const int32_t cxDest = f.i32le(), cyDest = f.i32le();
-            const ByteSpan info = within(body, offBmi, cbBmi), bits = within(body, offBits, cbBits);
-            if (f.ok() && !info.empty() && !bits.empty())
-                drawDIB(c, info, bits, xSrc, ySrc, cxSrc, cySrc, xDest, yDest, cxDest, cyDest,
-                        limits);
+        for (const EmfDibRecord& kind : kEmfDibRecords) {
+            DibDraw d;
+            if (kind.type == type && size >= kind.minSize && kind.parse(body, d))
+                drawDIB(c, d, limits);
         }
         at += size;
     }
@@ -230,17 +371,11 @@ OwnedImage renderWMF(ByteSpan b, int32_t w, int32_t h, uint32_t background,
         const uint16_t fn = rec.u16le();
         if (fn == kMetaEOF) break;
         const ByteSpan body = b.subspan(at, static_cast<std::size_t>(bytes));
-        if ((fn == kMetaStretchDIB && bytes >= 28) || (fn == kMetaDIBStretchBlt && bytes >= 26)) {
-            ByteReader f(body, 6);
-            f.u32le();                            // raster operation
-            if (fn == kMetaStretchDIB) f.u16le(); // colour usage
-            const int16_t srcH = f.i16le(), srcW = f.i16le(), ySrc = f.i16le(), xSrc = f.i16le();
-            const int16_t destH = f.i16le(), destW = f.i16le(), yDest = f.i16le(),
-                          xDest = f.i16le();
-            const ByteSpan dib = within(body, f.pos(), body.size() - f.pos());
-            if (f.ok() && !dib.empty())
-                drawDIB(c, dib, dibPixels(dib), xSrc, ySrc, srcW, srcH, xDest, yDest, destW, destH,
-                        limits);
+        for (const WmfDibRecord& kind : kWmfDibRecords) {
+            DibDraw d;
+            // Records of these kinds without a bitmap are (function >> 8) + 3 words long.
+            if (kind.function == fn && bytes > 2u * ((fn >> 8) + 3) && kind.parse(body, d))
+                drawDIB(c, d, limits);
         }
         at += static_cast<std::size_t>(bytes);
     }
