@@ -79,7 +79,9 @@ void setDensity(int32_t d) noexcept {
 
 void setAlpha(int32_t percent) noexcept {
     B().alpha = percent;
-    B().alphaScale = percent < 0 ? 0 : static_cast<int32_t>(static_cast<double>(percent) * 1.28);
+    // Negative strengths scale to nothing; very large ones stay within int32.
+    const double scaled = static_cast<double>(percent) * 1.28;
+    B().alphaScale = percent < 0 ? 0 : static_cast<int32_t>(std::min(scaled, 2147483647.0));
 }
 
 void setColorVary(int32_t v) noexcept {

@@ -59,8 +59,9 @@ TEST_F(SettingsTest, DensityAlphaAndFlags) {
         CVX_SetDensity(in);
         EXPECT_EQ(brush().density, out) << in;
     }
-    const std::pair<int32_t, int32_t> alpha[] = {{0, 0},     {33, 42}, {50, 64},      {100, 128},
-                                                 {150, 192}, {-5, 0},  {INT32_MIN, 0}};
+    const std::pair<int32_t, int32_t> alpha[] = {
+        {0, 0},     {33, 42}, {50, 64},       {100, 128},
+        {150, 192}, {-5, 0},  {INT32_MIN, 0}, {INT32_MAX, INT32_MAX}};
     for (auto [in, out] : alpha) {
         CVX_SetAlpha(in);
         EXPECT_EQ(brush().alpha, in);
