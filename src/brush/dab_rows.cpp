@@ -3,7 +3,14 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__x86_64__)
 #include <immintrin.h>
+#define CVX_DAB_AVX2 1
+#define CVX_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define CVX_DAB_AVX2 0
+#define CVX_CLONES
+#endif
 
 namespace cvx::brush {
 namespace {
@@ -64,6 +71,7 @@ void blendRowPortable(uint16_t* d, const uint32_t* cover, int32_t n, const Plain
         blendPixel(d + static_cast<std::size_t>(i) * 4, cover[i], k);
 }
 
+#if CVX_DAB_AVX2
 // (((a * b) >> 8) + ((c * d) >> 8)) >> 8 on 16-bit lanes, exactly: each product's shifted
 // value is rebuilt from the high and low halves of 16-bit multiplies. Valid while the exact
 // result fits 16 bits (every use below stays within 65535).
@@ -146,14 +154,16 @@ __attribute__((target("avx2"))) void blendRowAvx2(uint16_t* d, const uint32_t* c
     if (i < n) blendRowPortable(d + static_cast<std::size_t>(i) * 4, cover + i, n - i, k);
 }
 
+#endif
+
 bool g_portableOnly = false;
 
 void blendRow(uint16_t* d, const uint32_t* cover, int32_t n, const PlainDab& k) noexcept {
+#if CVX_DAB_AVX2
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && !g_portableOnly)
-        blendRowAvx2(d, cover, n, k);
-    else
-        blendRowPortable(d, cover, n, k);
+    if (avx2 && !g_portableOnly) return blendRowAvx2(d, cover, n, k);
+#endif
+    blendRowPortable(d, cover, n, k);
 }
 
 // Advances a row by `n` pixels.
@@ -170,8 +180,7 @@ void skipPixels(PlainRow& r, int32_t n) noexcept {
 // the selection weights and of the pixels (prefetched here) of the whole block are under way
 // together; wide rows go in chunks of kChunk pixels.
 template <bool kGrit, bool kIdentity, bool kTexture, bool kSelection>
-__attribute__((target_clones("avx2", "default"))) void
-plainRowsKernel(const PlainRow* rows, int32_t count, const PlainDab& dab) noexcept {
+CVX_CLONES void plainRowsKernel(const PlainRow* rows, int32_t count, const PlainDab& dab) noexcept {
     constexpr int32_t kChunk = 256;
     if (count <= kPlainBlockRows && rows[0].count <= kChunk) {
         uint32_t cover[kPlainBlockRows][kChunk];
