@@ -4,6 +4,7 @@
 
 #include "engine/compositing_fast.h"
 #include "engine/compositing_kernels.h"
+#include "engine/picture.h"
 #include "engine/state.h"
 
 namespace cvx {
@@ -67,8 +68,7 @@ void compositePicture(const uint16_t* src, uint16_t* dst, const uint16_t* mask, 
                       int32_t maskMode, uint32_t opacity, bool keepAlpha) noexcept {
     const PictureState& p = state().picture;
     if (p.width <= 0 || p.height <= 0) return;
-    compositePixels(src, dst, mask, mode, maskMode, opacity, keepAlpha,
-                    static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height));
+    compositePixels(src, dst, mask, mode, maskMode, opacity, keepAlpha, pictureArea());
 }
 
 namespace reference {

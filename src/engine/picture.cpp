@@ -38,7 +38,7 @@ void setSizeVariables(int32_t dabLimit, int32_t reserved) noexcept {
 void allocatePictureBuffers() {
     EngineState& s = S();
     const std::size_t limit = static_cast<std::size_t>(s.picture.dabLimit);
-    const std::size_t pixels = area(s.picture.width, s.picture.height);
+    const std::size_t pixels = pictureArea();
 
     // Brush work buffers and the blend buffer.
     for (auto& g : s.brush.grit)
@@ -233,11 +233,8 @@ int32_t createPaintLayer(int32_t percent, const char* blendName) noexcept {
     LayerRecord& pl = s.layers.paint;
     if (!pl.hasPixels()) {
         Buffer<uint16_t> block;
-        if (!block.allocateUninitialised(area(s.picture.width, s.picture.height) * 4)) return -1;
-        pl.pixels = std::move(block);
-        pl.width = s.picture.width;
-        pl.height = s.picture.height;
-        pl.stride = pl.width * 4;
+        if (!block.allocateUninitialised(pictureArea() * 4)) return -1;
+        replaceLayerPixels(pl, std::move(block), s.picture.width, s.picture.height);
         fillLayer(pl);
     }
     if (!blendName) blendName = "";
@@ -273,10 +270,20 @@ LayerRecord* currentLayer() noexcept {
     return (l && l->hasPixels()) ? l : nullptr;
 }
 
+std::size_t pictureArea() noexcept {
+    const PictureState& p = S().picture;
+    return area(p.width, p.height);
+}
+
 bool isPictureSized(const LayerRecord& layer) noexcept {
     const PictureState& p = S().picture;
     return layer.width == p.width && layer.height == p.height &&
-           layer.pixels.size() == area(p.width, p.height) * 4;
+           layer.pixels.size() == pictureArea() * 4;
+}
+
+LayerRecord* pictureLayerAt(int32_t layer) noexcept {
+    LayerRecord* l = layerAt(layer);
+    return (l && l->hasPixels() && isPictureSized(*l)) ? l : nullptr;
 }
 
 LayerRecord* currentPictureLayer() noexcept {

@@ -41,12 +41,15 @@ int32_t setViewSize(int32_t width, int32_t height) noexcept;
 uint16_t opacityFromPercent(int32_t percent) noexcept;
 
 // Accessors. Each yields nullptr where the caller must not go on.
-LayerRecord* layerAt(int32_t layer) noexcept; // record of a slot 0..63
-LayerRecord* currentLayer() noexcept;         // current layer, only if it holds pixels
-LayerRecord* currentPictureLayer() noexcept;  // same, and only if it is picture-sized
-LayerRecord* paintLayer() noexcept;           // paint layer, only if it holds pixels
+LayerRecord* layerAt(int32_t layer) noexcept;        // record of a slot 0..63
+LayerRecord* pictureLayerAt(int32_t layer) noexcept; // same, only if it holds picture-sized pixels
+LayerRecord* currentLayer() noexcept;                // current layer, only if it holds pixels
+LayerRecord* currentPictureLayer() noexcept;         // same, and only if it is picture-sized
+LayerRecord* paintLayer() noexcept;                  // paint layer, only if it holds pixels
 bool isPictureSized(const LayerRecord& layer) noexcept;
 bool pictureExists() noexcept;
+// Picture width x height, in size_t so that no product overflows.
+std::size_t pictureArea() noexcept;
 
 // Gives a layer a new pixel block of width x height (already filled by the caller); the old
 // block is freed only now, so callers allocate first and lose nothing on failure.

@@ -16,10 +16,6 @@ const PictureState& P() noexcept {
     return state().picture;
 }
 
-std::size_t pictureArea() noexcept {
-    return static_cast<std::size_t>(P().width) * static_cast<std::size_t>(P().height);
-}
-
 // Row `i` of a host buffer with a signed stride.
 template <class T> T* rowAt(T* buffer, int32_t stride, int64_t i) noexcept {
     return buffer + static_cast<std::ptrdiff_t>(i * stride);
@@ -29,13 +25,6 @@ template <class T> T* rowAt(T* buffer, int32_t stride, int64_t i) noexcept {
 LayerRecord* layerWithPixels(int32_t layer) noexcept {
     LayerRecord* l = layerAt(layer);
     return (l && l->hasPixels()) ? l : nullptr;
-}
-
-// A slot that holds picture-sized pixels, or nullptr: functions that address the layer
-// with the picture's width, height and stride refuse every other layer.
-LayerRecord* pictureLayer(int32_t layer) noexcept {
-    LayerRecord* l = layerWithPixels(layer);
-    return (l && isPictureSized(*l)) ? l : nullptr;
 }
 
 bool textureUsable() noexcept {
@@ -205,7 +194,7 @@ void loadBGR24(const uint8_t* buffer, int32_t stride, int32_t width, int32_t hei
 }
 
 int32_t setRGBA64Layer(const uint8_t* buffer, int32_t stride, int32_t layer) noexcept {
-    LayerRecord* l = pictureLayer(layer);
+    LayerRecord* l = pictureLayerAt(layer);
     if (!l || !buffer) return 0;
     const std::size_t rowBytes = static_cast<std::size_t>(P().width) * 8;
     for (int32_t y = 0; y < P().height; ++y)
@@ -215,13 +204,13 @@ int32_t setRGBA64Layer(const uint8_t* buffer, int32_t stride, int32_t layer) noe
 }
 
 void setLayerData(const uint8_t* buffer, int32_t layer) noexcept {
-    LayerRecord* l = pictureLayer(layer);
+    LayerRecord* l = pictureLayerAt(layer);
     if (!l || !buffer) return;
     std::memcpy(l->pixels.data(), buffer, pictureArea() * 8);
 }
 
 int32_t getRGBA32Layer(uint8_t* buffer, int32_t stride, int32_t layer) noexcept {
-    const LayerRecord* l = pictureLayer(layer);
+    const LayerRecord* l = pictureLayerAt(layer);
     if (!l || !buffer) return 0;
     narrowPicture(*l, buffer, stride);
     return P().height;
@@ -245,7 +234,7 @@ void getRGB24(uint8_t* buffer, int32_t stride) noexcept {
 }
 
 int32_t getRGBA64Layer(uint8_t* buffer, int32_t stride, int32_t layer) noexcept {
-    const LayerRecord* l = pictureLayer(layer);
+    const LayerRecord* l = pictureLayerAt(layer);
     if (!l || !buffer) return 0;
     const std::size_t rowBytes = static_cast<std::size_t>(P().width) * 8;
     for (int32_t y = 0; y < P().height; ++y)
@@ -255,13 +244,13 @@ int32_t getRGBA64Layer(uint8_t* buffer, int32_t stride, int32_t layer) noexcept 
 }
 
 void getLayerData(uint8_t* buffer, int32_t layer) noexcept {
-    const LayerRecord* l = pictureLayer(layer);
+    const LayerRecord* l = pictureLayerAt(layer);
     if (!l || !buffer) return;
     std::memcpy(buffer, l->pixels.data(), pictureArea() * 8);
 }
 
 int32_t getRGBA32LayerCompressed(uint8_t* data, int32_t capacity, int32_t layer) {
-    const LayerRecord* l = pictureLayer(layer);
+    const LayerRecord* l = pictureLayerAt(layer);
     if (!l || !data || capacity <= 0) return 0;
     Buffer<uint8_t> image;
     if (!image.allocateUninitialised(pictureArea() * 4)) throw std::bad_alloc();

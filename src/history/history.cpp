@@ -94,7 +94,7 @@ void emptyRegion() noexcept {
 // Back buffer and selection mask exist at the picture's size.
 bool pictureBuffersReady() noexcept {
     const EngineState& s = state();
-    const std::size_t n = area(s.picture.width, s.picture.height);
+    const std::size_t n = pictureArea();
     return s.history.backPixels.size() == n * 4 && s.history.backMask.size() == n &&
            s.selection.mask.size() == n && n > 0;
 }
@@ -155,8 +155,8 @@ bool applyEntry(UndoEntry& e) noexcept {
     const PictureState& p = state().picture;
     if (e.x0 < 0 || e.y0 < 0 || e.x1 >= p.width || e.y1 >= p.height || e.x0 > e.x1 || e.y0 > e.y1)
         return false;
-    LayerRecord* target = layerAt(e.layer);
-    if (!target || !target->hasPixels() || !isPictureSized(*target)) return false;
+    LayerRecord* target = pictureLayerAt(e.layer);
+    if (!target) return false;
     if (p.current != target || p.currentNumber != e.layer) setLayer(e.layer);
     if (currentPictureLayer() != target) return false;
 

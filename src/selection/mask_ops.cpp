@@ -13,11 +13,6 @@
 namespace cvx::selection {
 namespace {
 
-std::size_t pictureArea() noexcept {
-    const PictureState& p = state().picture;
-    return static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
-}
-
 // The mask when a picture holds one of its size, else nullptr.
 uint16_t* pictureMask() noexcept {
     Buffer<uint16_t>& m = state().selection.mask;
