@@ -71,7 +71,6 @@ void releasePictureBuffers() noexcept {
     s.history.backMask.reset();
     hooks::releaseHistoryEntries();
     s.brushResources.blendBuffer.reset();
-    s.history.memoryInUse = 0;
     s.layers.paint.pixels.reset();
     s.brush.dabMask.reset();
     for (auto& g : s.brush.grit)
