@@ -66,8 +66,8 @@ constexpr auto kLayerFns = makeLayerTable(std::make_index_sequence<blend::kModeC
 // Composites one layer's pixels over the running colour.
 void compositeLayer(const LayerRecord& l, const uint16_t* mask, bool opaqueTex3, const Segment& s,
                     int64_t width, Running& run) noexcept {
-    const int32_t mode = (l.blendMode >= 0 && l.blendMode < blend::kModeCount) ? l.blendMode : 0;
-    const uint32_t k = l.opacity > 256 ? 256 : l.opacity;
+    const int32_t mode = blend::normalisedMode(l.blendMode);
+    const uint32_t k = blend::clampedOpacity(l.opacity);
     if (mode == 0 && !mask && s.step == 1) {
         fast::normalOverOpaque(l.pixels.data() + pixelIndex(s, 0, width) * 4, k, run.c,
                                static_cast<std::size_t>(s.count));
@@ -130,8 +130,7 @@ Plan makePlan() noexcept {
     const LayerRecord* paint = paintLayer();
     bool paintPending = paint && isPictureSized(*paint);
     auto add = [&](const LayerRecord& l, const uint16_t* mask, bool current) {
-        const bool covers =
-            (l.blendMode <= 0 || l.blendMode >= blend::kModeCount) && !mask && l.opacity >= 256;
+        const bool covers = blend::normalisedMode(l.blendMode) == 0 && !mask && l.opacity >= 256;
         plan.steps[plan.count++] = Step{&l, mask, current, covers};
     };
     for (int32_t i = 1; i <= pic.topLayer && i < kLayerSlots; ++i) {
