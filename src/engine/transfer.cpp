@@ -48,6 +48,32 @@ inline uint32_t textureWeight(uint32_t t) noexcept {
     return 2 * t >= 255 ? 65535u : (2 * t * 65535u) >> 8;
 }
 
+// The planes the selection weight reads, looked up once for a whole pass: each is null
+// unless it exists at picture size (the mask only while it is enabled).
+struct WeightPlanes {
+    const uint8_t* texture = nullptr;
+    const uint16_t* mask = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+
+    uint32_t at(int32_t x, int32_t y) const noexcept {
+        if (x < 0 || y < 0 || x >= width || y >= height) return 65535;
+        const std::size_t i = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x);
+        uint32_t w = 65535;
+        if (texture) w = textureWeight(texture[i]);
+        if (mask) {
+            const uint32_t m = mask[i];
+            if (m < 65535) w = (m * w) >> 16;
+        }
+        return w;
+    }
+};
+
+WeightPlanes weightPlanes() noexcept {
+    return {textureUsable() ? state().brushResources.texture.data() : nullptr,
+            maskUsable() ? state().selection.mask.data() : nullptr, P().width, P().height};
+}
+
 // Loads `cols` x `rows` RGBA32 pixels into the layer, plain.
 void loadPlain(const uint8_t* buffer, int32_t stride, LayerRecord& l, int32_t cols,
                int32_t rows) noexcept {
@@ -73,11 +99,12 @@ void loadWeighted(const uint8_t* buffer, int32_t stride, LayerRecord& l, int32_t
     const bool lock = l.alphaLock != 0;
     cols = std::min(cols, P().width);
     rows = std::min(rows, P().height);
+    const WeightPlanes planes = weightPlanes();
     for (int32_t y = 0; y < rows; ++y) {
         const uint8_t* s = rowAt(buffer, stride, y);
         uint16_t* d = l.pixels.data() + static_cast<std::size_t>(y) * l.width * 4;
         for (int32_t x = 0; x < cols; ++x) {
-            const uint32_t w = selectionWeight(x, y);
+            const uint32_t w = planes.at(x, y);
             for (int c = 0; c < 3; ++c)
                 d[x * 4 + c] = weightedStore(s[x * 4 + c], d[x * 4 + c], w);
             if (!lock) d[x * 4 + 3] = weightedStore(s[x * 4 + 3], d[x * 4 + 3], w);
@@ -111,15 +138,7 @@ bool weightingActive() noexcept {
 }
 
 uint32_t selectionWeight(int32_t x, int32_t y) noexcept {
-    if (x < 0 || y < 0 || x >= P().width || y >= P().height) return 65535;
-    const std::size_t i = static_cast<std::size_t>(y) * P().width + static_cast<std::size_t>(x);
-    uint32_t w = 65535;
-    if (textureUsable()) w = textureWeight(state().brushResources.texture[i]);
-    if (maskUsable()) {
-        const uint32_t m = state().selection.mask[i];
-        if (m < 65535) w = (m * w) >> 16;
-    }
-    return w;
+    return weightPlanes().at(x, y);
 }
 
 void rgba32ToRgba64(const uint8_t* src, uint16_t* dst, std::size_t pixels) noexcept {
@@ -159,13 +178,14 @@ void loadRGB24(const uint8_t* buffer, int32_t stride) noexcept {
     LayerRecord* l = currentPictureLayer();
     if (!l || !buffer) return;
     const bool weighted = weightingActive();
+    const WeightPlanes planes = weightPlanes();
     const int32_t w = P().width;
     for (int32_t y = 0; y < P().height; ++y) {
         const uint8_t* s = rowAt(buffer, stride, y);
         uint16_t* d = l->pixels.data() + static_cast<std::size_t>(y) * w * 4;
         if (weighted) {
             for (int32_t x = 0; x < w; ++x) {
-                const uint32_t wt = selectionWeight(x, y);
+                const uint32_t wt = planes.at(x, y);
                 for (int c = 0; c < 3; ++c)
                     d[x * 4 + c] = weightedStore(s[x * 3 + c], d[x * 4 + c], wt);
             }
