@@ -43,6 +43,34 @@ inline uint16_t load16(const uint8_t* p) noexcept {
     return v;
 }
 
+// One row of `width` RGBA64 pixels (bytes in any alignment) narrowed to high bytes: all four
+// channels, or red, green and blue only.
+template <int Channels> void narrowRow(const uint8_t* src, uint8_t* dst, int32_t width) noexcept {
+    for (int32_t x = 0; x < width; ++x)
+        for (int c = 0; c < Channels; ++c)
+            dst[x * Channels + c] = static_cast<uint8_t>(load16(src + (x * 4 + c) * 2) >> 8);
+}
+
+// Picture rows of an RGBA64 host buffer narrowed into another host buffer.
+template <int Channels>
+void narrowPictureRows(uint8_t* dst, int32_t dstStride, const uint8_t* src,
+                       int32_t srcStride) noexcept {
+    if (!dst || !src) return;
+    for (int32_t y = 0; y < P().height; ++y)
+        narrowRow<Channels>(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), P().width);
+}
+
+// Every picture pixel of a host buffer set to one pixel value.
+template <class T>
+void fillPictureRows(uint8_t* buffer, int32_t stride, const T (&px)[4]) noexcept {
+    if (!buffer) return;
+    for (int32_t y = 0; y < P().height; ++y) {
+        uint8_t* d = rowAt(buffer, stride, y);
+        for (int32_t x = 0; x < P().width; ++x)
+            std::memcpy(d + static_cast<std::size_t>(x) * sizeof px, px, sizeof px);
+    }
+}
+
 // Weight from a texture byte: full from 128 up, else (2t * 65535) >> 8.
 inline uint32_t textureWeight(uint32_t t) noexcept {
     return 2 * t >= 255 ? 65535u : (2 * t * 65535u) >> 8;
@@ -282,27 +310,12 @@ int32_t getRGBA32LayerCompressed(uint8_t* data, int32_t capacity, int32_t layer)
 
 void rgba64PictureToRGBA32(uint8_t* dst, int32_t dstStride, const uint8_t* src,
                            int32_t srcStride) noexcept {
-    if (!dst || !src) return;
-    const int32_t w = P().width;
-    for (int32_t y = 0; y < P().height; ++y) {
-        const uint8_t* s = rowAt(src, srcStride, y);
-        uint8_t* d = rowAt(dst, dstStride, y);
-        for (int32_t i = 0; i < w * 4; ++i)
-            d[i] = static_cast<uint8_t>(load16(s + i * 2) >> 8);
-    }
+    narrowPictureRows<4>(dst, dstStride, src, srcStride);
 }
 
 void rgba64PictureToRGB24(uint8_t* dst, int32_t dstStride, const uint8_t* src,
                           int32_t srcStride) noexcept {
-    if (!dst || !src) return;
-    const int32_t w = P().width;
-    for (int32_t y = 0; y < P().height; ++y) {
-        const uint8_t* s = rowAt(src, srcStride, y);
-        uint8_t* d = rowAt(dst, dstStride, y);
-        for (int32_t x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c)
-                d[x * 3 + c] = static_cast<uint8_t>(load16(s + (x * 4 + c) * 2) >> 8);
-    }
+    narrowPictureRows<3>(dst, dstStride, src, srcStride);
 }
 
 namespace {
@@ -320,10 +333,7 @@ void rectNarrow(const uint8_t* src, int32_t x, int32_t y, int32_t width, int32_t
     for (int32_t j = 0; j < height; ++j) {
         const uint8_t* s =
             src + ((static_cast<std::size_t>(y) + j) * rowLength + static_cast<std::size_t>(x)) * 8;
-        uint8_t* d = dst + static_cast<std::size_t>(j) * width * Channels;
-        for (int32_t i = 0; i < width; ++i)
-            for (int c = 0; c < Channels; ++c)
-                d[i * Channels + c] = static_cast<uint8_t>(load16(s + (i * 4 + c) * 2) >> 8);
+        narrowRow<Channels>(s, dst + static_cast<std::size_t>(j) * width * Channels, width);
     }
 }
 } // namespace
@@ -393,26 +403,16 @@ int32_t clearMasked(int32_t red, int32_t green, int32_t blue, int32_t alpha) noe
 
 void clearRGBA64(uint8_t* buffer, int32_t stride, int32_t red, int32_t green, int32_t blue,
                  int32_t alpha) noexcept {
-    if (!buffer) return;
     const uint16_t px[4] = {static_cast<uint16_t>(red), static_cast<uint16_t>(green),
                             static_cast<uint16_t>(blue), static_cast<uint16_t>(alpha)};
-    for (int32_t y = 0; y < P().height; ++y) {
-        uint8_t* d = rowAt(buffer, stride, y);
-        for (int32_t x = 0; x < P().width; ++x)
-            std::memcpy(d + x * 8, px, 8);
-    }
+    fillPictureRows(buffer, stride, px);
 }
 
 void clearRGBA32(uint8_t* buffer, int32_t stride, int32_t red, int32_t green, int32_t blue,
                  int32_t alpha) noexcept {
-    if (!buffer) return;
     const uint8_t px[4] = {static_cast<uint8_t>(red), static_cast<uint8_t>(green),
                            static_cast<uint8_t>(blue), static_cast<uint8_t>(alpha)};
-    for (int32_t y = 0; y < P().height; ++y) {
-        uint8_t* d = rowAt(buffer, stride, y);
-        for (int32_t x = 0; x < P().width; ++x)
-            std::memcpy(d + x * 4, px, 4);
-    }
+    fillPictureRows(buffer, stride, px);
 }
 
 } // namespace cvx
