@@ -16,11 +16,6 @@ const PictureState& P() noexcept {
     return state().picture;
 }
 
-// Row `i` of a host buffer with a signed stride.
-template <class T> T* rowAt(T* buffer, int32_t stride, int64_t i) noexcept {
-    return buffer + static_cast<std::ptrdiff_t>(i * stride);
-}
-
 // A slot that holds pixels, or nullptr.
 LayerRecord* layerWithPixels(int32_t layer) noexcept {
     LayerRecord* l = layerAt(layer);

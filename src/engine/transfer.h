@@ -12,6 +12,11 @@ namespace cvx {
 
 // ---- Building blocks shared with other subsystems ----
 
+// Row `y` of a host buffer whose rows lie `stride` bytes apart (negative: rows go upwards).
+template <class T> T* rowAt(T* buffer, int32_t stride, int64_t y) noexcept {
+    return buffer + static_cast<std::ptrdiff_t>(y * stride);
+}
+
 // Whether loads that ask for weighting are weighted: the mask is enabled or a texture exists.
 bool weightingActive() noexcept;
 // Selection weight at picture pixel (x, y), 0..65535, from the texture and the mask.

@@ -20,10 +20,6 @@ uint16_t* pictureMask() noexcept {
     return m.data();
 }
 
-template <class T> T* rowAt(T* buffer, int32_t stride, int64_t y) noexcept {
-    return buffer + static_cast<std::ptrdiff_t>(y * stride);
-}
-
 // Calls f(maskValue&, pixel*) for every pixel of the current picture-sized layer.
 template <class F> void forLayerAndMask(F&& f) noexcept {
     uint16_t* mask = pictureMask();
