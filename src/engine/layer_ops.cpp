@@ -23,13 +23,10 @@ template <class F> void eachAlpha(LayerRecord& l, F f) noexcept {
 // Sets pixels to transparent white, storing only those that differ, so the untouched parts
 // of a paint layer are not written back to memory.
 void clearChangedPixels(uint16_t* p, std::size_t count) noexcept {
-    const uint16_t white[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0};
-    uint64_t pattern;
-    std::memcpy(&pattern, white, 8);
     for (std::size_t i = 0; i < count; ++i) {
         uint64_t v;
         std::memcpy(&v, p + i * 4, 8);
-        if (v != pattern) std::memcpy(p + i * 4, &pattern, 8);
+        if (v != kTransparentWhite) std::memcpy(p + i * 4, &kTransparentWhite, 8);
     }
 }
 

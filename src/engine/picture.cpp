@@ -93,17 +93,10 @@ bool pictureExists() noexcept {
 }
 
 void fillTransparentWhite(uint16_t* pixels, std::size_t count) noexcept {
-    // One 64-bit store per pixel: channels 65535, 65535, 65535 and alpha 0 in memory order.
-    constexpr uint64_t kPattern = [] {
-        const uint16_t px[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0};
-        uint64_t v = 0;
-        for (int i = 3; i >= 0; --i)
-            v = (v << 16) | px[i];
-        return v;
-    }();
+    // One 64-bit store per pixel.
     static_assert(std::endian::native == std::endian::little);
     for (std::size_t i = 0; i < count; ++i)
-        std::memcpy(pixels + i * 4, &kPattern, 8);
+        std::memcpy(pixels + i * 4, &kTransparentWhite, 8);
 }
 
 void createImage(void* owner, int32_t width, int32_t height, int32_t dabLimit, int32_t reserved) {

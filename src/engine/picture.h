@@ -56,7 +56,11 @@ std::size_t pictureArea() noexcept;
 void replaceLayerPixels(LayerRecord& layer, Buffer<uint16_t>&& block, int32_t width,
                         int32_t height) noexcept;
 
-// Fills `pixels` RGBA64 pixels with transparent white (65535, 65535, 65535, 0).
+// One transparent white RGBA64 pixel (65535, 65535, 65535, 0) as the 64-bit word it is in
+// memory (channels in increasing address order on this little-endian target).
+inline constexpr uint64_t kTransparentWhite = 0x0000FFFFFFFFFFFFull;
+
+// Fills `pixels` RGBA64 pixels with transparent white.
 void fillTransparentWhite(uint16_t* pixels, std::size_t count) noexcept;
 
 } // namespace cvx
