@@ -13,8 +13,13 @@
 #include <vector>
 
 #include "platform/imaging/imaging.h"
+#include "platform/imaging/pixel_size.h"
 
 namespace cvx::platform::imaging {
+
+using detail::validPair;
+using detail::withPixelSize;
+
 namespace {
 
 // ---- Kernels ----
@@ -635,11 +640,6 @@ bool columnsFirstIsCheaper(const ConstImageView& src, const ImageView& dst, cons
     return colsFirst < rowsFirst;
 }
 
-bool validPair(const ConstImageView& src, const ImageView& dst) noexcept {
-    return validImage(src) && validImage(dst) && src.bytesPerPixel == dst.bytesPerPixel &&
-           !imagesOverlap(src, dst);
-}
-
 template <class Planner>
 bool resampleSeparable(const ConstImageView& src, const ImageView& dst, Planner planner) noexcept {
     if (!validPair(src, dst)) return false;
@@ -721,26 +721,7 @@ bool simpleResampleImage(const ConstImageView& src, const ImageView& dst) noexce
     try {
         const auto xs = nearestIndexes(src.width, dst.width);
         const auto ys = nearestIndexes(src.height, dst.height);
-        switch (src.bytesPerPixel) {
-        case 1:
-            copyNearest<1>(src, dst, xs, ys);
-            break;
-        case 2:
-            copyNearest<2>(src, dst, xs, ys);
-            break;
-        case 3:
-            copyNearest<3>(src, dst, xs, ys);
-            break;
-        case 4:
-            copyNearest<4>(src, dst, xs, ys);
-            break;
-        case 8:
-            copyNearest<8>(src, dst, xs, ys);
-            break;
-        default:
-            return false;
-        }
-        return true;
+        return withPixelSize(src.bytesPerPixel, [&]<int B>() { copyNearest<B>(src, dst, xs, ys); });
     } catch (...) {
         return false;
     }
