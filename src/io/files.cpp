@@ -92,9 +92,13 @@ bool replaceFile(const char* path, const ByteVector& data) noexcept {
     return ok;
 }
 
+// The resolution a writer stores: dpi when it is 1..65535, else 0 (none).
+uint32_t storedDpi(int32_t dpi) noexcept {
+    return (dpi >= 1 && dpi <= 65535) ? static_cast<uint32_t>(dpi) : 0;
+}
+
 uint32_t dotsPerMetre(int32_t dpi) noexcept {
-    if (dpi < 1 || dpi > 65535) return 0;
-    return static_cast<uint32_t>(dpi * kMetresPerInchFactor);
+    return static_cast<uint32_t>(storedDpi(dpi) * kMetresPerInchFactor);
 }
 
 using Encoder = bool (*)(const ConstImageView&, int32_t dpi, ByteVector&);
@@ -106,7 +110,7 @@ bool encodePNG(const ConstImageView& v, int32_t dpi, ByteVector& out) {
     return platform::writePNG(v, dotsPerMetre(dpi), out);
 }
 bool encodeJPEG(const ConstImageView& v, int32_t dpi, ByteVector& out) {
-    return platform::writeJPEG(v, kJpegQuality, (dpi >= 1 && dpi <= 65535) ? dpi : 0, out);
+    return platform::writeJPEG(v, kJpegQuality, storedDpi(dpi), out);
 }
 bool encodeGIF(const ConstImageView& v, int32_t, ByteVector& out) {
     Buffer<uint8_t> indexes;
@@ -131,7 +135,7 @@ bool encodeTGA(const ConstImageView& v, int32_t, ByteVector& out) {
     return platform::writeTGA(v, out);
 }
 bool encodeTIFF(const ConstImageView& v, int32_t dpi, ByteVector& out) {
-    return platform::writeTIFF(v, (dpi >= 1 && dpi <= 65535) ? dpi : 0, out);
+    return platform::writeTIFF(v, storedDpi(dpi), out);
 }
 
 // The writer table: extension (compared without case), source format, writer.
