@@ -6,6 +6,7 @@
 #include "brush/dab_rows.h"
 #include "brush/mix.h"
 #include "brush/random.h"
+#include "brush/settings.h"
 #include "engine/hooks.h"
 #include "engine/picture.h"
 #include "engine/state.h"
@@ -27,16 +28,10 @@ int32_t toInt32(int64_t v) noexcept {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-// The dab buffers exist at the sizes the dab size limit gives them.
-bool dabBuffersReady() noexcept {
-    const EngineState& s = state();
-    if (!s.picture.exists || s.picture.dabLimit < 0) return false;
-    const std::size_t w = static_cast<std::size_t>(s.picture.dabLimit);
-    if (s.brush.dabMask.size() != w * w) return false;
-    if (s.brush.size > s.picture.dabLimit || s.brush.scaleCount > s.brush.size) return false;
-    for (const auto& g : s.brush.grit)
-        if (g.size() != (w + kGritMargin) * (w + kGritMargin)) return false;
-    return true;
+// The dab buffers are ready and the brush size and scale fit them.
+bool readyToPaint() noexcept {
+    const BrushState& b = B();
+    return dabBuffersReady() && b.size <= state().picture.dabLimit && b.scaleCount <= b.size;
 }
 
 // The dab's box in picture pixels, clipped, with the mask row and column of its first pixel.
@@ -199,7 +194,6 @@ void maskMakerDab(int32_t x, int32_t y) noexcept {
             }
         }
     }
-    b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
 }
 
 // ---- the painting dab ----
@@ -311,7 +305,6 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
                 filled = 0;
             }
         }
-        b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
         return;
     }
 
@@ -447,7 +440,6 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
             }
         }
     }
-    b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
 }
 
 } // namespace
@@ -472,11 +464,15 @@ void useGeneralPathOnly(bool on) noexcept {
 }
 
 void drawDabGrit(int32_t x, int32_t y) noexcept {
-    if (!dabBuffersReady()) return;
-    if (B().maskMakerOn) return maskMakerDab(x, y);
-    Destination dst;
-    if (!findDestination(dst)) return;
-    paintDab(x, y, dst);
+    if (!readyToPaint()) return;
+    if (B().maskMakerOn) {
+        maskMakerDab(x, y);
+    } else {
+        Destination dst;
+        if (!findDestination(dst)) return;
+        paintDab(x, y, dst);
+    }
+    clearOneShotFlags();
 }
 
 } // namespace cvx::brush
