@@ -318,7 +318,7 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
 
         for (int64_t xx = box.left, k = box.k0; xx < box.right; ++xx, ++k) {
             const std::size_t s = smp.index(srcRow, b.scaleTable[static_cast<std::size_t>(k)]);
-            // 1-5: coverage.
+            // Coverage: grit gate, mask value, brush alpha, texture and selection.
             if (grit && grit[s] > b.density) continue;
             uint32_t u = dabMask[s];
             if (scaled) u = (u * alphaScale) >> 7;
@@ -333,7 +333,7 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
             if (u == 0) continue;
             if (b.solidBrushMode) u = 65535;
 
-            // 6: paint colour.
+            // Paint colour: the blend buffer or the dab colour, each with its variations.
             MixPixel px;
             if (blending) {
                 const uint16_t* bp = blend + s * 4;
@@ -384,7 +384,9 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
                 px.ac = static_cast<uint32_t>(c[3]);
             }
 
-            // 7: effective destination colour.
+            // Effective destination colour: the paint over a transparent pixel, the pixel
+            // itself when opaque; between them the paint mixed in by three times the
+            // transparent share of the coverage.
             uint16_t* dp = drow + static_cast<std::size_t>(xx) * 4;
             const uint32_t da = dp[3];
             px.da = da;
@@ -400,11 +402,11 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
                     px.d[i] = dp[i];
             }
 
-            // 8-9: erase and mix.
+            // An erasing dab paints no alpha; then the mix mode.
             if (erase) px.ac = 0;
             mix(mc, px);
 
-            // 10: coverage.
+            // Coverage blend onto the effective destination.
             uint32_t o[3], a;
             if (u < 65535) {
                 for (int i = 0; i < 3; ++i)
@@ -417,7 +419,7 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
                 a = px.a;
             }
 
-            // 11: remix into the blend buffer.
+            // Remix: the paint and the destination back into the blend buffer.
             if (remix) {
                 uint16_t* bp = blend + s * 4;
                 const int64_t bs = b.blendStrength, br = b.blendStrengthRest;
@@ -427,7 +429,7 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
                 bp[3] = static_cast<uint16_t>(clamp16((bs * px.ac + br * da) >> 8));
             }
 
-            // 12: store under the locks.
+            // Store under the locks.
             const bool blobOk = !b.blobLocked || (da > 8191 && a > 8191);
             if (!erase) {
                 if (!b.colorLocked)
