@@ -221,6 +221,47 @@ bool findDestination(Destination& d) noexcept {
     return true;
 }
 
+// The planes a dab reads besides its destination: dab mask and grit window (row stride w),
+// texture and selection (row stride pw, each null when not consulted).
+struct DabPlanes {
+    const uint16_t* mask;
+    const uint8_t* grit;
+    const uint8_t* texture;
+    const uint16_t* selection;
+    std::size_t w, pw;
+};
+
+// The common dab through the row kernel: the box's rows in blocks of kPlainBlockRows.
+void paintPlainBox(const Box& box, const Destination& dst, const DabPlanes& planes,
+                   const PlainDab& pd) noexcept {
+    const BrushState& b = B();
+    bool identity = true;
+    for (int64_t k = box.k0; k < box.k0 + (box.right - box.left); ++k)
+        identity = identity && b.scaleTable[static_cast<std::size_t>(k)] == k;
+    PlainRow block[kPlainBlockRows];
+    int32_t filled = 0;
+    for (int64_t yy = box.top, j = box.j0; yy < box.bottom; ++yy, ++j) {
+        const std::size_t srcRow =
+            static_cast<std::size_t>(b.scaleTable[static_cast<std::size_t>(j)]);
+        const std::size_t at =
+            static_cast<std::size_t>(yy) * planes.pw + static_cast<std::size_t>(box.left);
+        PlainRow& row = block[filled++];
+        row.mask = planes.mask + srcRow * planes.w;
+        row.grit = planes.grit ? planes.grit + srcRow * planes.w : nullptr;
+        row.cols = identity ? nullptr : b.scaleTable.data() + box.k0;
+        row.k0 = static_cast<int32_t>(box.k0);
+        row.texture = planes.texture ? planes.texture + at : nullptr;
+        row.selection = planes.selection ? planes.selection + at : nullptr;
+        row.dst = dst.pixels + static_cast<std::size_t>(yy) * dst.stride +
+                  static_cast<std::size_t>(box.left) * 4;
+        row.count = static_cast<int32_t>(box.right - box.left);
+        if (filled == kPlainBlockRows || yy + 1 == box.bottom) {
+            paintPlainRows(block, filled, pd);
+            filled = 0;
+        }
+    }
+}
+
 void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
     BrushState& b = B();
     const PictureState& pic = state().picture;
@@ -268,9 +309,8 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
     const bool plain = !g_generalOnly && !smp.rotate && !blending && pColor <= 0 && pLum <= 0 &&
                        mix == mixFunction(32);
     if (plain) {
-        bool identity = true;
-        for (int64_t k = box.k0; k < box.k0 + (box.right - box.left); ++k)
-            identity = identity && b.scaleTable[static_cast<std::size_t>(k)] == k;
+        // Nothing to paint and, without per-row variation, nothing to draw.
+        if (box.empty()) return;
         PlainDab pd;
         for (int i = 0; i < 3; ++i)
             pd.c[i] = static_cast<uint32_t>(c0[i]);
@@ -283,28 +323,7 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
         pd.blobLocked = b.blobLocked != 0;
         pd.useLevel = !erase && b.alphaLevel > 0;
         pd.level = alphaLevel;
-        PlainRow block[kPlainBlockRows];
-        int32_t filled = 0;
-        for (int64_t yy = box.top, j = box.j0; yy < box.bottom; ++yy, ++j) {
-            const std::size_t srcRow =
-                static_cast<std::size_t>(b.scaleTable[static_cast<std::size_t>(j)]);
-            const std::size_t at =
-                static_cast<std::size_t>(yy) * pw + static_cast<std::size_t>(box.left);
-            PlainRow& row = block[filled++];
-            row.mask = dabMask + srcRow * w;
-            row.grit = grit ? grit + srcRow * w : nullptr;
-            row.cols = identity ? nullptr : b.scaleTable.data() + box.k0;
-            row.k0 = static_cast<int32_t>(box.k0);
-            row.texture = texture ? texture + at : nullptr;
-            row.selection = selection ? selection + at : nullptr;
-            row.dst = dst.pixels + static_cast<std::size_t>(yy) * dst.stride +
-                      static_cast<std::size_t>(box.left) * 4;
-            row.count = static_cast<int32_t>(box.right - box.left);
-            if (filled == kPlainBlockRows || yy + 1 == box.bottom) {
-                paintPlainRows(block, filled, pd);
-                filled = 0;
-            }
-        }
+        paintPlainBox(box, dst, DabPlanes{dabMask, grit, texture, selection, w, pw}, pd);
         return;
     }
 
