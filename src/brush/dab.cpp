@@ -108,7 +108,7 @@ const uint8_t* gritWindow() noexcept {
 }
 
 // A picture-sized plane of the state, or null when it is absent or not picture-sized.
-template <class T> const T* picturePlane(const Buffer<T>& plane) noexcept {
+template <class T> T* picturePlane(Buffer<T>& plane) noexcept {
     const PictureState& p = state().picture;
     const std::size_t n = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
     return (!plane.empty() && plane.size() == n) ? plane.data() : nullptr;
@@ -167,7 +167,7 @@ void maskMakerDab(int32_t x, int32_t y) noexcept {
     extendUndo(box);
 
     SelectionState& sel = state().selection;
-    uint16_t* mask = const_cast<uint16_t*>(picturePlane(sel.mask));
+    uint16_t* mask = picturePlane(sel.mask);
     if (mask && !box.empty()) {
         const Sampler smp = samplerFromState();
         const uint16_t* dabMask = b.dabMask.data();
