@@ -12,9 +12,9 @@
 #include <strings.h>
 
 #include "engine/state.h"
+#include "io/resample_fit.h"
 #include "io/transfer_image.h"
 #include "platform/imaging/codecs.h"
-#include "platform/imaging/imaging.h"
 
 namespace cvx::io {
 
@@ -92,9 +92,13 @@ bool replaceFile(const char* path, const ByteVector& data) noexcept {
     return ok;
 }
 
+// The resolution a writer stores: dpi when it is 1..65535, else 0 (none).
+uint32_t storedDpi(int32_t dpi) noexcept {
+    return (dpi >= 1 && dpi <= 65535) ? static_cast<uint32_t>(dpi) : 0;
+}
+
 uint32_t dotsPerMetre(int32_t dpi) noexcept {
-    if (dpi < 1 || dpi > 65535) return 0;
-    return static_cast<uint32_t>(dpi * kMetresPerInchFactor);
+    return static_cast<uint32_t>(storedDpi(dpi) * kMetresPerInchFactor);
 }
 
 using Encoder = bool (*)(const ConstImageView&, int32_t dpi, ByteVector&);
@@ -106,7 +110,7 @@ bool encodePNG(const ConstImageView& v, int32_t dpi, ByteVector& out) {
     return platform::writePNG(v, dotsPerMetre(dpi), out);
 }
 bool encodeJPEG(const ConstImageView& v, int32_t dpi, ByteVector& out) {
-    return platform::writeJPEG(v, kJpegQuality, (dpi >= 1 && dpi <= 65535) ? dpi : 0, out);
+    return platform::writeJPEG(v, kJpegQuality, storedDpi(dpi), out);
 }
 bool encodeGIF(const ConstImageView& v, int32_t, ByteVector& out) {
     Buffer<uint8_t> indexes;
@@ -131,7 +135,7 @@ bool encodeTGA(const ConstImageView& v, int32_t, ByteVector& out) {
     return platform::writeTGA(v, out);
 }
 bool encodeTIFF(const ConstImageView& v, int32_t dpi, ByteVector& out) {
-    return platform::writeTIFF(v, (dpi >= 1 && dpi <= 65535) ? dpi : 0, out);
+    return platform::writeTIFF(v, storedDpi(dpi), out);
 }
 
 // The writer table: extension (compared without case), source format, writer.
@@ -176,15 +180,31 @@ OwnedImage readAsRGB(const char* path) noexcept {
     return platform::readImageToRGB(src.bytes());
 }
 
-// Shrinks by area averaging when both sides get smaller, else resamples bilinearly.
+// `rgb` at w x h (shrinkOrResize).
 OwnedImage resampleRGB(const OwnedImage& rgb, int32_t w, int32_t h) {
     OwnedImage out = OwnedImage::allocate(w, h, 3);
     if (out.empty()) throw std::bad_alloc();
-    const bool shrink = w < rgb.width() && h < rgb.height();
-    const bool ok = shrink ? platform::imaging::decimateImage(rgb.view(), out.view())
-                           : platform::imaging::resizeImage(rgb.view(), out.view());
-    if (!ok) return {};
+    if (!shrinkOrResize(rgb.view(), out.view())) return {};
     return out;
+}
+
+// Copies a file into `dst` as packed RGB24 (bpp 3) or RGBA32 (bpp 4) when it reads as exactly
+// w x h pixels (metafiles rendered as readFromFile renders them, with alpha 255).
+int32_t readSizedFile(uint8_t* dst, int32_t w, int32_t h, const char* path, int32_t bpp) noexcept {
+    if (!dst || w < 1 || h < 1) return 0;
+    ImageSource src;
+    if (!src.openFile(path)) return 0;
+    const bool metafile = isMetafile(src.guessFileType());
+    const OwnedImage image = metafile   ? renderMetafile(src)
+                             : bpp == 3 ? platform::readImageToRGB(src.bytes())
+                                        : platform::readImageToRGBA(src.bytes());
+    if (image.empty() || image.width() != w || image.height() != h) return 0;
+    if (image.bytesPerPixel() != bpp)
+        return platform::rgbToRGBA(image.view(), {dst, w, h, 4, static_cast<std::ptrdiff_t>(w) * 4})
+                   ? 1
+                   : 0;
+    std::memcpy(dst, image.data(), image.bytes());
+    return 1;
 }
 
 } // namespace
@@ -250,9 +270,7 @@ void makeWebPic(const char* src, const char* dst, int32_t maxW, int32_t maxH) {
 uint8_t readFromFile(const char* path) noexcept {
     ImageSource src;
     if (!src.openFile(path)) return 0;
-    const platform::FileFormat format = src.guessFileType();
-    src.seekStart();
-    if (isMetafile(format)) {
+    if (isMetafile(src.guessFileType())) {
         OwnedImage rgb = renderMetafile(src);
         src.close();
         if (rgb.empty() || !createNewRGBA(rgb.width(), rgb.height())) return 0;
@@ -268,35 +286,11 @@ uint8_t readFromFile(const char* path) noexcept {
 }
 
 int32_t readFromFileRGB24(uint8_t* dst, int32_t w, int32_t h, const char* path) noexcept {
-    if (!dst || w < 1 || h < 1) return 0;
-    ImageSource src;
-    if (!src.openFile(path)) return 0;
-    const platform::FileFormat format = src.guessFileType();
-    src.seekStart();
-    OwnedImage rgb =
-        isMetafile(format) ? renderMetafile(src) : platform::readImageToRGB(src.bytes());
-    if (rgb.empty() || rgb.width() != w || rgb.height() != h) return 0;
-    std::memcpy(dst, rgb.data(), rgb.bytes());
-    return 1;
+    return readSizedFile(dst, w, h, path, 3);
 }
 
 int32_t readFromFileRGBA32(uint8_t* dst, int32_t w, int32_t h, const char* path) noexcept {
-    if (!dst || w < 1 || h < 1) return 0;
-    ImageSource src;
-    if (!src.openFile(path)) return 0;
-    const platform::FileFormat format = src.guessFileType();
-    src.seekStart();
-    if (isMetafile(format)) {
-        OwnedImage rgb = renderMetafile(src);
-        if (rgb.empty() || rgb.width() != w || rgb.height() != h) return 0;
-        return platform::rgbToRGBA(rgb.view(), {dst, w, h, 4, static_cast<std::ptrdiff_t>(w) * 4})
-                   ? 1
-                   : 0;
-    }
-    OwnedImage rgba = platform::readImageToRGBA(src.bytes());
-    if (rgba.empty() || rgba.width() != w || rgba.height() != h) return 0;
-    std::memcpy(dst, rgba.data(), rgba.bytes());
-    return 1;
+    return readSizedFile(dst, w, h, path, 4);
 }
 
 int32_t writeToFile(const uint8_t* src, int32_t w, int32_t h, const char* path, const char* ext,

@@ -9,14 +9,26 @@
 #include "engine/picture.h"
 #include "engine/state.h"
 #include "engine/transfer.h"
+#include "io/resample_fit.h"
 #include "platform/imaging/codecs.h"
-#include "platform/imaging/imaging.h"
 
 namespace cvx::io {
 
 namespace {
 TransferImage& transfer() noexcept {
     return state().transfer;
+}
+
+// The transfer image's pixels as an image view.
+platform::ConstImageView transferView(const TransferImage& t) noexcept {
+    return {t.pixels.data(), t.width, t.height, 4, static_cast<std::ptrdiff_t>(t.width) * 4};
+}
+
+// Copies w x h RGBA32 pixels into `dst` as packed RGB24, alpha dropped.
+void dropAlpha(const platform::ConstImageView& rgba, uint8_t* dst) noexcept {
+    platform::splitRGBAToRGBPlusA(
+        rgba, {dst, rgba.width, rgba.height, 3, static_cast<std::ptrdiff_t>(rgba.width) * 3},
+        nullptr);
 }
 } // namespace
 
@@ -84,13 +96,7 @@ void getNewRGBA32(uint8_t* dst) noexcept {
 void getNewRGBA24(uint8_t* dst) noexcept {
     const TransferImage& t = transfer();
     if (!dst || t.pixels.empty()) return;
-    const std::size_t n = t.pixels.bytes() / 4;
-    const uint8_t* s = t.pixels.data();
-    for (std::size_t i = 0; i < n; ++i) {
-        dst[3 * i] = s[4 * i];
-        dst[3 * i + 1] = s[4 * i + 1];
-        dst[3 * i + 2] = s[4 * i + 2];
-    }
+    dropAlpha(transferView(t), dst);
 }
 
 int32_t setInNewRGBA() noexcept {
@@ -106,18 +112,8 @@ void getResizedNewRGBA24(uint8_t* dst, int32_t w, int32_t h) {
     if (!dst || w < 1 || h < 1 || t.pixels.empty() || !platform::imageSizeAllowed(w, h, {})) return;
     platform::OwnedImage copy = platform::OwnedImage::allocate(w, h, 4);
     if (copy.empty()) throw std::bad_alloc();
-    const platform::ConstImageView src(t.pixels.data(), t.width, t.height, 4,
-                                       static_cast<std::ptrdiff_t>(t.width) * 4);
-    const bool shrink = w < t.width && h < t.height;
-    const bool ok = shrink ? platform::imaging::decimateImage(src, copy.view())
-                           : platform::imaging::resizeImage(src, copy.view());
-    if (!ok) return;
-    const uint8_t* s = copy.data();
-    for (std::size_t i = 0, n = static_cast<std::size_t>(w) * h; i < n; ++i) {
-        dst[3 * i] = s[4 * i];
-        dst[3 * i + 1] = s[4 * i + 1];
-        dst[3 * i + 2] = s[4 * i + 2];
-    }
+    if (!shrinkOrResize(transferView(t), copy.view())) return;
+    dropAlpha(copy.view(), dst);
 }
 
 } // namespace cvx::io

@@ -611,6 +611,15 @@ Bytes emfWith(const Bytes& record) {
     return b.bytes(record).u32(14).u32(20).u32(0).u32(16).u32(20).b;
 }
 
+// A Windows metafile with a 4 x 3 window and one record (whole words).
+Bytes wmfWith(const Bytes& record) {
+    const uint32_t words = uint32_t(record.size() / 2);
+    Builder b;
+    b.u16(1).u16(9).u16(0x0300).u32(9 + 5 + words + 3).u16(0).u32(words).u16(0);
+    b.u32(5).u16(0x020C).u16(3).u16(4);
+    return b.bytes(record).u32(3).u16(0).b;
+}
+
 TEST_F(Files, EveryBitmapRecordKindIsDrawn) {
     const Bytes dib = dib2x2();
     Builder setBits; // set-DIB-bits-to-device at (1, 1)
@@ -623,18 +632,24 @@ TEST_F(Files, EveryBitmapRecordKindIsDrawn) {
     for (int i = 0; i < 6; ++i)
         bitBlt.u32(0); // source transform
     bitBlt.u32(0).u32(0).u32(100).u32(40).u32(140).u32(16).bytes(dib);
-    Builder wmf; // window 4 x 3, then a DIB bit-blit to (1, 1)
-    wmf.u16(1).u16(9).u16(0x0300).u32(9 + 5 + 39 + 3).u16(0).u32(39).u16(0);
-    wmf.u32(5).u16(0x020C).u16(3).u16(4);
-    wmf.u32(39).u16(0x0940).u32(0x00CC0020).u16(0).u16(0).u16(2).u16(2).u16(1).u16(1).bytes(dib);
-    wmf.u32(3).u16(0);
+    Builder wmfBlt; // DIB bit-blit to (1, 1)
+    wmfBlt.u32(39).u16(0x0940).u32(0x00CC0020).u16(0).u16(0).u16(2).u16(2).u16(1).u16(1).bytes(dib);
+    Builder wmfStretchBlt; // DIB stretch-blit of the 2 x 2 source onto 2 x 2 at (1, 1)
+    wmfStretchBlt.u32(41).u16(0x0B41).u32(0x00CC0020).u16(2).u16(2).u16(0).u16(0);
+    wmfStretchBlt.u16(2).u16(2).u16(1).u16(1).bytes(dib);
+    Builder wmfSetBits; // set-DIB-to-device at (1, 1): colour usage, scan count, start scan
+    wmfSetBits.u32(40).u16(0x0D33).u16(0).u16(2).u16(0).u16(0).u16(0).u16(2).u16(2).u16(1).u16(1);
+    wmfSetBits.bytes(dib);
 
     CVX_SetColor(1, 2, 3);
     const struct {
         const char* name;
         Bytes file;
-    } kCases[] = {
-        {"set.emf", emfWith(setBits.b)}, {"blt.emf", emfWith(bitBlt.b)}, {"blt.wmf", wmf.b}};
+    } kCases[] = {{"set.emf", emfWith(setBits.b)},
+                  {"blt.emf", emfWith(bitBlt.b)},
+                  {"blt.wmf", wmfWith(wmfBlt.b)},
+                  {"stretch.wmf", wmfWith(wmfStretchBlt.b)},
+                  {"set.wmf", wmfWith(wmfSetBits.b)}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         writeBytes(tmp.path(c.name), c.file);

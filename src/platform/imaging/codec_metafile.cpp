@@ -135,75 +135,43 @@ constexpr EmfDibRecord kEmfDibRecords[] = {
     {kEmrStretchDIBits, 80, emfStretchDIBits},
 };
 
-// Windows-metafile records that carry a bitmap: 16-bit parameters after the 6-byte record
-// header, then the packed bitmap.
-void wmfBitmap(ByteSpan rec, ByteReader& f, DibDraw& d) {
-    d.info = within(rec, f.pos(), rec.size() - f.pos());
-    d.bits = dibPixels(d.info);
-}
-bool wmfStretchDIB(ByteSpan rec, DibDraw& d) {
-    ByteReader f(rec, 6);
-    f.skip(4 + 2); // raster operation, colour usage
-    d.cySrc = f.i16le();
-    d.cxSrc = f.i16le();
-    d.ySrc = f.i16le();
-    d.xSrc = f.i16le();
-    d.cyDest = f.i16le();
-    d.cxDest = f.i16le();
-    d.yDest = f.i16le();
-    d.xDest = f.i16le();
-    wmfBitmap(rec, f, d);
-    return f.ok();
-}
-bool wmfDIBStretchBlt(ByteSpan rec, DibDraw& d) {
-    ByteReader f(rec, 6);
-    f.skip(4); // raster operation
-    d.cySrc = f.i16le();
-    d.cxSrc = f.i16le();
-    d.ySrc = f.i16le();
-    d.xSrc = f.i16le();
-    d.cyDest = f.i16le();
-    d.cxDest = f.i16le();
-    d.yDest = f.i16le();
-    d.xDest = f.i16le();
-    wmfBitmap(rec, f, d);
-    return f.ok();
-}
-bool wmfDIBBitBlt(ByteSpan rec, DibDraw& d) {
-    ByteReader f(rec, 6);
-    f.skip(4); // raster operation
-    d.ySrc = f.i16le();
-    d.xSrc = f.i16le();
-    d.cySrc = d.cyDest = f.i16le();
-    d.cxSrc = d.cxDest = f.i16le();
-    d.yDest = f.i16le();
-    d.xDest = f.i16le();
-    wmfBitmap(rec, f, d);
-    return f.ok();
-}
-bool wmfSetDIBToDev(ByteSpan rec, DibDraw& d) {
-    ByteReader f(rec, 6);
-    f.skip(2 + 2 + 2); // colour usage, scan count, start scan
-    d.ySrc = f.i16le();
-    d.xSrc = f.i16le();
-    d.cySrc = d.cyDest = f.i16le();
-    d.cxSrc = d.cxDest = f.i16le();
-    d.yDest = f.i16le();
-    d.xDest = f.i16le();
-    wmfBitmap(rec, f, d);
-    return f.ok();
-}
-
+// Windows-metafile records that carry a bitmap: after the 6-byte record header some leading
+// parameters (raster operation, colour usage, scan lines), then 16-bit rectangles in reverse
+// order (the source size only for stretching records; otherwise it equals the destination
+// size), then the packed bitmap.
 struct WmfDibRecord {
     uint16_t function;
-    bool (*parse)(ByteSpan, DibDraw&);
+    uint8_t leading; // bytes of parameters before the rectangles
+    bool stretch;
 };
 constexpr WmfDibRecord kWmfDibRecords[] = {
-    {0x0940, wmfDIBBitBlt},
-    {kMetaDIBStretchBlt, wmfDIBStretchBlt},
-    {0x0D33, wmfSetDIBToDev},
-    {kMetaStretchDIB, wmfStretchDIB},
+    {0x0940, 4, false},            // DIB blit: raster operation
+    {kMetaDIBStretchBlt, 4, true}, // raster operation
+    {0x0D33, 6, false},            // set DIB to device: colour usage, scan count, start scan
+    {kMetaStretchDIB, 6, true},    // raster operation, colour usage
 };
+
+bool wmfDIB(ByteSpan rec, const WmfDibRecord& kind, DibDraw& d) {
+    ByteReader f(rec, 6);
+    f.skip(kind.leading);
+    if (kind.stretch) {
+        d.cySrc = f.i16le();
+        d.cxSrc = f.i16le();
+    }
+    d.ySrc = f.i16le();
+    d.xSrc = f.i16le();
+    d.cyDest = f.i16le();
+    d.cxDest = f.i16le();
+    if (!kind.stretch) {
+        d.cySrc = d.cyDest;
+        d.cxSrc = d.cxDest;
+    }
+    d.yDest = f.i16le();
+    d.xDest = f.i16le();
+    d.info = within(rec, f.pos(), rec.size() - f.pos());
+    d.bits = dibPixels(d.info);
+    return f.ok();
+}
 
 // Draws the source rectangle of `dib` into the destination rectangle (metafile units).
 // `ySrc` counts from the bottom of a bottom-up bitmap, as the records store it.
@@ -374,7 +342,7 @@ OwnedImage renderWMF(ByteSpan b, int32_t w, int32_t h, uint32_t background,
         for (const WmfDibRecord& kind : kWmfDibRecords) {
             DibDraw d;
             // Records of these kinds without a bitmap are (function >> 8) + 3 words long.
-            if (kind.function == fn && bytes > 2u * ((fn >> 8) + 3) && kind.parse(body, d))
+            if (kind.function == fn && bytes > 2u * ((fn >> 8) + 3) && wmfDIB(body, kind, d))
                 drawDIB(c, d, limits);
         }
         at += static_cast<std::size_t>(bytes);

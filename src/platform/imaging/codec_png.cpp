@@ -140,8 +140,7 @@ bool writePNG(const ConstImageView& image, uint32_t dotsPerMetre, ByteVector& ou
 }
 
 bool getPNGDims(ByteSpan b, ImageDims& out) noexcept {
-    static const uint8_t kSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (b.size() < 8 || std::memcmp(b.data(), kSig, 8) != 0) return false;
+    if (b.size() < 8 || std::memcmp(b.data(), kPngSignature, 8) != 0) return false;
     ByteReader r(b, 8);
     ImageDims d;
     bool first = true;

@@ -87,8 +87,7 @@ bool looksLikeTGA(ByteSpan b) noexcept {
 } // namespace detail
 
 FileFormat guessFileType(ByteSpan b) noexcept {
-    static const uint8_t kPNG[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (b.size() >= 8 && std::memcmp(b.data(), kPNG, 8) == 0) return kFormatPNG;
+    if (b.size() >= 8 && std::memcmp(b.data(), kPngSignature, 8) == 0) return kFormatPNG;
     if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return kFormatJPEG;
     if (startsWith(b, "GIF87a", 6) || startsWith(b, "GIF89a", 6)) return kFormatGIF;
     if (startsWith(b, "BM", 2) && b.size() >= 26) return kFormatBMP;

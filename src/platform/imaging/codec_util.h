@@ -108,6 +108,9 @@ struct ByteWriter {
     }
 };
 
+// The eight bytes every PNG file starts with.
+inline constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
 // Asks the sink for the RGBA32 result after checking the size against the limits; nullptr
 // when the size is refused or the memory cannot be had.
 inline uint8_t* allocateRGBA(RGBASink& sink, int64_t width, int64_t height,

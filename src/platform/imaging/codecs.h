@@ -61,8 +61,6 @@ class ImageSource {
     void openMemory(ByteSpan bytes) noexcept;
     // The format recognised from the content (never from the name).
     FileFormat guessFileType() const noexcept;
-    // Readers always start from the first byte; kept for callers that rewind explicitly.
-    void seekStart() noexcept {}
     void close() noexcept;
     ByteSpan bytes() const noexcept { return view_; }
     bool isOpen() const noexcept { return open_; }

@@ -4,8 +4,13 @@
 #include <cstring>
 
 #include "platform/imaging/imaging.h"
+#include "platform/imaging/pixel_size.h"
 
 namespace cvx::platform::imaging {
+
+using detail::validPair;
+using detail::withPixelSize;
+
 namespace {
 
 // Rotation in square tiles so that both images are walked with short strides.
@@ -75,9 +80,7 @@ template <int B> void mirrorRows(const ImageView& img) noexcept {
 
 bool cropImage(const ConstImageView& src, const ImageView& dst, int32_t left, int32_t top,
                int32_t right, int32_t bottom) noexcept {
-    if (!validImage(src) || !validImage(dst) || src.bytesPerPixel != dst.bytesPerPixel ||
-        imagesOverlap(src, dst))
-        return false;
+    if (!validPair(src, dst)) return false;
     const int32_t x0 = std::min(left, right), x1 = std::max(left, right);
     const int32_t y0 = std::min(top, bottom), y1 = std::max(top, bottom);
     if (x0 < 0 || y0 < 0 || x1 > src.width || y1 > src.height || x0 == x1 || y0 == y1) return false;
@@ -91,57 +94,17 @@ bool cropImage(const ConstImageView& src, const ImageView& dst, int32_t left, in
 
 bool quickRotateImage(const ConstImageView& src, const ImageView& dst, int32_t code) noexcept {
     if (code < kRotateClockwise || code > kRotateCounterClockwise) return false;
-    if (!validImage(src) || !validImage(dst) || src.bytesPerPixel != dst.bytesPerPixel ||
-        imagesOverlap(src, dst))
-        return false;
+    if (!validPair(src, dst)) return false;
     const bool quarter = code != kRotateHalf;
     const int32_t wantW = quarter ? src.height : src.width;
     const int32_t wantH = quarter ? src.width : src.height;
     if (dst.width != wantW || dst.height != wantH) return false;
-    switch (src.bytesPerPixel) {
-    case 1:
-        rotate<1>(src, dst, code);
-        break;
-    case 2:
-        rotate<2>(src, dst, code);
-        break;
-    case 3:
-        rotate<3>(src, dst, code);
-        break;
-    case 4:
-        rotate<4>(src, dst, code);
-        break;
-    case 8:
-        rotate<8>(src, dst, code);
-        break;
-    default:
-        return false;
-    }
-    return true;
+    return withPixelSize(src.bytesPerPixel, [&]<int B>() { rotate<B>(src, dst, code); });
 }
 
 bool horizontalFlipImage(const ImageView& image) noexcept {
     if (!validImage(image)) return false;
-    switch (image.bytesPerPixel) {
-    case 1:
-        mirrorRows<1>(image);
-        break;
-    case 2:
-        mirrorRows<2>(image);
-        break;
-    case 3:
-        mirrorRows<3>(image);
-        break;
-    case 4:
-        mirrorRows<4>(image);
-        break;
-    case 8:
-        mirrorRows<8>(image);
-        break;
-    default:
-        return false;
-    }
-    return true;
+    return withPixelSize(image.bytesPerPixel, [&]<int B>() { mirrorRows<B>(image); });
 }
 
 bool verticalFlipImage(const ImageView& image) noexcept {

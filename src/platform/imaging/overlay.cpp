@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/imaging/imaging.h"
+#include "platform/imaging/pixel_size.h"
 
 namespace cvx::platform::imaging {
 namespace {
@@ -55,9 +56,7 @@ bool overlayImage(const ImageView& dst, const ConstImageView& src, int32_t x, in
                   double opacity, int32_t flag) noexcept {
     if (flag != kOverlayReplace && flag != kOverlayAlpha) return false;
     if (std::isnan(opacity)) return false;
-    if (!validImage(dst) || !validImage(src) || dst.bytesPerPixel != src.bytesPerPixel ||
-        imagesOverlap(dst, src))
-        return false;
+    if (!detail::validPair(src, dst)) return false;
     opacity = std::clamp(opacity, 0.0, 1.0);
 
     // Clip in 64 bits so that offsets near the integer limits cannot wrap.

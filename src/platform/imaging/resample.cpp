@@ -13,8 +13,13 @@
 #include <vector>
 
 #include "platform/imaging/imaging.h"
+#include "platform/imaging/pixel_size.h"
 
 namespace cvx::platform::imaging {
+
+using detail::validPair;
+using detail::withPixelSize;
+
 namespace {
 
 // ---- Kernels ----
@@ -341,8 +346,7 @@ template <class T, int C>
     }
 }
 
-// Weighted sum of `taps` float rows of n values, rounded half up and clamped, into a
-// destination row of T (written bytewise, so any alignment will do).
+// A float channel value rounded half up and clamped to the range of T.
 template <class T> inline T roundClamp(float v) noexcept {
     constexpr int32_t kMax = static_cast<int32_t>(static_cast<T>(~T{0}));
     // Truncating v + 0.5 equals rounding half up wherever the clamp keeps the value.
@@ -531,8 +535,42 @@ const Kernels* kernelsFor(int32_t bpp) noexcept {
     }
 }
 
-// Rings of rows above this many bytes are not kept.
-constexpr size_t kRingLimitBytes = size_t{64} << 20;
+// A ring of `taps` float rows of n values each, filled as a window of source rows slides
+// forward: window(s0, fill) gives the rows s0 .. s0 + taps - 1, calling fill(j, row) only for
+// source rows j the ring does not hold yet, so each source row is prepared once.
+class RowRing {
+  public:
+    // Rings above this many bytes are not kept.
+    static constexpr size_t kLimitBytes = size_t{64} << 20;
+    static bool fits(int32_t taps, size_t n) noexcept {
+        return static_cast<size_t>(taps) * n * sizeof(float) <= kLimitBytes;
+    }
+
+    RowRing(int32_t taps, size_t n)
+        : taps_(taps), n_(n), data_(static_cast<size_t>(taps) * n),
+          held_(static_cast<size_t>(taps), -1), rows_(static_cast<size_t>(taps)) {}
+
+    template <class Fill> const float* const* window(int32_t s0, Fill& fill) {
+        for (int32_t t = 0; t < taps_; ++t) {
+            const int32_t j = s0 + t;
+            const size_t slot = static_cast<size_t>(j % taps_);
+            float* r = data_.data() + slot * n_;
+            if (held_[slot] != j) {
+                fill(j, r);
+                held_[slot] = j;
+            }
+            rows_[static_cast<size_t>(t)] = r;
+        }
+        return rows_.data();
+    }
+
+  private:
+    int32_t taps_;
+    size_t n_;
+    std::vector<float> data_;
+    std::vector<int32_t> held_; // source row in each slot, -1 when empty
+    std::vector<const float*> rows_;
+};
 
 // Resamples src into dst with one plan per axis; C values per pixel.
 void resampleRowsFirst(const ConstImageView& src, const ImageView& dst, const AxisPlan& px,
@@ -545,23 +583,10 @@ void resampleRowsFirst(const ConstImageView& src, const ImageView& dst, const Ax
     auto hpass = [&](int32_t j, float* out) {
         horizontal(src.row(j), px.start.data(), px.weights.data(), px.taps, dst.width, out);
     };
-    std::vector<const float*> rows(static_cast<size_t>(taps));
-    // Each source row is resampled once; a window slides forward through the ring.
-    std::vector<float> ring(static_cast<size_t>(taps) * n);
-    std::vector<int32_t> held(static_cast<size_t>(taps), -1);
+    RowRing ring(taps, n);
     for (int32_t y = 0; y < dst.height; ++y) {
-        const int32_t s0 = py.start[static_cast<size_t>(y)];
-        for (int32_t t = 0; t < taps; ++t) {
-            const int32_t j = s0 + t;
-            const size_t slot = static_cast<size_t>(j % taps);
-            float* r = ring.data() + slot * n;
-            if (held[slot] != j) {
-                hpass(j, r);
-                held[slot] = j;
-            }
-            rows[static_cast<size_t>(t)] = r;
-        }
-        vertical(rows.data(), &py.weights[static_cast<size_t>(y) * taps], taps, n, dst.row(y));
+        const float* const* rows = ring.window(py.start[static_cast<size_t>(y)], hpass);
+        vertical(rows, &py.weights[static_cast<size_t>(y) * taps], taps, n, dst.row(y));
     }
 }
 
@@ -573,24 +598,12 @@ void resampleColumnsFirst(const ConstImageView& src, const ImageView& dst, const
     const size_t n = static_cast<size_t>(src.width) * static_cast<size_t>(k.channels);
     const int32_t taps = py.taps;
     std::vector<float> sum(n);
-    std::vector<const float*> rows(static_cast<size_t>(taps));
-    if (static_cast<size_t>(taps) * n * sizeof(float) <= kRingLimitBytes) {
-        std::vector<float> ring(static_cast<size_t>(taps) * n);
-        std::vector<int32_t> held(static_cast<size_t>(taps), -1);
+    if (RowRing::fits(taps, n)) {
+        RowRing ring(taps, n);
+        auto widen = [&](int32_t j, float* out) { k.widen(src.row(j), n, out); };
         for (int32_t y = 0; y < dst.height; ++y) {
-            const int32_t s0 = py.start[static_cast<size_t>(y)];
-            for (int32_t t = 0; t < taps; ++t) {
-                const int32_t j = s0 + t;
-                const size_t slot = static_cast<size_t>(j % taps);
-                float* r = ring.data() + slot * n;
-                if (held[slot] != j) {
-                    k.widen(src.row(j), n, r);
-                    held[slot] = j;
-                }
-                rows[static_cast<size_t>(t)] = r;
-            }
-            accumulateRows(rows.data(), &py.weights[static_cast<size_t>(y) * taps], taps, n,
-                           sum.data());
+            const float* const* rows = ring.window(py.start[static_cast<size_t>(y)], widen);
+            accumulateRows(rows, &py.weights[static_cast<size_t>(y) * taps], taps, n, sum.data());
             k.horizontalRound(sum.data(), px.start.data(), px.weights.data(), px.taps, dst.width,
                               dst.row(y));
         }
@@ -635,11 +648,6 @@ bool columnsFirstIsCheaper(const ConstImageView& src, const ImageView& dst, cons
     return colsFirst < rowsFirst;
 }
 
-bool validPair(const ConstImageView& src, const ImageView& dst) noexcept {
-    return validImage(src) && validImage(dst) && src.bytesPerPixel == dst.bytesPerPixel &&
-           !imagesOverlap(src, dst);
-}
-
 template <class Planner>
 bool resampleSeparable(const ConstImageView& src, const ImageView& dst, Planner planner) noexcept {
     if (!validPair(src, dst)) return false;
@@ -651,9 +659,8 @@ bool resampleSeparable(const ConstImageView& src, const ImageView& dst, Planner 
         if (!k) return false;
         // Rows first keeps a ring of destination-width rows; too tall a window goes columns
         // first, which can stream.
-        const bool ringFits = static_cast<size_t>(py.taps) * static_cast<size_t>(dst.width) *
-                                  static_cast<size_t>(k->channels) * sizeof(float) <=
-                              kRingLimitBytes;
+        const bool ringFits = RowRing::fits(py.taps, static_cast<size_t>(dst.width) *
+                                                         static_cast<size_t>(k->channels));
         if (!ringFits || columnsFirstIsCheaper(src, dst, px, py, k->channels))
             resampleColumnsFirst(src, dst, px, py, *k);
         else
@@ -721,26 +728,7 @@ bool simpleResampleImage(const ConstImageView& src, const ImageView& dst) noexce
     try {
         const auto xs = nearestIndexes(src.width, dst.width);
         const auto ys = nearestIndexes(src.height, dst.height);
-        switch (src.bytesPerPixel) {
-        case 1:
-            copyNearest<1>(src, dst, xs, ys);
-            break;
-        case 2:
-            copyNearest<2>(src, dst, xs, ys);
-            break;
-        case 3:
-            copyNearest<3>(src, dst, xs, ys);
-            break;
-        case 4:
-            copyNearest<4>(src, dst, xs, ys);
-            break;
-        case 8:
-            copyNearest<8>(src, dst, xs, ys);
-            break;
-        default:
-            return false;
-        }
-        return true;
+        return withPixelSize(src.bytesPerPixel, [&]<int B>() { copyNearest<B>(src, dst, xs, ys); });
     } catch (...) {
         return false;
     }
