@@ -159,6 +159,11 @@ bool allocateEntry(int32_t w, int32_t h, UndoEntry& out) noexcept {
     }
 }
 
+// Whether the entry the next undo would take (slot redoDepth + 1) lies within the level limit.
+bool nextUndoWithinLimit(const HistoryState& h) noexcept {
+    return static_cast<uint32_t>(h.redoDepth) < static_cast<uint32_t>(h.levelLimit);
+}
+
 // Puts an entry back: its rectangle goes into its layer and the mask, the back buffer's
 // rectangle into the entry, and the new layer state into the back buffer. Refused (false,
 // nothing changed) when the entry's layer no longer holds picture-sized pixels.
@@ -228,7 +233,7 @@ void saveUndoBuffer() noexcept {
 int32_t undo() noexcept {
     HistoryState& h = H();
     if (!pictureExists()) return 0;
-    if (static_cast<uint32_t>(h.redoDepth) >= static_cast<uint32_t>(h.levelLimit)) return 0;
+    if (!nextUndoWithinLimit(h)) return 0;
     if (!applyEntry(slot(h.redoDepth + 1))) return 0;
     ++h.redoDepth;
     return 1;
@@ -244,8 +249,8 @@ int32_t redo() noexcept {
 
 int32_t canUndo() noexcept {
     const HistoryState& h = H();
-    if (static_cast<uint32_t>(h.redoDepth) >= static_cast<uint32_t>(h.levelLimit)) return 0;
-    return h.slots[static_cast<std::size_t>(h.redoDepth)].held() ? 1 : 0;
+    if (!nextUndoWithinLimit(h)) return 0;
+    return slot(h.redoDepth + 1).held() ? 1 : 0;
 }
 
 int32_t canRedo() noexcept {
