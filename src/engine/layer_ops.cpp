@@ -110,8 +110,8 @@ int32_t mergePaintLayer(int32_t layer) noexcept {
 }
 
 void invertAlpha(int32_t layer) noexcept {
-    LayerRecord* l = layerAt(layer);
-    if (!l || !l->hasPixels()) return;
+    LayerRecord* l = layerWithPixelsAt(layer);
+    if (!l) return;
     eachAlpha(*l, [](uint16_t a) { return static_cast<uint16_t>(65535 - a); });
 }
 
@@ -123,15 +123,15 @@ void invertAlphaRGBA32(uint8_t* block) noexcept {
 }
 
 void setLayerAlpha(int32_t layer, int32_t value) noexcept {
-    LayerRecord* l = layerAt(layer);
-    if (!l || !l->hasPixels()) return;
+    LayerRecord* l = layerWithPixelsAt(layer);
+    if (!l) return;
     const uint16_t v = static_cast<uint16_t>(value);
     eachAlpha(*l, [v](uint16_t) { return v; });
 }
 
 void normalizeLayerAlpha(int32_t layer) noexcept {
-    LayerRecord* l = layerAt(layer);
-    if (!l || !l->hasPixels()) return;
+    LayerRecord* l = layerWithPixelsAt(layer);
+    if (!l) return;
     const uint32_t k = l->opacity;
     eachAlpha(*l, [k](uint16_t a) { return static_cast<uint16_t>((a * k) >> 8); });
     l->opacity = 256;

@@ -273,9 +273,14 @@ bool isPictureSized(const LayerRecord& layer) noexcept {
            layer.pixels.size() == pictureArea() * 4;
 }
 
-LayerRecord* pictureLayerAt(int32_t layer) noexcept {
+LayerRecord* layerWithPixelsAt(int32_t layer) noexcept {
     LayerRecord* l = layerAt(layer);
-    return (l && l->hasPixels() && isPictureSized(*l)) ? l : nullptr;
+    return (l && l->hasPixels()) ? l : nullptr;
+}
+
+LayerRecord* pictureLayerAt(int32_t layer) noexcept {
+    LayerRecord* l = layerWithPixelsAt(layer);
+    return (l && isPictureSized(*l)) ? l : nullptr;
 }
 
 LayerRecord* currentPictureLayer() noexcept {

@@ -41,11 +41,12 @@ int32_t setViewSize(int32_t width, int32_t height) noexcept;
 uint16_t opacityFromPercent(int32_t percent) noexcept;
 
 // Accessors. Each yields nullptr where the caller must not go on.
-LayerRecord* layerAt(int32_t layer) noexcept;        // record of a slot 0..63
-LayerRecord* pictureLayerAt(int32_t layer) noexcept; // same, only if it holds picture-sized pixels
-LayerRecord* currentLayer() noexcept;                // current layer, only if it holds pixels
-LayerRecord* currentPictureLayer() noexcept;         // same, and only if it is picture-sized
-LayerRecord* paintLayer() noexcept;                  // paint layer, only if it holds pixels
+LayerRecord* layerAt(int32_t layer) noexcept;           // record of a slot 0..63
+LayerRecord* layerWithPixelsAt(int32_t layer) noexcept; // same, only if it holds pixels
+LayerRecord* pictureLayerAt(int32_t layer) noexcept;    // same, and only if it is picture-sized
+LayerRecord* currentLayer() noexcept;                   // current layer, only if it holds pixels
+LayerRecord* currentPictureLayer() noexcept;            // same, and only if it is picture-sized
+LayerRecord* paintLayer() noexcept;                     // paint layer, only if it holds pixels
 bool isPictureSized(const LayerRecord& layer) noexcept;
 bool pictureExists() noexcept;
 // Picture width x height, in size_t so that no product overflows.

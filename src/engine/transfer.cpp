@@ -16,12 +16,6 @@ const PictureState& P() noexcept {
     return state().picture;
 }
 
-// A slot that holds pixels, or nullptr.
-LayerRecord* layerWithPixels(int32_t layer) noexcept {
-    LayerRecord* l = layerAt(layer);
-    return (l && l->hasPixels()) ? l : nullptr;
-}
-
 bool textureUsable() noexcept {
     const Buffer<uint8_t>& t = state().brushResources.texture;
     return !t.empty() && t.size() >= pictureArea();
@@ -176,7 +170,7 @@ void rgba64ToRgba32(const uint16_t* src, uint8_t* dst, std::size_t pixels) noexc
 
 int32_t loadRGBA32Layer(const uint8_t* buffer, int32_t stride, int32_t layer, int32_t width,
                         int32_t height, int32_t weighted) noexcept {
-    return loadInto(buffer, stride, layerWithPixels(layer), width, height, weighted);
+    return loadInto(buffer, stride, layerWithPixelsAt(layer), width, height, weighted);
 }
 
 int32_t loadRGBA32(const uint8_t* buffer, int32_t stride, int32_t weighted) noexcept {
@@ -186,7 +180,7 @@ int32_t loadRGBA32(const uint8_t* buffer, int32_t stride, int32_t weighted) noex
 }
 
 void loadRGBA32LayerCompressed(const uint8_t* data, int32_t length, int32_t layer) {
-    LayerRecord* l = layerWithPixels(layer);
+    LayerRecord* l = layerWithPixelsAt(layer);
     if (!l) return;
     if (!data || length <= 0) throw std::invalid_argument("no compressed data");
     const std::size_t bytes = static_cast<std::size_t>(l->width) * l->height * 4;
