@@ -163,11 +163,7 @@ bool parseHeader(ByteSpan info, DibHeader& h) noexcept {
 }
 
 inline void putPalette(const DibHeader& h, uint32_t index, uint8_t* d) noexcept {
-    const uint32_t c = index < h.paletteCount ? h.palette[index] : 0; // beyond: black
-    d[0] = static_cast<uint8_t>(c);
-    d[1] = static_cast<uint8_t>(c >> 8);
-    d[2] = static_cast<uint8_t>(c >> 16);
-    d[3] = 255;
+    putColour(d, index < h.paletteCount ? h.palette[index] : 0, 255); // beyond: black
 }
 
 // Decodes RLE4/RLE8 into palette indexes (rows bottom-up in `idx`). Runs past a row, deltas
