@@ -70,11 +70,6 @@ template <class T> class Buffer {
         p_ = nullptr;
         n_ = 0;
     }
-    // Exchanges contents with another buffer (used to commit a new block only once it exists).
-    void swap(Buffer& o) noexcept {
-        std::swap(p_, o.p_);
-        std::swap(n_, o.n_);
-    }
 
     T* data() noexcept { return p_; }
     const T* data() const noexcept { return p_; }

@@ -203,9 +203,19 @@ inline constexpr ModeRow kModes[kModeCount] = {
     {Stage::Alpha, formula::keep, alpha::luminanceInvert},   // 37 Luminance Alpha Invert
 };
 
-// Row of a mode number; numbers outside 0..37 composite as Normal.
+// Numbers outside 0..37 composite as Normal (0).
+constexpr int32_t normalisedMode(int32_t mode) noexcept {
+    return (mode >= 0 && mode < kModeCount) ? mode : 0;
+}
+
+// Layer opacity 0..256; larger values count as full (256).
+constexpr uint32_t clampedOpacity(uint32_t opacity) noexcept {
+    return opacity > 256 ? 256 : opacity;
+}
+
+// Row of a mode number.
 constexpr const ModeRow& modeRow(int32_t mode) noexcept {
-    return (mode >= 0 && mode < kModeCount) ? kModes[mode] : kModes[0];
+    return kModes[normalisedMode(mode)];
 }
 
 // New working channel for colour mode `mode` (1-19) from working channel c, base channel b

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "engine/blend_modes.h"
+
 namespace cvx {
 namespace {
-constexpr const char* kNames[kBlendModeCount] = {
+constexpr const char* kNames[blend::kModeCount] = {
     "Normal",                   // 0
     "Multiply",                 // 1
     "Screen",                   // 2
@@ -48,13 +50,13 @@ constexpr const char* kNames[kBlendModeCount] = {
 
 int32_t blendModeNumber(const char* name) noexcept {
     if (!name) name = "";
-    for (int32_t i = 0; i < kBlendModeCount; ++i)
+    for (int32_t i = 0; i < blend::kModeCount; ++i)
         if (std::strcmp(kNames[i], name) == 0) return i;
     return 0;
 }
 
 const char* blendModeName(int32_t mode) noexcept {
-    return mode >= 0 && mode < kBlendModeCount ? kNames[mode] : nullptr;
+    return mode >= 0 && mode < blend::kModeCount ? kNames[mode] : nullptr;
 }
 
 } // namespace cvx

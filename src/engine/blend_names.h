@@ -5,8 +5,6 @@
 
 namespace cvx {
 
-inline constexpr int kBlendModeCount = 38;
-
 // Number of the blend mode called `name` (NULL counts as ""); 0 ("Normal") when no name matches.
 int32_t blendModeNumber(const char* name) noexcept;
 // Name of blend mode `mode`, or nullptr outside 0..37.

@@ -4,6 +4,7 @@
 
 #include "engine/compositing_fast.h"
 #include "engine/compositing_kernels.h"
+#include "engine/picture.h"
 #include "engine/state.h"
 
 namespace cvx {
@@ -43,19 +44,15 @@ template <std::size_t... M> constexpr auto makePixelTable(std::index_sequence<M.
 
 constexpr auto kPixel = makePixelTable(std::make_index_sequence<blend::kModeCount>{});
 
-int32_t normalised(int32_t mode) noexcept {
-    return (mode >= 0 && mode < blend::kModeCount) ? mode : 0;
-}
-
 } // namespace
 
 void compositePixels(const uint16_t* src, uint16_t* dst, const uint16_t* mask, int32_t mode,
                      int32_t maskMode, uint32_t opacity, bool keepAlpha,
                      std::size_t count) noexcept {
     if (!src || !dst || count == 0) return;
-    const uint32_t k = opacity > 256 ? 256 : opacity;
+    const uint32_t k = blend::clampedOpacity(opacity);
     const bool masked = maskMode == blend::kLayerMask && mask;
-    mode = normalised(mode);
+    mode = blend::normalisedMode(mode);
     if (mode == 0 && !masked) {
         fast::normalOver(src, dst, k, keepAlpha, count);
         return;
@@ -67,20 +64,20 @@ void compositePicture(const uint16_t* src, uint16_t* dst, const uint16_t* mask, 
                       int32_t maskMode, uint32_t opacity, bool keepAlpha) noexcept {
     const PictureState& p = state().picture;
     if (p.width <= 0 || p.height <= 0) return;
-    compositePixels(src, dst, mask, mode, maskMode, opacity, keepAlpha,
-                    static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height));
+    compositePixels(src, dst, mask, mode, maskMode, opacity, keepAlpha, pictureArea());
 }
 
 namespace reference {
 
 void compositePixel(int32_t mode, const uint16_t s[4], uint16_t d[4], const uint16_t* m,
                     uint32_t opacity, bool keepAlpha) noexcept {
-    kPixel.over[normalised(mode)](s, d, m, opacity > 256 ? 256 : opacity, keepAlpha);
+    kPixel.over[blend::normalisedMode(mode)](s, d, m, blend::clampedOpacity(opacity), keepAlpha);
 }
 
 void compositeOverOpaque(int32_t mode, const uint16_t s[4], const uint16_t* m, uint32_t opacity,
                          bool opaqueTexturize3, uint32_t r[3]) noexcept {
-    kPixel.opaque[normalised(mode)](s, m, opacity > 256 ? 256 : opacity, opaqueTexturize3, r);
+    kPixel.opaque[blend::normalisedMode(mode)](s, m, blend::clampedOpacity(opacity),
+                                               opaqueTexturize3, r);
 }
 
 } // namespace reference

@@ -12,7 +12,7 @@ void resetHistory();
 void buildRandomTables();
 // Frees the random byte tables.
 void releaseRandomTables() noexcept;
-// Frees every undo entry's buffers.
+// Frees every undo entry's buffers and recounts the history's memory figure.
 void releaseHistoryEntries() noexcept;
 // Before `layer` becomes current: free or rebuild the paper texture as the layers' modes ask.
 void updateTextureForSelection(int32_t layer) noexcept;

@@ -12,11 +12,6 @@
 namespace cvx {
 namespace {
 
-LayerRecord* pictureLayer(int32_t n) noexcept {
-    LayerRecord* l = layerAt(n);
-    return (l && l->hasPixels() && isPictureSized(*l)) ? l : nullptr;
-}
-
 // Every alpha of a layer's own block through f.
 template <class F> void eachAlpha(LayerRecord& l, F f) noexcept {
     uint16_t* p = l.pixels.data();
@@ -28,13 +23,10 @@ template <class F> void eachAlpha(LayerRecord& l, F f) noexcept {
 // Sets pixels to transparent white, storing only those that differ, so the untouched parts
 // of a paint layer are not written back to memory.
 void clearChangedPixels(uint16_t* p, std::size_t count) noexcept {
-    const uint16_t white[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0};
-    uint64_t pattern;
-    std::memcpy(&pattern, white, 8);
     for (std::size_t i = 0; i < count; ++i) {
         uint64_t v;
         std::memcpy(&v, p + i * 4, 8);
-        if (v != pattern) std::memcpy(p + i * 4, &pattern, 8);
+        if (v != kTransparentWhite) std::memcpy(p + i * 4, &kTransparentWhite, 8);
     }
 }
 
@@ -83,15 +75,15 @@ void mergeInto(const LayerRecord& src, uint16_t* dst, int32_t maskOf) noexcept {
 } // namespace
 
 int32_t mergeLayer(int32_t source, int32_t destination) noexcept {
-    const LayerRecord* s = pictureLayer(source);
-    LayerRecord* d = pictureLayer(destination);
+    const LayerRecord* s = pictureLayerAt(source);
+    LayerRecord* d = pictureLayerAt(destination);
     if (!s || !d) return 0;
     mergeInto(*s, d->pixels.data(), source);
     return state().picture.height;
 }
 
 int32_t mergeLayerInto(int32_t source, void* block) noexcept {
-    const LayerRecord* s = pictureLayer(source);
+    const LayerRecord* s = pictureLayerAt(source);
     // The block holds 16-bit channels; an odd address cannot be one.
     if (!s || !block || (reinterpret_cast<uintptr_t>(block) & 1) != 0) return 0;
     mergeInto(*s, static_cast<uint16_t*>(block), source);
@@ -100,7 +92,7 @@ int32_t mergeLayerInto(int32_t source, void* block) noexcept {
 
 int32_t mergePaintLayer(int32_t layer) noexcept {
     const LayerRecord* p = paintLayer();
-    LayerRecord* d = pictureLayer(layer);
+    LayerRecord* d = pictureLayerAt(layer);
     if (!p || !d || !isPictureSized(*p)) return 0;
     // Composite and clear chunk by chunk, so each part of the paint layer is cleared while
     // it is still in cache.
@@ -125,8 +117,7 @@ void invertAlpha(int32_t layer) noexcept {
 
 void invertAlphaRGBA32(uint8_t* block) noexcept {
     if (!block) return;
-    const std::size_t n = static_cast<std::size_t>(state().picture.width) *
-                          static_cast<std::size_t>(state().picture.height);
+    const std::size_t n = pictureArea();
     for (std::size_t i = 0; i < n; ++i)
         block[i * 4 + 3] = static_cast<uint8_t>(255 - block[i * 4 + 3]);
 }

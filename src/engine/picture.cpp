@@ -38,7 +38,7 @@ void setSizeVariables(int32_t dabLimit, int32_t reserved) noexcept {
 void allocatePictureBuffers() {
     EngineState& s = S();
     const std::size_t limit = static_cast<std::size_t>(s.picture.dabLimit);
-    const std::size_t pixels = area(s.picture.width, s.picture.height);
+    const std::size_t pixels = pictureArea();
 
     // Brush work buffers and the blend buffer.
     for (auto& g : s.brush.grit)
@@ -71,7 +71,6 @@ void releasePictureBuffers() noexcept {
     s.history.backMask.reset();
     hooks::releaseHistoryEntries();
     s.brushResources.blendBuffer.reset();
-    s.history.memoryInUse = 0;
     s.layers.paint.pixels.reset();
     s.brush.dabMask.reset();
     for (auto& g : s.brush.grit)
@@ -94,17 +93,10 @@ bool pictureExists() noexcept {
 }
 
 void fillTransparentWhite(uint16_t* pixels, std::size_t count) noexcept {
-    // One 64-bit store per pixel: channels 65535, 65535, 65535 and alpha 0 in memory order.
-    constexpr uint64_t kPattern = [] {
-        const uint16_t px[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0};
-        uint64_t v = 0;
-        for (int i = 3; i >= 0; --i)
-            v = (v << 16) | px[i];
-        return v;
-    }();
+    // One 64-bit store per pixel.
     static_assert(std::endian::native == std::endian::little);
     for (std::size_t i = 0; i < count; ++i)
-        std::memcpy(pixels + i * 4, &kPattern, 8);
+        std::memcpy(pixels + i * 4, &kTransparentWhite, 8);
 }
 
 void createImage(void* owner, int32_t width, int32_t height, int32_t dabLimit, int32_t reserved) {
@@ -233,11 +225,8 @@ int32_t createPaintLayer(int32_t percent, const char* blendName) noexcept {
     LayerRecord& pl = s.layers.paint;
     if (!pl.hasPixels()) {
         Buffer<uint16_t> block;
-        if (!block.allocateUninitialised(area(s.picture.width, s.picture.height) * 4)) return -1;
-        pl.pixels = std::move(block);
-        pl.width = s.picture.width;
-        pl.height = s.picture.height;
-        pl.stride = pl.width * 4;
+        if (!block.allocateUninitialised(pictureArea() * 4)) return -1;
+        replaceLayerPixels(pl, std::move(block), s.picture.width, s.picture.height);
         fillLayer(pl);
     }
     if (!blendName) blendName = "";
@@ -273,10 +262,20 @@ LayerRecord* currentLayer() noexcept {
     return (l && l->hasPixels()) ? l : nullptr;
 }
 
+std::size_t pictureArea() noexcept {
+    const PictureState& p = S().picture;
+    return area(p.width, p.height);
+}
+
 bool isPictureSized(const LayerRecord& layer) noexcept {
     const PictureState& p = S().picture;
     return layer.width == p.width && layer.height == p.height &&
-           layer.pixels.size() == area(p.width, p.height) * 4;
+           layer.pixels.size() == pictureArea() * 4;
+}
+
+LayerRecord* pictureLayerAt(int32_t layer) noexcept {
+    LayerRecord* l = layerAt(layer);
+    return (l && l->hasPixels() && isPictureSized(*l)) ? l : nullptr;
 }
 
 LayerRecord* currentPictureLayer() noexcept {

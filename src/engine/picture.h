@@ -41,19 +41,26 @@ int32_t setViewSize(int32_t width, int32_t height) noexcept;
 uint16_t opacityFromPercent(int32_t percent) noexcept;
 
 // Accessors. Each yields nullptr where the caller must not go on.
-LayerRecord* layerAt(int32_t layer) noexcept; // record of a slot 0..63
-LayerRecord* currentLayer() noexcept;         // current layer, only if it holds pixels
-LayerRecord* currentPictureLayer() noexcept;  // same, and only if it is picture-sized
-LayerRecord* paintLayer() noexcept;           // paint layer, only if it holds pixels
+LayerRecord* layerAt(int32_t layer) noexcept;        // record of a slot 0..63
+LayerRecord* pictureLayerAt(int32_t layer) noexcept; // same, only if it holds picture-sized pixels
+LayerRecord* currentLayer() noexcept;                // current layer, only if it holds pixels
+LayerRecord* currentPictureLayer() noexcept;         // same, and only if it is picture-sized
+LayerRecord* paintLayer() noexcept;                  // paint layer, only if it holds pixels
 bool isPictureSized(const LayerRecord& layer) noexcept;
 bool pictureExists() noexcept;
+// Picture width x height, in size_t so that no product overflows.
+std::size_t pictureArea() noexcept;
 
 // Gives a layer a new pixel block of width x height (already filled by the caller); the old
 // block is freed only now, so callers allocate first and lose nothing on failure.
 void replaceLayerPixels(LayerRecord& layer, Buffer<uint16_t>&& block, int32_t width,
                         int32_t height) noexcept;
 
-// Fills `pixels` RGBA64 pixels with transparent white (65535, 65535, 65535, 0).
+// One transparent white RGBA64 pixel (65535, 65535, 65535, 0) as the 64-bit word it is in
+// memory (channels in increasing address order on this little-endian target).
+inline constexpr uint64_t kTransparentWhite = 0x0000FFFFFFFFFFFFull;
+
+// Fills `pixels` RGBA64 pixels with transparent white.
 void fillTransparentWhite(uint16_t* pixels, std::size_t count) noexcept;
 
 } // namespace cvx

@@ -66,8 +66,8 @@ constexpr auto kLayerFns = makeLayerTable(std::make_index_sequence<blend::kModeC
 // Composites one layer's pixels over the running colour.
 void compositeLayer(const LayerRecord& l, const uint16_t* mask, bool opaqueTex3, const Segment& s,
                     int64_t width, Running& run) noexcept {
-    const int32_t mode = (l.blendMode >= 0 && l.blendMode < blend::kModeCount) ? l.blendMode : 0;
-    const uint32_t k = l.opacity > 256 ? 256 : l.opacity;
+    const int32_t mode = blend::normalisedMode(l.blendMode);
+    const uint32_t k = blend::clampedOpacity(l.opacity);
     if (mode == 0 && !mask && s.step == 1) {
         fast::normalOverOpaque(l.pixels.data() + pixelIndex(s, 0, width) * 4, k, run.c,
                                static_cast<std::size_t>(s.count));
@@ -99,11 +99,6 @@ void background(const LayerRecord* slot1, const Segment& s, int64_t width, Runni
     }
 }
 
-// A slot that render may read: it holds picture-sized pixels.
-const LayerRecord* drawable(const LayerRecord& l) noexcept {
-    return (l.hasPixels() && isPictureSized(l)) ? &l : nullptr;
-}
-
 // One compositing step of the layer phase: a slot or the paint layer.
 struct Step {
     const LayerRecord* layer;
@@ -130,17 +125,18 @@ Plan makePlan() noexcept {
     const PictureState& pic = st.picture;
     Plan plan;
     plan.width = pic.width;
-    plan.background = drawable(st.layers.slots[kBackgroundSlot]);
+    // Render reads only slots that hold picture-sized pixels.
+    plan.background = pictureLayerAt(kBackgroundSlot);
     const LayerRecord* paint = paintLayer();
     bool paintPending = paint && isPictureSized(*paint);
     auto add = [&](const LayerRecord& l, const uint16_t* mask, bool current) {
-        const bool covers =
-            (l.blendMode <= 0 || l.blendMode >= blend::kModeCount) && !mask && l.opacity >= 256;
+        const bool covers = blend::normalisedMode(l.blendMode) == 0 && !mask && l.opacity >= 256;
         plan.steps[plan.count++] = Step{&l, mask, current, covers};
     };
     for (int32_t i = 1; i <= pic.topLayer && i < kLayerSlots; ++i) {
-        const LayerRecord& l = st.layers.slots[i];
-        if (!drawable(l) || (i > 1 && !l.visible)) continue;
+        const LayerRecord* slot = pictureLayerAt(i);
+        if (!slot || (i > 1 && !slot->visible)) continue;
+        const LayerRecord& l = *slot;
         const uint16_t* mask = layerMaskFor(i);
         const bool isCurrentNumber = i == pic.currentNumber;
         if (i > 1) add(l, mask, isCurrentNumber);
@@ -149,11 +145,9 @@ Plan makePlan() noexcept {
             add(*paint, mask, isCurrentNumber);
         }
     }
-    if (pic.tracing != 0) plan.trace = drawable(st.layers.slots[kTraceSlot]);
+    if (pic.tracing != 0) plan.trace = pictureLayerAt(kTraceSlot);
     const SelectionState& sel = st.selection;
-    const std::size_t area =
-        static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height);
-    if (sel.shown && sel.enabled && !sel.mask.empty() && sel.mask.size() >= area)
+    if (sel.shown && sel.enabled && !sel.mask.empty() && sel.mask.size() >= pictureArea())
         plan.tint = sel.mask.data();
     return plan;
 }

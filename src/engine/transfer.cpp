@@ -16,26 +16,10 @@ const PictureState& P() noexcept {
     return state().picture;
 }
 
-std::size_t pictureArea() noexcept {
-    return static_cast<std::size_t>(P().width) * static_cast<std::size_t>(P().height);
-}
-
-// Row `i` of a host buffer with a signed stride.
-template <class T> T* rowAt(T* buffer, int32_t stride, int64_t i) noexcept {
-    return buffer + static_cast<std::ptrdiff_t>(i * stride);
-}
-
 // A slot that holds pixels, or nullptr.
 LayerRecord* layerWithPixels(int32_t layer) noexcept {
     LayerRecord* l = layerAt(layer);
     return (l && l->hasPixels()) ? l : nullptr;
-}
-
-// A slot that holds picture-sized pixels, or nullptr: functions that address the layer
-// with the picture's width, height and stride refuse every other layer.
-LayerRecord* pictureLayer(int32_t layer) noexcept {
-    LayerRecord* l = layerWithPixels(layer);
-    return (l && isPictureSized(*l)) ? l : nullptr;
 }
 
 bool textureUsable() noexcept {
@@ -54,9 +38,63 @@ inline uint16_t load16(const uint8_t* p) noexcept {
     return v;
 }
 
+// One row of `width` RGBA64 pixels (bytes in any alignment) narrowed to high bytes: all four
+// channels, or red, green and blue only.
+template <int Channels> void narrowRow(const uint8_t* src, uint8_t* dst, int32_t width) noexcept {
+    for (int32_t x = 0; x < width; ++x)
+        for (int c = 0; c < Channels; ++c)
+            dst[x * Channels + c] = static_cast<uint8_t>(load16(src + (x * 4 + c) * 2) >> 8);
+}
+
+// Picture rows of an RGBA64 host buffer narrowed into another host buffer.
+template <int Channels>
+void narrowPictureRows(uint8_t* dst, int32_t dstStride, const uint8_t* src,
+                       int32_t srcStride) noexcept {
+    if (!dst || !src) return;
+    for (int32_t y = 0; y < P().height; ++y)
+        narrowRow<Channels>(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), P().width);
+}
+
+// Every picture pixel of a host buffer set to one pixel value.
+template <class T>
+void fillPictureRows(uint8_t* buffer, int32_t stride, const T (&px)[4]) noexcept {
+    if (!buffer) return;
+    for (int32_t y = 0; y < P().height; ++y) {
+        uint8_t* d = rowAt(buffer, stride, y);
+        for (int32_t x = 0; x < P().width; ++x)
+            std::memcpy(d + static_cast<std::size_t>(x) * sizeof px, px, sizeof px);
+    }
+}
+
 // Weight from a texture byte: full from 128 up, else (2t * 65535) >> 8.
 inline uint32_t textureWeight(uint32_t t) noexcept {
     return 2 * t >= 255 ? 65535u : (2 * t * 65535u) >> 8;
+}
+
+// The planes the selection weight reads, looked up once for a whole pass: each is null
+// unless it exists at picture size (the mask only while it is enabled).
+struct WeightPlanes {
+    const uint8_t* texture = nullptr;
+    const uint16_t* mask = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+
+    uint32_t at(int32_t x, int32_t y) const noexcept {
+        if (x < 0 || y < 0 || x >= width || y >= height) return 65535;
+        const std::size_t i = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x);
+        uint32_t w = 65535;
+        if (texture) w = textureWeight(texture[i]);
+        if (mask) {
+            const uint32_t m = mask[i];
+            if (m < 65535) w = (m * w) >> 16;
+        }
+        return w;
+    }
+};
+
+WeightPlanes weightPlanes() noexcept {
+    return {textureUsable() ? state().brushResources.texture.data() : nullptr,
+            maskUsable() ? state().selection.mask.data() : nullptr, P().width, P().height};
 }
 
 // Loads `cols` x `rows` RGBA32 pixels into the layer, plain.
@@ -84,11 +122,12 @@ void loadWeighted(const uint8_t* buffer, int32_t stride, LayerRecord& l, int32_t
     const bool lock = l.alphaLock != 0;
     cols = std::min(cols, P().width);
     rows = std::min(rows, P().height);
+    const WeightPlanes planes = weightPlanes();
     for (int32_t y = 0; y < rows; ++y) {
         const uint8_t* s = rowAt(buffer, stride, y);
         uint16_t* d = l.pixels.data() + static_cast<std::size_t>(y) * l.width * 4;
         for (int32_t x = 0; x < cols; ++x) {
-            const uint32_t w = selectionWeight(x, y);
+            const uint32_t w = planes.at(x, y);
             for (int c = 0; c < 3; ++c)
                 d[x * 4 + c] = weightedStore(s[x * 4 + c], d[x * 4 + c], w);
             if (!lock) d[x * 4 + 3] = weightedStore(s[x * 4 + 3], d[x * 4 + 3], w);
@@ -122,15 +161,7 @@ bool weightingActive() noexcept {
 }
 
 uint32_t selectionWeight(int32_t x, int32_t y) noexcept {
-    if (x < 0 || y < 0 || x >= P().width || y >= P().height) return 65535;
-    const std::size_t i = static_cast<std::size_t>(y) * P().width + static_cast<std::size_t>(x);
-    uint32_t w = 65535;
-    if (textureUsable()) w = textureWeight(state().brushResources.texture[i]);
-    if (maskUsable()) {
-        const uint32_t m = state().selection.mask[i];
-        if (m < 65535) w = (m * w) >> 16;
-    }
-    return w;
+    return weightPlanes().at(x, y);
 }
 
 void rgba32ToRgba64(const uint8_t* src, uint16_t* dst, std::size_t pixels) noexcept {
@@ -170,13 +201,14 @@ void loadRGB24(const uint8_t* buffer, int32_t stride) noexcept {
     LayerRecord* l = currentPictureLayer();
     if (!l || !buffer) return;
     const bool weighted = weightingActive();
+    const WeightPlanes planes = weightPlanes();
     const int32_t w = P().width;
     for (int32_t y = 0; y < P().height; ++y) {
         const uint8_t* s = rowAt(buffer, stride, y);
         uint16_t* d = l->pixels.data() + static_cast<std::size_t>(y) * w * 4;
         if (weighted) {
             for (int32_t x = 0; x < w; ++x) {
-                const uint32_t wt = selectionWeight(x, y);
+                const uint32_t wt = planes.at(x, y);
                 for (int c = 0; c < 3; ++c)
                     d[x * 4 + c] = weightedStore(s[x * 3 + c], d[x * 4 + c], wt);
             }
@@ -205,7 +237,7 @@ void loadBGR24(const uint8_t* buffer, int32_t stride, int32_t width, int32_t hei
 }
 
 int32_t setRGBA64Layer(const uint8_t* buffer, int32_t stride, int32_t layer) noexcept {
-    LayerRecord* l = pictureLayer(layer);
+    LayerRecord* l = pictureLayerAt(layer);
     if (!l || !buffer) return 0;
     const std::size_t rowBytes = static_cast<std::size_t>(P().width) * 8;
     for (int32_t y = 0; y < P().height; ++y)
@@ -215,13 +247,13 @@ int32_t setRGBA64Layer(const uint8_t* buffer, int32_t stride, int32_t layer) noe
 }
 
 void setLayerData(const uint8_t* buffer, int32_t layer) noexcept {
-    LayerRecord* l = pictureLayer(layer);
+    LayerRecord* l = pictureLayerAt(layer);
     if (!l || !buffer) return;
     std::memcpy(l->pixels.data(), buffer, pictureArea() * 8);
 }
 
 int32_t getRGBA32Layer(uint8_t* buffer, int32_t stride, int32_t layer) noexcept {
-    const LayerRecord* l = pictureLayer(layer);
+    const LayerRecord* l = pictureLayerAt(layer);
     if (!l || !buffer) return 0;
     narrowPicture(*l, buffer, stride);
     return P().height;
@@ -245,7 +277,7 @@ void getRGB24(uint8_t* buffer, int32_t stride) noexcept {
 }
 
 int32_t getRGBA64Layer(uint8_t* buffer, int32_t stride, int32_t layer) noexcept {
-    const LayerRecord* l = pictureLayer(layer);
+    const LayerRecord* l = pictureLayerAt(layer);
     if (!l || !buffer) return 0;
     const std::size_t rowBytes = static_cast<std::size_t>(P().width) * 8;
     for (int32_t y = 0; y < P().height; ++y)
@@ -255,13 +287,13 @@ int32_t getRGBA64Layer(uint8_t* buffer, int32_t stride, int32_t layer) noexcept 
 }
 
 void getLayerData(uint8_t* buffer, int32_t layer) noexcept {
-    const LayerRecord* l = pictureLayer(layer);
+    const LayerRecord* l = pictureLayerAt(layer);
     if (!l || !buffer) return;
     std::memcpy(buffer, l->pixels.data(), pictureArea() * 8);
 }
 
 int32_t getRGBA32LayerCompressed(uint8_t* data, int32_t capacity, int32_t layer) {
-    const LayerRecord* l = pictureLayer(layer);
+    const LayerRecord* l = pictureLayerAt(layer);
     if (!l || !data || capacity <= 0) return 0;
     Buffer<uint8_t> image;
     if (!image.allocateUninitialised(pictureArea() * 4)) throw std::bad_alloc();
@@ -273,27 +305,12 @@ int32_t getRGBA32LayerCompressed(uint8_t* data, int32_t capacity, int32_t layer)
 
 void rgba64PictureToRGBA32(uint8_t* dst, int32_t dstStride, const uint8_t* src,
                            int32_t srcStride) noexcept {
-    if (!dst || !src) return;
-    const int32_t w = P().width;
-    for (int32_t y = 0; y < P().height; ++y) {
-        const uint8_t* s = rowAt(src, srcStride, y);
-        uint8_t* d = rowAt(dst, dstStride, y);
-        for (int32_t i = 0; i < w * 4; ++i)
-            d[i] = static_cast<uint8_t>(load16(s + i * 2) >> 8);
-    }
+    narrowPictureRows<4>(dst, dstStride, src, srcStride);
 }
 
 void rgba64PictureToRGB24(uint8_t* dst, int32_t dstStride, const uint8_t* src,
                           int32_t srcStride) noexcept {
-    if (!dst || !src) return;
-    const int32_t w = P().width;
-    for (int32_t y = 0; y < P().height; ++y) {
-        const uint8_t* s = rowAt(src, srcStride, y);
-        uint8_t* d = rowAt(dst, dstStride, y);
-        for (int32_t x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c)
-                d[x * 3 + c] = static_cast<uint8_t>(load16(s + (x * 4 + c) * 2) >> 8);
-    }
+    narrowPictureRows<3>(dst, dstStride, src, srcStride);
 }
 
 namespace {
@@ -311,10 +328,7 @@ void rectNarrow(const uint8_t* src, int32_t x, int32_t y, int32_t width, int32_t
     for (int32_t j = 0; j < height; ++j) {
         const uint8_t* s =
             src + ((static_cast<std::size_t>(y) + j) * rowLength + static_cast<std::size_t>(x)) * 8;
-        uint8_t* d = dst + static_cast<std::size_t>(j) * width * Channels;
-        for (int32_t i = 0; i < width; ++i)
-            for (int c = 0; c < Channels; ++c)
-                d[i * Channels + c] = static_cast<uint8_t>(load16(s + (i * 4 + c) * 2) >> 8);
+        narrowRow<Channels>(s, dst + static_cast<std::size_t>(j) * width * Channels, width);
     }
 }
 } // namespace
@@ -384,26 +398,16 @@ int32_t clearMasked(int32_t red, int32_t green, int32_t blue, int32_t alpha) noe
 
 void clearRGBA64(uint8_t* buffer, int32_t stride, int32_t red, int32_t green, int32_t blue,
                  int32_t alpha) noexcept {
-    if (!buffer) return;
     const uint16_t px[4] = {static_cast<uint16_t>(red), static_cast<uint16_t>(green),
                             static_cast<uint16_t>(blue), static_cast<uint16_t>(alpha)};
-    for (int32_t y = 0; y < P().height; ++y) {
-        uint8_t* d = rowAt(buffer, stride, y);
-        for (int32_t x = 0; x < P().width; ++x)
-            std::memcpy(d + x * 8, px, 8);
-    }
+    fillPictureRows(buffer, stride, px);
 }
 
 void clearRGBA32(uint8_t* buffer, int32_t stride, int32_t red, int32_t green, int32_t blue,
                  int32_t alpha) noexcept {
-    if (!buffer) return;
     const uint8_t px[4] = {static_cast<uint8_t>(red), static_cast<uint8_t>(green),
                            static_cast<uint8_t>(blue), static_cast<uint8_t>(alpha)};
-    for (int32_t y = 0; y < P().height; ++y) {
-        uint8_t* d = rowAt(buffer, stride, y);
-        for (int32_t x = 0; x < P().width; ++x)
-            std::memcpy(d + x * 4, px, 4);
-    }
+    fillPictureRows(buffer, stride, px);
 }
 
 } // namespace cvx

@@ -1,7 +1,8 @@
 // Pixel transfer between layers and host buffers: RGBA32 / RGB24 / BGR24 (8 bits per
 // channel) and RGBA64, plain, weighted by the selection and the texture, or compressed.
 // Widening shifts left by 8 (255 gives 65280), narrowing keeps the high byte. Strides are
-// signed byte distances between rows. Published header of engine/.
+// signed byte distances between rows. Functions that address a layer with the picture's width,
+// height and stride refuse layers of another size. Published header of engine/.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,11 @@
 namespace cvx {
 
 // ---- Building blocks shared with other subsystems ----
+
+// Row `y` of a host buffer whose rows lie `stride` bytes apart (negative: rows go upwards).
+template <class T> T* rowAt(T* buffer, int32_t stride, int64_t y) noexcept {
+    return buffer + static_cast<std::ptrdiff_t>(y * stride);
+}
 
 // Whether loads that ask for weighting are weighted: the mask is enabled or a texture exists.
 bool weightingActive() noexcept;

@@ -72,6 +72,18 @@ void copyIn(const ImageView& whole, Buffer<uint16_t>& copy, const UndoEntry& e) 
     placeRect(whole, entryView(copy, e, whole.bytesPerPixel), e.x0, e.y0);
 }
 
+// The back buffer's rectangle of `e` (the state before the change) into the entry's copies,
+// then the layer's and the mask's rectangle into the back buffer, which is current again.
+void exchangeWithBackBuffer(UndoEntry& e, LayerRecord& layer) noexcept {
+    HistoryState& h = H();
+    const ImageView backPixels = pictureView(h.backPixels, kPixelBytes);
+    const ImageView backMask = pictureView(h.backMask, kMaskBytes);
+    copyOut(e.pixels, e, backPixels);
+    copyOut(e.mask, e, backMask);
+    placeRect(backPixels, subView(pictureView(layer.pixels, kPixelBytes), e), e.x0, e.y0);
+    placeRect(backMask, subView(pictureView(state().selection.mask, kMaskBytes), e), e.x0, e.y0);
+}
+
 int64_t entryBytes(const UndoEntry& e) noexcept {
     return static_cast<int64_t>(e.pixels.bytes() + e.mask.bytes());
 }
@@ -94,7 +106,7 @@ void emptyRegion() noexcept {
 // Back buffer and selection mask exist at the picture's size.
 bool pictureBuffersReady() noexcept {
     const EngineState& s = state();
-    const std::size_t n = area(s.picture.width, s.picture.height);
+    const std::size_t n = pictureArea();
     return s.history.backPixels.size() == n * 4 && s.history.backMask.size() == n &&
            s.selection.mask.size() == n && n > 0;
 }
@@ -155,22 +167,14 @@ bool applyEntry(UndoEntry& e) noexcept {
     const PictureState& p = state().picture;
     if (e.x0 < 0 || e.y0 < 0 || e.x1 >= p.width || e.y1 >= p.height || e.x0 > e.x1 || e.y0 > e.y1)
         return false;
-    LayerRecord* target = layerAt(e.layer);
-    if (!target || !target->hasPixels() || !isPictureSized(*target)) return false;
+    LayerRecord* target = pictureLayerAt(e.layer);
+    if (!target) return false;
     if (p.current != target || p.currentNumber != e.layer) setLayer(e.layer);
     if (currentPictureLayer() != target) return false;
 
-    EngineState& s = state();
-    const ImageView layer = pictureView(target->pixels, kPixelBytes);
-    const ImageView mask = pictureView(s.selection.mask, kMaskBytes);
-    const ImageView backPixels = pictureView(s.history.backPixels, kPixelBytes);
-    const ImageView backMask = pictureView(s.history.backMask, kMaskBytes);
-    copyIn(layer, e.pixels, e);
-    copyIn(mask, e.mask, e);
-    copyOut(e.pixels, e, backPixels);
-    copyOut(e.mask, e, backMask);
-    placeRect(backPixels, subView(layer, e), e.x0, e.y0);
-    placeRect(backMask, subView(mask, e), e.x0, e.y0);
+    copyIn(pictureView(target->pixels, kPixelBytes), e.pixels, e);
+    copyIn(pictureView(state().selection.mask, kMaskBytes), e.mask, e);
+    exchangeWithBackBuffer(e, *target);
     return true;
 }
 
@@ -217,14 +221,7 @@ void saveUndoBuffer() noexcept {
     UndoEntry& newest = slot(1);
     newest = std::move(e);
     h.memoryInUse += entryBytes(newest);
-
-    const ImageView backPixels = pictureView(h.backPixels, kPixelBytes);
-    const ImageView backMask = pictureView(h.backMask, kMaskBytes);
-    copyOut(newest.pixels, newest, backPixels);
-    copyOut(newest.mask, newest, backMask);
-    placeRect(backPixels, subView(pictureView(layer->pixels, kPixelBytes), newest), r.x0, r.y0);
-    placeRect(backMask, subView(pictureView(s.selection.mask, kMaskBytes), newest), r.x0, r.y0);
-
+    exchangeWithBackBuffer(newest, *layer);
     emptyRegion();
 }
 

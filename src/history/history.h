@@ -46,6 +46,8 @@ void saveBackBuffer(int32_t layer) noexcept;
 void extendUndoRegion(int32_t x0, int32_t y0, int32_t x1, int32_t y1) noexcept;
 
 // Picture lifecycle: after the back buffer was allocated, and when every entry is released.
+// Both empty the history; the memory figure then counts the back buffer only while it is
+// allocated (0 once the lifecycle has freed it).
 void resetForPicture() noexcept;
 void releaseEntries() noexcept;
 

@@ -13,20 +13,11 @@
 namespace cvx::selection {
 namespace {
 
-std::size_t pictureArea() noexcept {
-    const PictureState& p = state().picture;
-    return static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
-}
-
 // The mask when a picture holds one of its size, else nullptr.
 uint16_t* pictureMask() noexcept {
     Buffer<uint16_t>& m = state().selection.mask;
     if (!pictureExists() || m.empty() || m.size() != pictureArea()) return nullptr;
     return m.data();
-}
-
-template <class T> T* rowAt(T* buffer, int32_t stride, int64_t y) noexcept {
-    return buffer + static_cast<std::ptrdiff_t>(y * stride);
 }
 
 // Calls f(maskValue&, pixel*) for every pixel of the current picture-sized layer.
