@@ -83,13 +83,14 @@ void BM_PixmanRender(benchmark::State& st) {
     for (auto _ : st) {
         pixman_image_composite32(PIXMAN_OP_SRC, layers[0], nullptr, work, 0, 0, 0, 0, 0, 0, kW, kH);
         for (int32_t n = 1; n <= kLayers; ++n)
-            pixman_image_composite32(PIXMAN_OP_OVER, layers[n], nullptr, work, 0, 0, 0, 0, 0, 0,
-                                     kW, kH);
+            pixman_image_composite32(PIXMAN_OP_OVER, layers[n], nullptr, work, 0, 0, 0, 0, 0, 0, kW,
+                                     kH);
         pixman_image_composite32(PIXMAN_OP_SRC, work, nullptr, display, 0, 0, 0, 0, 0, 0, kW, kH);
         benchmark::DoNotOptimize(displayBits.data());
         benchmark::ClobberMemory();
     }
-    for (auto* l : layers) pixman_image_unref(l);
+    for (auto* l : layers)
+        pixman_image_unref(l);
     pixman_image_unref(work);
     pixman_image_unref(display);
 }
@@ -98,7 +99,8 @@ void BM_MemcpyRender(benchmark::State& st) {
     std::vector<std::vector<uint16_t>> blocks(kLayers + 1, std::vector<uint16_t>(kPixels * 4, 1));
     std::vector<uint16_t> scratch(kPixels * 4);
     for (auto _ : st) {
-        for (auto& b : blocks) std::memcpy(scratch.data(), b.data(), b.size() * 2);
+        for (auto& b : blocks)
+            std::memcpy(scratch.data(), b.data(), b.size() * 2);
         benchmark::DoNotOptimize(scratch.data());
         benchmark::ClobberMemory();
     }

@@ -112,10 +112,16 @@ void BM_LibjpegWriteJPEG(benchmark::State& st) {
     }
 }
 
+// The files the read benchmarks read, written on first use only (a benchmark function runs
+// several times).
 void prepareFiles() {
-    const auto& px = picture();
-    CVX_WriteToFileRGB24(px.data(), kW, kH, path("in.png").c_str(), ".png", 72);
-    CVX_WriteToFileRGB24(px.data(), kW, kH, path("in.jpg").c_str(), ".jpg", 72);
+    static const bool written = [] {
+        const auto& px = picture();
+        CVX_WriteToFileRGB24(px.data(), kW, kH, path("in.png").c_str(), ".png", 72);
+        CVX_WriteToFileRGB24(px.data(), kW, kH, path("in.jpg").c_str(), ".jpg", 72);
+        return true;
+    }();
+    (void)written;
 }
 
 void BM_CorvexReadPNG(benchmark::State& st) {

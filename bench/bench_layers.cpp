@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "corvex/corvex.h"
-#include "engine/picture.h"
 #include "ratio_reporter.h"
 
 namespace {

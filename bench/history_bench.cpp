@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "corvex/corvex.h"
-#include "engine/state.h"
 #include "history/history.h"
 #include "ratio_reporter.h"
 

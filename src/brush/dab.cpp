@@ -6,6 +6,7 @@
 #include "brush/dab_rows.h"
 #include "brush/mix.h"
 #include "brush/random.h"
+#include "brush/settings.h"
 #include "engine/hooks.h"
 #include "engine/picture.h"
 #include "engine/state.h"
@@ -27,16 +28,10 @@ int32_t toInt32(int64_t v) noexcept {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-// The dab buffers exist at the sizes the dab size limit gives them.
-bool dabBuffersReady() noexcept {
-    const EngineState& s = state();
-    if (!s.picture.exists || s.picture.dabLimit < 0) return false;
-    const std::size_t w = static_cast<std::size_t>(s.picture.dabLimit);
-    if (s.brush.dabMask.size() != w * w) return false;
-    if (s.brush.size > s.picture.dabLimit || s.brush.scaleCount > s.brush.size) return false;
-    for (const auto& g : s.brush.grit)
-        if (g.size() != (w + kGritMargin) * (w + kGritMargin)) return false;
-    return true;
+// The dab buffers are ready and the brush size and scale fit them.
+bool readyToPaint() noexcept {
+    const BrushState& b = B();
+    return dabBuffersReady() && b.size <= state().picture.dabLimit && b.scaleCount <= b.size;
 }
 
 // The dab's box in picture pixels, clipped, with the mask row and column of its first pixel.
@@ -113,7 +108,7 @@ const uint8_t* gritWindow() noexcept {
 }
 
 // A picture-sized plane of the state, or null when it is absent or not picture-sized.
-template <class T> const T* picturePlane(const Buffer<T>& plane) noexcept {
+template <class T> T* picturePlane(Buffer<T>& plane) noexcept {
     const PictureState& p = state().picture;
     const std::size_t n = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
     return (!plane.empty() && plane.size() == n) ? plane.data() : nullptr;
@@ -172,7 +167,7 @@ void maskMakerDab(int32_t x, int32_t y) noexcept {
     extendUndo(box);
 
     SelectionState& sel = state().selection;
-    uint16_t* mask = const_cast<uint16_t*>(picturePlane(sel.mask));
+    uint16_t* mask = picturePlane(sel.mask);
     if (mask && !box.empty()) {
         const Sampler smp = samplerFromState();
         const uint16_t* dabMask = b.dabMask.data();
@@ -199,7 +194,6 @@ void maskMakerDab(int32_t x, int32_t y) noexcept {
             }
         }
     }
-    b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
 }
 
 // ---- the painting dab ----
@@ -225,6 +219,47 @@ bool findDestination(Destination& d) noexcept {
     d.height = target->height;
     d.alphaLock = current && current->alphaLock;
     return true;
+}
+
+// The planes a dab reads besides its destination: dab mask and grit window (row stride w),
+// texture and selection (row stride pw, each null when not consulted).
+struct DabPlanes {
+    const uint16_t* mask;
+    const uint8_t* grit;
+    const uint8_t* texture;
+    const uint16_t* selection;
+    std::size_t w, pw;
+};
+
+// The common dab through the row kernel: the box's rows in blocks of kPlainBlockRows.
+void paintPlainBox(const Box& box, const Destination& dst, const DabPlanes& planes,
+                   const PlainDab& pd) noexcept {
+    const BrushState& b = B();
+    bool identity = true;
+    for (int64_t k = box.k0; k < box.k0 + (box.right - box.left); ++k)
+        identity = identity && b.scaleTable[static_cast<std::size_t>(k)] == k;
+    PlainRow block[kPlainBlockRows];
+    int32_t filled = 0;
+    for (int64_t yy = box.top, j = box.j0; yy < box.bottom; ++yy, ++j) {
+        const std::size_t srcRow =
+            static_cast<std::size_t>(b.scaleTable[static_cast<std::size_t>(j)]);
+        const std::size_t at =
+            static_cast<std::size_t>(yy) * planes.pw + static_cast<std::size_t>(box.left);
+        PlainRow& row = block[filled++];
+        row.mask = planes.mask + srcRow * planes.w;
+        row.grit = planes.grit ? planes.grit + srcRow * planes.w : nullptr;
+        row.cols = identity ? nullptr : b.scaleTable.data() + box.k0;
+        row.k0 = static_cast<int32_t>(box.k0);
+        row.texture = planes.texture ? planes.texture + at : nullptr;
+        row.selection = planes.selection ? planes.selection + at : nullptr;
+        row.dst = dst.pixels + static_cast<std::size_t>(yy) * dst.stride +
+                  static_cast<std::size_t>(box.left) * 4;
+        row.count = static_cast<int32_t>(box.right - box.left);
+        if (filled == kPlainBlockRows || yy + 1 == box.bottom) {
+            paintPlainRows(block, filled, pd);
+            filled = 0;
+        }
+    }
 }
 
 void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
@@ -274,9 +309,8 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
     const bool plain = !g_generalOnly && !smp.rotate && !blending && pColor <= 0 && pLum <= 0 &&
                        mix == mixFunction(32);
     if (plain) {
-        bool identity = true;
-        for (int64_t k = box.k0; k < box.k0 + (box.right - box.left); ++k)
-            identity = identity && b.scaleTable[static_cast<std::size_t>(k)] == k;
+        // Nothing to paint and, without per-row variation, nothing to draw.
+        if (box.empty()) return;
         PlainDab pd;
         for (int i = 0; i < 3; ++i)
             pd.c[i] = static_cast<uint32_t>(c0[i]);
@@ -289,29 +323,7 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
         pd.blobLocked = b.blobLocked != 0;
         pd.useLevel = !erase && b.alphaLevel > 0;
         pd.level = alphaLevel;
-        PlainRow block[kPlainBlockRows];
-        int32_t filled = 0;
-        for (int64_t yy = box.top, j = box.j0; yy < box.bottom; ++yy, ++j) {
-            const std::size_t srcRow =
-                static_cast<std::size_t>(b.scaleTable[static_cast<std::size_t>(j)]);
-            const std::size_t at =
-                static_cast<std::size_t>(yy) * pw + static_cast<std::size_t>(box.left);
-            PlainRow& row = block[filled++];
-            row.mask = dabMask + srcRow * w;
-            row.grit = grit ? grit + srcRow * w : nullptr;
-            row.cols = identity ? nullptr : b.scaleTable.data() + box.k0;
-            row.k0 = static_cast<int32_t>(box.k0);
-            row.texture = texture ? texture + at : nullptr;
-            row.selection = selection ? selection + at : nullptr;
-            row.dst = dst.pixels + static_cast<std::size_t>(yy) * dst.stride +
-                      static_cast<std::size_t>(box.left) * 4;
-            row.count = static_cast<int32_t>(box.right - box.left);
-            if (filled == kPlainBlockRows || yy + 1 == box.bottom) {
-                paintPlainRows(block, filled, pd);
-                filled = 0;
-            }
-        }
-        b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
+        paintPlainBox(box, dst, DabPlanes{dabMask, grit, texture, selection, w, pw}, pd);
         return;
     }
 
@@ -325,7 +337,7 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
 
         for (int64_t xx = box.left, k = box.k0; xx < box.right; ++xx, ++k) {
             const std::size_t s = smp.index(srcRow, b.scaleTable[static_cast<std::size_t>(k)]);
-            // 1-5: coverage.
+            // Coverage: grit gate, mask value, brush alpha, texture and selection.
             if (grit && grit[s] > b.density) continue;
             uint32_t u = dabMask[s];
             if (scaled) u = (u * alphaScale) >> 7;
@@ -340,7 +352,7 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
             if (u == 0) continue;
             if (b.solidBrushMode) u = 65535;
 
-            // 6: paint colour.
+            // Paint colour: the blend buffer or the dab colour, each with its variations.
             MixPixel px;
             if (blending) {
                 const uint16_t* bp = blend + s * 4;
@@ -391,7 +403,9 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
                 px.ac = static_cast<uint32_t>(c[3]);
             }
 
-            // 7: effective destination colour.
+            // Effective destination colour: the paint over a transparent pixel, the pixel
+            // itself when opaque; between them the paint mixed in by three times the
+            // transparent share of the coverage.
             uint16_t* dp = drow + static_cast<std::size_t>(xx) * 4;
             const uint32_t da = dp[3];
             px.da = da;
@@ -407,11 +421,11 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
                     px.d[i] = dp[i];
             }
 
-            // 8-9: erase and mix.
+            // An erasing dab paints no alpha; then the mix mode.
             if (erase) px.ac = 0;
             mix(mc, px);
 
-            // 10: coverage.
+            // Coverage blend onto the effective destination.
             uint32_t o[3], a;
             if (u < 65535) {
                 for (int i = 0; i < 3; ++i)
@@ -424,7 +438,7 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
                 a = px.a;
             }
 
-            // 11: remix into the blend buffer.
+            // Remix: the paint and the destination back into the blend buffer.
             if (remix) {
                 uint16_t* bp = blend + s * 4;
                 const int64_t bs = b.blendStrength, br = b.blendStrengthRest;
@@ -434,7 +448,7 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
                 bp[3] = static_cast<uint16_t>(clamp16((bs * px.ac + br * da) >> 8));
             }
 
-            // 12: store under the locks.
+            // Store under the locks.
             const bool blobOk = !b.blobLocked || (da > 8191 && a > 8191);
             if (!erase) {
                 if (!b.colorLocked)
@@ -447,7 +461,6 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
             }
         }
     }
-    b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
 }
 
 } // namespace
@@ -472,11 +485,15 @@ void useGeneralPathOnly(bool on) noexcept {
 }
 
 void drawDabGrit(int32_t x, int32_t y) noexcept {
-    if (!dabBuffersReady()) return;
-    if (B().maskMakerOn) return maskMakerDab(x, y);
-    Destination dst;
-    if (!findDestination(dst)) return;
-    paintDab(x, y, dst);
+    if (!readyToPaint()) return;
+    if (B().maskMakerOn) {
+        maskMakerDab(x, y);
+    } else {
+        Destination dst;
+        if (!findDestination(dst)) return;
+        paintDab(x, y, dst);
+    }
+    clearOneShotFlags();
 }
 
 } // namespace cvx::brush

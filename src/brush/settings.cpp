@@ -151,6 +151,21 @@ void setEraseModeOn() noexcept {
     B().eraseModeOn = 1;
 }
 
+void clearOneShotFlags() noexcept {
+    BrushState& b = B();
+    b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
+}
+
+bool dabBuffersReady() noexcept {
+    const EngineState& s = state();
+    if (!s.picture.exists || s.picture.dabLimit < 0) return false;
+    const std::size_t w = static_cast<std::size_t>(s.picture.dabLimit);
+    if (s.brush.dabMask.size() != w * w) return false;
+    for (const auto& g : s.brush.grit)
+        if (g.size() != (w + kGritMargin) * (w + kGritMargin)) return false;
+    return true;
+}
+
 int32_t setSize(int32_t size) noexcept {
     size = std::clamp(size, 0, kScaleTableSize);
     if (pictureExists()) size = std::min(size, std::max(state().picture.dabLimit, 0));

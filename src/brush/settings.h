@@ -42,6 +42,13 @@ int32_t setScaleSize(int32_t n) noexcept;
 // with alpha 0; nothing without a current layer holding pixels.
 void setColorAlpha(int32_t r, int32_t g, int32_t b) noexcept;
 
+// True when the picture exists and its dab mask and grit patterns have the sizes its dab
+// size limit gives them.
+bool dabBuffersReady() noexcept;
+// Clears the one-shot flags (tempDisableBlend, maskMakerOn, eraseModeOn): a dab and a tool
+// set each end with this.
+void clearOneShotFlags() noexcept;
+
 // Picture lifecycle: after the dab buffers are allocated (fresh grit patterns empty, no
 // current pattern, size kept within the new limit, random tables built); and when they are
 // freed.

@@ -7,7 +7,7 @@
 
 #include "brush/grit_image.h"
 #include "brush/random.h"
-#include "engine/picture.h"
+#include "brush/settings.h"
 #include "engine/state.h"
 
 namespace cvx::brush {
@@ -19,17 +19,6 @@ BrushState& B() noexcept {
 
 bool hasPath(const char* p) noexcept {
     return p && p[0] != '\0' && p[1] != '\0';
-}
-
-// True when the dab buffers exist at the sizes the current dab size limit gives them.
-bool dabBuffersReady() noexcept {
-    const EngineState& s = state();
-    if (!s.picture.exists || s.picture.dabLimit < 0) return false;
-    const std::size_t w = static_cast<std::size_t>(s.picture.dabLimit);
-    if (s.brush.dabMask.size() != w * w) return false;
-    for (const auto& g : s.brush.grit)
-        if (g.size() != (w + kGritMargin) * (w + kGritMargin)) return false;
-    return true;
 }
 
 } // namespace
@@ -150,10 +139,10 @@ void setTool(const ToolSettings& t) {
     if (!(hasPath(t.brushImage) && maskFromImage(t.brushImage, t.brushImageEffectValue)))
         buildDiscMask();
 
-    if (b.blendStrength > 0) b.blendStrengthRest = 256 - b.blendStrength;
-    if (b.blendPrimaryColorStrength > 0)
-        b.blendPrimaryColorRest = 256 - b.blendPrimaryColorStrength;
-    b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
+    // The rests follow the strengths by the single setters' rule.
+    setBlendStrength(b.blendStrength);
+    setBlendPrimaryColorStrength(b.blendPrimaryColorStrength);
+    clearOneShotFlags();
 }
 
 } // namespace cvx::brush

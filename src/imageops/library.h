@@ -1,5 +1,6 @@
-// Start-up and shut-down of the imaging, effects and script components behind the image
-// operations. Published header of imageops/.
+// Start-up and shut-down of the imaging and effects components behind the image operations
+// (the script component needs none: each use opens its own session). Published header of
+// imageops/.
 #pragma once
 
 #include <cstdint>

@@ -17,9 +17,9 @@ using platform::ConstImageView;
 using platform::ImageView;
 namespace img = platform::imaging;
 
-using Resampler = bool (*)(const ConstImageView&, const ImageView&);
+using Resampler = bool (*)(const ConstImageView&, const ImageView&) noexcept;
 
-template <int32_t Code> bool filtered(const ConstImageView& s, const ImageView& d) {
+template <int32_t Code> bool filtered(const ConstImageView& s, const ImageView& d) noexcept {
     return img::resizeFilterImage(s, d, Code);
 }
 
@@ -30,14 +30,10 @@ struct ResizeMethod {
 
 // One row per method name; names compare exactly, case included.
 constexpr ResizeMethod kResizeMethods[] = {
-    {"Area Average",
-     [](const ConstImageView& s, const ImageView& d) { return img::decimateImage(s, d); }},
-    {"Nearest Neighbor",
-     [](const ConstImageView& s, const ImageView& d) { return img::simpleResampleImage(s, d); }},
-    {"Bilinear",
-     [](const ConstImageView& s, const ImageView& d) { return img::resizeImage(s, d); }},
-    {"Bicubic",
-     [](const ConstImageView& s, const ImageView& d) { return img::resizeImageBicubic(s, d); }},
+    {"Area Average", img::decimateImage},
+    {"Nearest Neighbor", img::simpleResampleImage},
+    {"Bilinear", img::resizeImage},
+    {"Bicubic", img::resizeImageBicubic},
     {"Box", filtered<img::kFilterBox>},
     {"Triangle", filtered<img::kFilterTriangle>},
     {"Hamming", filtered<img::kFilterHamming>},
@@ -58,52 +54,74 @@ std::size_t area(int32_t w, int32_t h) noexcept {
     return static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
 }
 
+// A packed 32-bit image of w x h pixels over `bytes`.
+ImageView packedView(Buffer<uint8_t>& bytes, int32_t w, int32_t h) noexcept {
+    return ImageView{bytes.data(), w, h, 4, static_cast<std::ptrdiff_t>(w) * 4};
+}
+
+// Reads every picture-sized layer from slot 1 up to the top layer index into `src` (a
+// picture-sized 32-bit image) and hands it to `fn`; other layers are skipped.
+template <class Fn> void eachPictureLayer(const ImageView& src, Fn fn) {
+    const PictureState& p = state().picture;
+    for (int32_t slot = kBackgroundSlot; slot <= p.topLayer && slot < kLayerSlots; ++slot) {
+        LayerRecord* l = layerAt(slot);
+        if (!l || !l->hasPixels() || !isPictureSized(*l)) continue;
+        getRGBA32Layer(src.pixels, p.width * 4, slot);
+        fn(*l);
+    }
+}
+
+// True when there is a picture with pixels to transform.
+bool pictureToTransform() noexcept {
+    const PictureState& p = state().picture;
+    return pictureExists() && p.width >= 1 && p.height >= 1;
+}
+
 // The common frame: a picture-sized 32-bit source image and a destination of the result's
 // size serve every layer in turn. `op` fills the destination from the source.
 template <class Op>
 void transformLayers(int32_t resultW, int32_t resultH, Op op, const char* failureText) {
-    if (!pictureExists()) return;
+    if (!pictureToTransform()) return;
     const PictureState& p = state().picture;
-    if (p.width < 1 || p.height < 1) return;
     Buffer<uint8_t> src, dst;
     src.allocateOrThrow(area(p.width, p.height) * 4);
     dst.allocateOrThrow(area(resultW, resultH) * 4);
-    const ImageView srcView{src.data(), p.width, p.height, 4,
-                            static_cast<std::ptrdiff_t>(p.width) * 4};
-    const ImageView dstView{dst.data(), resultW, resultH, 4,
-                            static_cast<std::ptrdiff_t>(resultW) * 4};
-    for (int32_t slot = kBackgroundSlot; slot <= p.topLayer && slot < kLayerSlots; ++slot) {
-        LayerRecord* l = layerAt(slot);
-        if (!l || !l->hasPixels() || !isPictureSized(*l)) continue;
-        getRGBA32Layer(src.data(), p.width * 4, slot);
-        if (!op(ConstImageView(srcView), dstView)) continue;
+    const ImageView srcView = packedView(src, p.width, p.height);
+    const ImageView dstView = packedView(dst, resultW, resultH);
+    eachPictureLayer(srcView, [&](LayerRecord& l) {
+        if (!op(ConstImageView(srcView), dstView)) return;
         // The new block exists before the old one goes, so a failure loses nothing.
         Buffer<uint16_t> block;
         if (!block.allocateUninitialised(area(resultW, resultH) * 4)) {
             setLastError(failureText);
-            continue;
+            return;
         }
         rgba32ToRgba64(dst.data(), block.data(), area(resultW, resultH));
-        replaceLayerPixels(*l, std::move(block), resultW, resultH);
-    }
+        replaceLayerPixels(l, std::move(block), resultW, resultH);
+    });
 }
 
 // Mirrors each picture-sized layer through the 32-bit image and writes it back in place.
-template <class Flip> void flipLayers(Flip flip) {
-    if (!pictureExists()) return;
+void flipLayers(bool (*flip)(const ImageView&) noexcept) {
+    if (!pictureToTransform()) return;
     const PictureState& p = state().picture;
-    if (p.width < 1 || p.height < 1) return;
     Buffer<uint8_t> src;
     src.allocateOrThrow(area(p.width, p.height) * 4);
-    const ImageView view{src.data(), p.width, p.height, 4,
-                         static_cast<std::ptrdiff_t>(p.width) * 4};
-    for (int32_t slot = kBackgroundSlot; slot <= p.topLayer && slot < kLayerSlots; ++slot) {
-        LayerRecord* l = layerAt(slot);
-        if (!l || !l->hasPixels() || !isPictureSized(*l)) continue;
-        getRGBA32Layer(src.data(), p.width * 4, slot);
-        if (!flip(view)) continue;
-        rgba32ToRgba64(src.data(), l->pixels.data(), area(p.width, p.height));
-    }
+    const ImageView view = packedView(src, p.width, p.height);
+    eachPictureLayer(view, [&](LayerRecord& l) {
+        if (flip(view)) rgba32ToRgba64(src.data(), l.pixels.data(), area(p.width, p.height));
+    });
+}
+
+// A quarter turn of every layer: the result is the picture's height wide.
+void rotateLayers(int32_t code, const char* failureText) {
+    const PictureState& p = state().picture;
+    transformLayers(
+        p.height, p.width,
+        [code](const ConstImageView& s, const ImageView& d) {
+            return img::quickRotateImage(s, d, code);
+        },
+        failureText);
 }
 
 } // namespace
@@ -134,31 +152,19 @@ void cropPicture(int32_t left, int32_t top, int32_t right, int32_t bottom,
 }
 
 void rotatePictureLeft(const char* failureText) {
-    const PictureState& p = state().picture;
-    transformLayers(
-        p.height, p.width,
-        [](const ConstImageView& s, const ImageView& d) {
-            return img::quickRotateImage(s, d, img::kRotateCounterClockwise);
-        },
-        failureText);
+    rotateLayers(img::kRotateCounterClockwise, failureText);
 }
 
 void rotatePictureRight(const char* failureText) {
-    const PictureState& p = state().picture;
-    transformLayers(
-        p.height, p.width,
-        [](const ConstImageView& s, const ImageView& d) {
-            return img::quickRotateImage(s, d, img::kRotateClockwise);
-        },
-        failureText);
+    rotateLayers(img::kRotateClockwise, failureText);
 }
 
 void flipPictureHorizontal() {
-    flipLayers([](const ImageView& v) { return img::horizontalFlipImage(v); });
+    flipLayers(img::horizontalFlipImage);
 }
 
 void flipPictureVertical() {
-    flipLayers([](const ImageView& v) { return img::verticalFlipImage(v); });
+    flipLayers(img::verticalFlipImage);
 }
 
 int32_t resizeMethodCount() noexcept {

@@ -10,7 +10,8 @@ namespace cvx::platform {
 class DisplayWatcher {
   public:
     // Connects to `display` (nullptr: $DISPLAY). With no display, or on any failure, the
-    // watcher stays silent: connected() is false and poll() reports nothing.
+    // watcher stays silent: connected() is false and poll() reports nothing. Null only when
+    // memory for the watcher itself cannot be had.
     static std::unique_ptr<DisplayWatcher> open(const char* display) noexcept;
     virtual ~DisplayWatcher() = default;
 
