@@ -21,6 +21,18 @@ void opaque(Working& w) noexcept {
     w.ia = 0;
 }
 
+// Outline tints: a visible alpha below 12287 swaps with its inverse, higher ones become
+// `tint`.
+void outlineTint(Working& w, uint32_t tint) noexcept {
+    if (w.a == 0) return;
+    if (w.a < 12287) {
+        swap(w);
+    } else {
+        w.a = tint;
+        w.ia = kFull - tint;
+    }
+}
+
 // Darkens the colour below the alpha midpoint and lightens it above, twice as steeply.
 void shade(Working& w) noexcept {
     const int64_t a = w.a;
@@ -78,23 +90,11 @@ void blackOutline(Working& w, const uint32_t*) noexcept {
 }
 
 void outlineTint1(Working& w, const uint32_t*) noexcept {
-    if (w.a == 0) return;
-    if (w.a < 12287) {
-        swap(w);
-    } else {
-        w.a = 12287;
-        w.ia = 53248;
-    }
+    outlineTint(w, 12287);
 }
 
 void outlineTint2(Working& w, const uint32_t*) noexcept {
-    if (w.a == 0) return;
-    if (w.a < 12287) {
-        swap(w);
-    } else {
-        w.a = 32767;
-        w.ia = 32768;
-    }
+    outlineTint(w, 32767);
 }
 
 void invert(Working& w, const uint32_t*) noexcept {

@@ -51,4 +51,7 @@ fails("outside a buffer", b.get, b, "u32", 5)
 fails("outside a buffer", b.set, b, "u8", 8, 0)
 fails("outside a buffer", b.string, b, 6, 3)
 fails("outside a buffer", b.get, b, "u8", -1)
+-- Offsets and lengths far beyond any buffer are refused, not converted out of range.
+fails("outside a buffer", b.get, b, "u8", 1e30)
+fails("outside a buffer", b.string, b, 0, 1e30)
 print("cvx host ok")

@@ -67,10 +67,8 @@ template <class T> void pushResult(lua_State* L, T v) {
             lua_pushlightuserdata(L, const_cast<void*>(static_cast<const void*>(v)));
         else
             lua_pushnil(L);
-    } else if constexpr (std::is_floating_point_v<T>) {
-        lua_pushnumber(L, static_cast<lua_Number>(v));
     } else {
-        lua_pushnumber(L, static_cast<lua_Number>(v));
+        lua_pushnumber(L, static_cast<lua_Number>(v)); // integers and floats alike
     }
 }
 

@@ -3,6 +3,7 @@
 //
 //   cvx SCRIPT [ARGS]   run SCRIPT; ARGS are in the global table `arg` (arg[0] = SCRIPT)
 //   cvx --list          print the name of every bound function
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -24,11 +25,11 @@ std::size_t kindSize(lua_State* L, const char* kind) {
     return 0;
 }
 
-// Checks that [off, off + len) lies inside the buffer and returns off.
+// Checks that [off, off + len) lies inside the buffer and returns off. The offset is
+// compared as a number before it is converted, so no value converts out of range.
 std::size_t checkRange(lua_State* L, Buffer* b, int offIndex, std::size_t len, const char* what) {
     const double off = luaL_checknumber(L, offIndex);
-    if (!(off >= 0 && off == static_cast<double>(static_cast<std::size_t>(off)) &&
-          static_cast<std::size_t>(off) <= b->size &&
+    if (!(off >= 0 && off <= static_cast<double>(b->size) && off == std::floor(off) &&
           len <= b->size - static_cast<std::size_t>(off)))
         luaL_error(L, "buffer %s: offset %f length %d outside a buffer of %d bytes", what, off,
                    static_cast<int>(len), static_cast<int>(b->size));
@@ -107,9 +108,11 @@ int bufferString(lua_State* L) {
     Buffer* b = checkBuffer(L, 1);
     const double len = luaL_optnumber(L, 3, static_cast<lua_Number>(b->size));
     if (!(len >= 0)) return luaL_error(L, "buffer string: negative length");
-    const std::size_t off = checkRange(L, b, 2, static_cast<std::size_t>(len), "string");
-    lua_pushlstring(L, reinterpret_cast<const char*>(b->bytes() + off),
-                    static_cast<std::size_t>(len));
+    // Any length beyond the buffer is refused by the range check; b->size + 1 stands for it.
+    const std::size_t n =
+        len < static_cast<double>(b->size) + 1 ? static_cast<std::size_t>(len) : b->size + 1;
+    const std::size_t off = checkRange(L, b, 2, n, "string");
+    lua_pushlstring(L, reinterpret_cast<const char*>(b->bytes() + off), n);
     return 1;
 }
 
