@@ -43,7 +43,6 @@ void gritFromRGBA(const ConstImageView& rgba) noexcept {
     const int32_t side = static_cast<int32_t>(span);
     for (int k = 0; k < kGritPatterns; ++k) {
         auto& pattern = b.grit[static_cast<std::size_t>(k)];
-        b.currentGrit = GritPosition{k, 0, 0};
         std::memset(pattern.data(), 0xFF, pattern.bytes());
         const uint32_t dx = static_cast<uint32_t>(drawRandom()) % xRange;
         const uint32_t dy = static_cast<uint32_t>(drawRandom()) % yRange;
@@ -53,6 +52,8 @@ void gritFromRGBA(const ConstImageView& rgba) noexcept {
         platform::imaging::overlayImage(target, window, 0, 0, 1.0,
                                         platform::imaging::kOverlayReplace);
     }
+    // The last pattern filled is the current one.
+    b.currentGrit = GritPosition{kGritPatterns - 1, 0, 0};
     b.drawingLength = b.gritLength;
 }
 

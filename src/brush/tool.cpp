@@ -85,7 +85,6 @@ void buildRandomGrit() {
     const uint32_t pixelLevel = static_cast<uint32_t>(std::max(b.gritPixelLevel, 0));
 
     for (int k = 0; k < kGritPatterns; ++k) {
-        b.currentGrit = GritPosition{k, 0, 0};
         uint8_t* pattern = b.grit[static_cast<std::size_t>(k)].data();
         std::memset(pattern, 0xFF, b.grit[static_cast<std::size_t>(k)].bytes());
         for (int64_t row0 = 0; row0 < span; row0 += g) {
@@ -110,6 +109,7 @@ void buildRandomGrit() {
             }
         }
     }
+    // The last pattern built is the current one.
     b.drawingLength = b.gritLength;
     b.currentGrit = GritPosition{kGritPatterns - 1, 0, 0};
 }

@@ -28,6 +28,34 @@ struct Channel {
     }
 };
 
+// Where the colour table of a DIB lies and how many entries its header declares (for
+// 1- to 8-bit pixels: the colours-used count, or the full 2^bits when it is 0 or larger).
+// In a 40-byte header with bit fields the masks come first. Packed DIBs hold their pixels
+// right after this table.
+struct DibTable {
+    std::size_t at = 0;
+    uint32_t entries = 0;
+    std::size_t entryBytes = 4;
+};
+DibTable dibTable(uint32_t headerSize, uint32_t bits, uint32_t compression,
+                  uint32_t clrUsed) noexcept {
+    DibTable t;
+    t.at = headerSize;
+    if (headerSize == 12) {
+        t.entryBytes = 3; // core headers: no masks, colours-used or 4-byte entries
+        clrUsed = 0;
+    } else if (headerSize == 40 && compression == kBiBitfields) {
+        t.at += 12;
+    } else if (headerSize == 40 && compression == kBiAlphaBitfields) {
+        t.at += 16;
+    }
+    if (bits <= 8) {
+        const uint32_t full = 1u << bits;
+        t.entries = clrUsed && clrUsed < full ? clrUsed : full;
+    }
+    return t;
+}
+
 struct DibHeader {
     int64_t width = 0;
     int64_t height = 0; // positive: bottom-up
@@ -68,7 +96,6 @@ bool parseHeader(ByteSpan info, DibHeader& h) noexcept {
     }
     if (!r.ok() || h.width < 1 || h.height < 1) return false;
 
-    std::size_t afterHeader = headerSize;
     uint32_t clrUsed = 0;
     if (!core) {
         r.seek(32);
@@ -105,7 +132,6 @@ bool parseHeader(ByteSpan info, DibHeader& h) noexcept {
         uint32_t am = 0;
         if (headerSize >= 56 || c == kBiAlphaBitfields) am = m.u32le();
         if (!m.ok()) return false;
-        if (headerSize == 40) afterHeader += (c == kBiAlphaBitfields) ? 16 : 12;
         if (!h.r.set(rm) || !h.g.set(gm) || !h.b.set(bm) || !h.a.set(am)) return false;
     } else if (bits == 16) {
         h.r.set(0x7C00);
@@ -118,15 +144,13 @@ bool parseHeader(ByteSpan info, DibHeader& h) noexcept {
     }
 
     if (bits <= 8) {
-        const uint32_t maxEntries = 1u << bits;
-        uint32_t count = clrUsed ? clrUsed : maxEntries;
-        if (count > maxEntries) count = maxEntries;
+        const DibTable table = dibTable(headerSize, bits, c, clrUsed);
+        uint32_t count = table.entries;
         // Writers that leave the colours-used field 0 with a short palette are common: keep
         // the entries that lie before the pixels (missing ones read as black).
-        const std::size_t entryBytes = core ? 3 : 4;
-        const std::size_t room = info.size() > afterHeader ? info.size() - afterHeader : 0;
-        if (count > room / entryBytes) count = static_cast<uint32_t>(room / entryBytes);
-        ByteReader p(info, afterHeader);
+        const std::size_t room = info.size() > table.at ? info.size() - table.at : 0;
+        if (count > room / table.entryBytes) count = static_cast<uint32_t>(room / table.entryBytes);
+        ByteReader p(info, table.at);
         for (uint32_t i = 0; i < count; ++i) {
             const uint8_t bb = p.u8(), gg = p.u8(), rr = p.u8();
             if (!core) p.u8();
@@ -139,11 +163,7 @@ bool parseHeader(ByteSpan info, DibHeader& h) noexcept {
 }
 
 inline void putPalette(const DibHeader& h, uint32_t index, uint8_t* d) noexcept {
-    const uint32_t c = index < h.paletteCount ? h.palette[index] : 0; // beyond: black
-    d[0] = static_cast<uint8_t>(c);
-    d[1] = static_cast<uint8_t>(c >> 8);
-    d[2] = static_cast<uint8_t>(c >> 16);
-    d[3] = 255;
+    putColour(d, index < h.paletteCount ? h.palette[index] : 0, 255); // beyond: black
 }
 
 // Decodes RLE4/RLE8 into palette indexes (rows bottom-up in `idx`). Runs past a row, deltas
@@ -267,21 +287,19 @@ ByteSpan dibPixels(ByteSpan packed) noexcept {
     ByteReader r(packed);
     const uint32_t headerSize = r.u32le();
     if (!r.ok()) return {};
-    uint64_t at = headerSize;
+    uint32_t bits = 0, compression = 0, used = 0;
     if (headerSize == 12) {
         r.seek(10);
-        const uint16_t bits = r.u16le();
-        if (bits <= 8) at += 3ull << bits;
+        bits = r.u16le();
     } else {
         r.seek(14);
-        const uint16_t bits = r.u16le();
-        const uint32_t compression = r.u32le();
+        bits = r.u16le();
+        compression = r.u32le();
         r.seek(32);
-        const uint32_t used = r.u32le();
-        if (headerSize == 40 && compression == kBiBitfields) at += 12;
-        if (headerSize == 40 && compression == kBiAlphaBitfields) at += 16;
-        if (bits <= 8) at += 4ull * (used && used < (1u << bits) ? used : (1u << bits));
+        used = r.u32le();
     }
+    const DibTable table = dibTable(headerSize, bits, compression, used);
+    const uint64_t at = uint64_t{table.at} + uint64_t{table.entries} * table.entryBytes;
     if (!r.ok() || at > packed.size()) return {};
     return packed.subspan(static_cast<std::size_t>(at));
 }

@@ -123,10 +123,7 @@ bool readPCX(ByteSpan b, const ReadLimits& limits, RGBASink& sink) noexcept {
                     break;
                 }
                 }
-                d[0] = static_cast<uint8_t>(c);
-                d[1] = static_cast<uint8_t>(c >> 8);
-                d[2] = static_cast<uint8_t>(c >> 16);
-                d[3] = a;
+                putColour(d, c, a);
             }
         }
         return true;

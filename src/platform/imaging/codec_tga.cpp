@@ -125,10 +125,7 @@ bool readTGA(ByteSpan b, const ReadLimits& limits, RGBASink& sink) noexcept {
             uint8_t* d = out + std::size_t(y) * w * 4;
             for (uint32_t x = 0; x < w; ++x, d += 4) {
                 const uint32_t v = s[rightToLeft ? w - 1 - x : x];
-                d[0] = static_cast<uint8_t>(v);
-                d[1] = static_cast<uint8_t>(v >> 8);
-                d[2] = static_cast<uint8_t>(v >> 16);
-                d[3] = static_cast<uint8_t>(v >> 24);
+                putColour(d, v, v >> 24);
             }
         }
         return true;

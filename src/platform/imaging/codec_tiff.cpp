@@ -119,7 +119,6 @@ struct Layout {
     uint16_t bits = 1, spp = 1, photometric = 0, planar = PLANARCONFIG_CONTIG, format = 1;
     uint16_t orientation = ORIENTATION_TOPLEFT;
     int alpha = 0; // 0 none, 1 unassociated, 2 associated
-    bool direct = false;
 };
 
 // Converts `rows` rows of samples (contiguous, 8 or 16 bits) at column x0 into the image.
@@ -217,14 +216,15 @@ bool readTIFF(ByteSpan b, const ReadLimits& limits, RGBASink& sink) noexcept {
                 L.alpha = 2;
         }
         const unsigned colourSamples = L.photometric == PHOTOMETRIC_RGB ? 3 : 1;
-        L.direct = (L.bits == 8 || L.bits == 16) && L.format == SAMPLEFORMAT_UINT &&
-                   L.planar == PLANARCONFIG_CONTIG && L.orientation == ORIENTATION_TOPLEFT &&
-                   (L.photometric == PHOTOMETRIC_RGB || L.photometric == PHOTOMETRIC_MINISBLACK) &&
-                   L.spp >= colourSamples + (L.alpha ? 1 : 0);
+        const bool direct =
+            (L.bits == 8 || L.bits == 16) && L.format == SAMPLEFORMAT_UINT &&
+            L.planar == PLANARCONFIG_CONTIG && L.orientation == ORIENTATION_TOPLEFT &&
+            (L.photometric == PHOTOMETRIC_RGB || L.photometric == PHOTOMETRIC_MINISBLACK) &&
+            L.spp >= colourSamples + (L.alpha ? 1 : 0);
 
         uint8_t* const img = allocateRGBA(sink, L.width, L.height, limits);
         if (!img) return false;
-        if (L.direct) {
+        if (direct) {
             if (!readDirect(t.t, L, img, m)) return false;
             if (L.alpha == 2) unpremultiply(img, static_cast<std::size_t>(L.width) * L.height);
         } else {
@@ -246,8 +246,7 @@ bool readTIFF(ByteSpan b, const ReadLimits& limits, RGBASink& sink) noexcept {
             }
             if (L.alpha) unpremultiply(img, static_cast<std::size_t>(L.width) * L.height);
         }
-        if (m.failed) return false;
-        return true;
+        return !m.failed;
     } catch (...) {
         return false;
     }

@@ -128,6 +128,15 @@ struct OwnedSink final : RGBASink {
     }
 };
 
+// Stores a colour packed red in bits 0-7, green 8-15, blue 16-23 (higher bits ignored) and
+// an alpha as one RGBA32 pixel.
+inline void putColour(uint8_t* d, uint32_t rgb, uint32_t alpha) noexcept {
+    d[0] = static_cast<uint8_t>(rgb);
+    d[1] = static_cast<uint8_t>(rgb >> 8);
+    d[2] = static_cast<uint8_t>(rgb >> 16);
+    d[3] = static_cast<uint8_t>(alpha);
+}
+
 // Widens an n-bit value (1..8 bits) to 8 bits by repeating its bits; wider values keep their
 // top 8 bits.
 inline uint8_t widenBits(uint32_t v, int bits) noexcept {

@@ -1,3 +1,6 @@
+// Buffer compression through zlib: one compress call for the whole buffer; inflation fed in
+// pieces zlib's 32-bit counters can take, with one spare output byte that catches a stream
+// longer than expected.
 #include <zlib.h>
 
 #include <algorithm>

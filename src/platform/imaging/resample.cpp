@@ -640,9 +640,10 @@ int64_t rowsRead(const AxisPlan& py) noexcept {
 bool columnsFirstIsCheaper(const ConstImageView& src, const ImageView& dst, const AxisPlan& px,
                            const AxisPlan& py, int32_t channels) noexcept {
     const double c = channels, tx = px.taps, ty = py.taps;
-    const double rowsFirst = static_cast<double>(rowsRead(py)) * dst.width * tx * 1.5 +
-                             static_cast<double>(dst.height) * dst.width * c * ty * 0.19;
-    const double colsFirst = static_cast<double>(rowsRead(py)) * src.width * c * 0.1 +
+    const double rows = static_cast<double>(rowsRead(py));
+    const double rowsFirst =
+        rows * dst.width * tx * 1.5 + static_cast<double>(dst.height) * dst.width * c * ty * 0.19;
+    const double colsFirst = rows * src.width * c * 0.1 +
                              static_cast<double>(dst.height) * src.width * c * ty * 0.19 +
                              static_cast<double>(dst.height) * dst.width * tx * 1.2;
     return colsFirst < rowsFirst;
