@@ -109,9 +109,7 @@ const uint8_t* gritWindow() noexcept {
 
 // A picture-sized plane of the state, or null when it is absent or not picture-sized.
 template <class T> T* picturePlane(Buffer<T>& plane) noexcept {
-    const PictureState& p = state().picture;
-    const std::size_t n = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
-    return (!plane.empty() && plane.size() == n) ? plane.data() : nullptr;
+    return (!plane.empty() && plane.size() == pictureArea()) ? plane.data() : nullptr;
 }
 
 // Luminance variation of one channel by table byte v with range p.

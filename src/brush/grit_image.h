@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/imaging/image.h"
+#include "platform/imaging/imaging.h"
 
 namespace cvx::brush {
 
@@ -14,7 +15,7 @@ namespace cvx::brush {
 void gritFromRGBA(const platform::ConstImageView& rgba) noexcept;
 
 // Resamples an RGBA32 image to the brush size.
-using Resampler = bool (*)(const platform::ConstImageView&, const platform::ImageView&) noexcept;
+using platform::imaging::Resampler;
 struct Resamplers {
     Resampler shrink; // used when the brush is smaller than the image's width
     Resampler grow;   // used otherwise

@@ -1,6 +1,7 @@
 #include "engine/hooks.h"
 
 #include "brush/settings.h"
+#include "brush/texture.h"
 #include "engine/blend_modes.h"
 #include "engine/state.h"
 #include "history/history.h"
@@ -34,8 +35,7 @@ void saveUndoBackBuffer(int32_t layer) noexcept {
 void textureBeforeOptions(int32_t layer) noexcept {
     // A layer that was Texturize3 drops the texture built from it.
     if (layer < 0 || layer >= kLayerSlots) return;
-    if (state().layers.slots[layer].blendMode == blend::kTexturize3)
-        state().brushResources.texture.reset();
+    if (state().layers.slots[layer].blendMode == blend::kTexturize3) brush::releaseTexture();
 }
 
 void textureAfterOptions(int32_t) noexcept {

@@ -17,7 +17,7 @@ using platform::ConstImageView;
 using platform::ImageView;
 namespace img = platform::imaging;
 
-using Resampler = bool (*)(const ConstImageView&, const ImageView&) noexcept;
+using img::Resampler;
 
 template <int32_t Code> bool filtered(const ConstImageView& s, const ImageView& d) noexcept {
     return img::resizeFilterImage(s, d, Code);
@@ -64,8 +64,8 @@ ImageView packedView(Buffer<uint8_t>& bytes, int32_t w, int32_t h) noexcept {
 template <class Fn> void eachPictureLayer(const ImageView& src, Fn fn) {
     const PictureState& p = state().picture;
     for (int32_t slot = kBackgroundSlot; slot <= p.topLayer && slot < kLayerSlots; ++slot) {
-        LayerRecord* l = layerAt(slot);
-        if (!l || !l->hasPixels() || !isPictureSized(*l)) continue;
+        LayerRecord* l = pictureLayerAt(slot);
+        if (!l) continue;
         getRGBA32Layer(src.pixels, p.width * 4, slot);
         fn(*l);
     }
@@ -84,7 +84,7 @@ void transformLayers(int32_t resultW, int32_t resultH, Op op, const char* failur
     if (!pictureToTransform()) return;
     const PictureState& p = state().picture;
     Buffer<uint8_t> src, dst;
-    src.allocateOrThrow(area(p.width, p.height) * 4);
+    src.allocateOrThrow(pictureArea() * 4);
     dst.allocateOrThrow(area(resultW, resultH) * 4);
     const ImageView srcView = packedView(src, p.width, p.height);
     const ImageView dstView = packedView(dst, resultW, resultH);
@@ -106,10 +106,10 @@ void flipLayers(bool (*flip)(const ImageView&) noexcept) {
     if (!pictureToTransform()) return;
     const PictureState& p = state().picture;
     Buffer<uint8_t> src;
-    src.allocateOrThrow(area(p.width, p.height) * 4);
+    src.allocateOrThrow(pictureArea() * 4);
     const ImageView view = packedView(src, p.width, p.height);
     eachPictureLayer(view, [&](LayerRecord& l) {
-        if (flip(view)) rgba32ToRgba64(src.data(), l.pixels.data(), area(p.width, p.height));
+        if (flip(view)) rgba32ToRgba64(src.data(), l.pixels.data(), pictureArea());
     });
 }
 

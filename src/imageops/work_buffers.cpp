@@ -29,9 +29,7 @@ int32_t bytesPerPixel(WorkBuffer which) noexcept {
 }
 
 std::size_t pictureBytes(int32_t bpp) noexcept {
-    const PictureState& p = state().picture;
-    return static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) *
-           static_cast<std::size_t>(bpp);
+    return pictureArea() * static_cast<std::size_t>(bpp);
 }
 
 // Frees the buffer, then allocates it for the picture; false without a picture (or an

@@ -21,6 +21,9 @@ bool exit() noexcept;
 
 // ---- Resampling: src to dst at dst's size, same pixel size ----
 
+// Every resampling method below has this shape, so callers can pick one from a table.
+using Resampler = bool (*)(const ConstImageView& src, const ImageView& dst) noexcept;
+
 // Area average: each destination pixel is the mean of the source area it covers, every
 // source pixel weighted by its overlap.
 bool decimateImage(const ConstImageView& src, const ImageView& dst) noexcept;
