@@ -1,5 +1,5 @@
 // Exports: brush settings, tool and dab drawing.
-#include "api/error_texts.h"
+#include "base/error_texts.h"
 #include "api/guard.h"
 #include "brush/dab.h"
 #include "brush/settings.h"

@@ -1,5 +1,5 @@
 // Exports: last error and display changes.
-#include "api/last_error.h"
+#include "base/last_error.h"
 #include "corvex/corvex.h"
 #include "engine/display.h"
 

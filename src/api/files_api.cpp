@@ -1,5 +1,5 @@
 // Exports: image files and the transfer image.
-#include "api/error_texts.h"
+#include "base/error_texts.h"
 #include "api/guard.h"
 #include "corvex/corvex.h"
 #include "io/files.h"

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "api/last_error.h"
+#include "base/last_error.h"
 
 namespace cvx {
 

@@ -1,5 +1,5 @@
 // Exports: undo history.
-#include "api/error_texts.h"
+#include "base/error_texts.h"
 #include "api/guard.h"
 #include "corvex/corvex.h"
 #include "history/history.h"

@@ -1,5 +1,5 @@
 // Exports: library start-up, work buffers and geometric transforms.
-#include "api/error_texts.h"
+#include "base/error_texts.h"
 #include "api/guard.h"
 #include "corvex/corvex.h"
 #include "imageops/library.h"

@@ -1,5 +1,5 @@
 // Exports: picture, layers, paint layer and view.
-#include "api/error_texts.h"
+#include "base/error_texts.h"
 #include "api/guard.h"
 #include "corvex/corvex.h"
 #include "engine/picture.h"

@@ -1,5 +1,5 @@
 // Exports: pixel transfer between layers and host buffers, conversions and clears.
-#include "api/error_texts.h"
+#include "base/error_texts.h"
 #include "api/guard.h"
 #include "corvex/corvex.h"
 #include "engine/transfer.h"

@@ -1,7 +1,7 @@
 #include "brush/random.h"
 
-#include "api/error_texts.h"
-#include "api/last_error.h"
+#include "base/error_texts.h"
+#include "base/last_error.h"
 
 namespace cvx::brush {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <utility>
 
-#include "api/error_texts.h"
-#include "api/last_error.h"
+#include "base/error_texts.h"
+#include "base/last_error.h"
 #include "engine/picture.h"
 #include "engine/state.h"
 #include "platform/imaging/image.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "api/last_error.h"
+#include "base/last_error.h"
 #include "engine/alloc.h"
 #include "engine/picture.h"
 #include "engine/state.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "api/error_texts.h"
-#include "api/last_error.h"
+#include "base/error_texts.h"
+#include "base/last_error.h"
 #include "engine/picture.h"
 #include "engine/state.h"
 #include "engine/transfer.h"

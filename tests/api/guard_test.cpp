@@ -5,7 +5,7 @@
 #include <string>
 
 #include "api/guard.h"
-#include "api/last_error.h"
+#include "base/last_error.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <limits>
 
-#include "api/last_error.h"
+#include "base/last_error.h"
 #include "brush/tool.h"
 #include "brush_fixture.h"
 

@@ -1,7 +1,7 @@
 #include <cstring>
 #include <vector>
 
-#include "api/last_error.h"
+#include "base/last_error.h"
 #include "brush/random.h"
 #include "brush_fixture.h"
 

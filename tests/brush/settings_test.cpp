@@ -1,7 +1,7 @@
 #include <climits>
 #include <cstring>
 
-#include "api/last_error.h"
+#include "base/last_error.h"
 #include "brush_fixture.h"
 
 namespace cvx::test {
