@@ -50,10 +50,6 @@ constexpr ResizeMethod kResizeMethods[] = {
     {"Catrom", filtered<img::kFilterCatrom>},
 };
 
-std::size_t area(int32_t w, int32_t h) noexcept {
-    return static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-}
-
 // A packed 32-bit image of w x h pixels over `bytes`.
 ImageView packedView(Buffer<uint8_t>& bytes, int32_t w, int32_t h) noexcept {
     return ImageView{bytes.data(), w, h, 4, static_cast<std::ptrdiff_t>(w) * 4};
