@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/blend_names.h"
+#include "engine/blend_modes.h"
 
 namespace cvx {
 namespace {
@@ -16,10 +16,6 @@ constinit std::array<LayerSelectedStep, kMaxLayerSelectedSteps> g_layerSelectedS
 
 bool validSlot(int32_t layer) noexcept {
     return layer >= 0 && layer < kLayerSlots;
-}
-
-std::size_t area(int32_t w, int32_t h) noexcept {
-    return static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
 }
 
 void fillLayer(LayerRecord& l) noexcept {
