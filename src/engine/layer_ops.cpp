@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/blend_modes.h"
-#include "engine/blend_names.h"
 #include "engine/compositing.h"
 #include "engine/hooks.h"
 #include "engine/picture.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/blend_names.h"
+#include "engine/blend_modes.h"
 #include "engine/hooks.h"
 
 namespace cvx {
@@ -16,10 +16,6 @@ EngineState& S() noexcept {
 
 bool validSlot(int32_t layer) noexcept {
     return layer >= 0 && layer < kLayerSlots;
-}
-
-std::size_t area(int32_t w, int32_t h) noexcept {
-    return static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
 }
 
 // Sets the picture variables shared by create and resize.

@@ -49,7 +49,12 @@ LayerRecord* currentPictureLayer() noexcept;            // same, and only if it 
 LayerRecord* paintLayer() noexcept;                     // paint layer, only if it holds pixels
 bool isPictureSized(const LayerRecord& layer) noexcept;
 bool pictureExists() noexcept;
-// Picture width x height, in size_t so that no product overflows.
+// Pixel count of a width x height block (sides of at most 10000, or any non-negative int32),
+// in size_t so that no product overflows.
+constexpr std::size_t area(int32_t width, int32_t height) noexcept {
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
+// Picture width x height: area(width, height) of the picture.
 std::size_t pictureArea() noexcept;
 
 // Gives a layer a new pixel block of width x height (already filled by the caller); the old

@@ -31,10 +31,6 @@ UndoEntry& slot(int32_t k) noexcept {
     return H().slots[static_cast<std::size_t>(k - 1)];
 }
 
-std::size_t area(int32_t w, int32_t h) noexcept {
-    return static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-}
-
 // Places src with its top-left corner at (x, y) of dst: the imaging overlay with flag 0 and
 // full opacity, a row copy. The callers keep the rectangle inside dst.
 void placeRect(const ImageView& dst, const ConstImageView& src, int32_t x, int32_t y) noexcept {
