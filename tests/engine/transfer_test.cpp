@@ -330,6 +330,7 @@ TEST_F(Transfer, BufferLargerThanTheLayerLoadsOnlyTheLayer) {
             SCOPED_TRACE(std::string(load.name) + " layer " + std::to_string(n));
             CVX_EnableMask(load.weighted != 0);
             setMask(65535);
+            layer(n).alphaLock = 0; // options outlive pictures: an earlier test may lock it
             fillLayer({1, 2, 3, 4}, n);
             const int32_t rows =
                 load.weighted < 0
