@@ -4,6 +4,7 @@
 
 #include "base/catalogue.h"
 #include "brush/random.h"
+#include "brush/settings.h"
 #include "engine/blend_modes.h"
 #include "engine/state.h"
 
@@ -237,7 +238,7 @@ const char* mixModeName(int32_t mode) noexcept {
 }
 
 MixContext mixContextFromState() noexcept {
-    const BrushState& b = state().brush;
+    const BrushState& b = brushState();
     MixContext m;
     for (int k = 0; k < 4; ++k)
         for (int i = 0; i < 3; ++i)
