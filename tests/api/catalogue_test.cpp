@@ -110,6 +110,10 @@ TEST_F(Catalogues, CodecsAreFoundByNameContentAndExtension) {
     const plat::ConstImageView v3(rgb.data(), w, h, 3, w * 3), v4(rgba.data(), w, h, 4, w * 4);
     for (const plat::Codec& c : plat::codecs()) {
         EXPECT_EQ(plat::findCodec(c.name), &c) << c.name;
+        // A row sniffs, reads or renders (one of the two), and writes only with its sources.
+        EXPECT_NE(c.sniff, nullptr) << c.name;
+        EXPECT_NE(c.read == nullptr, c.render == nullptr) << c.name;
+        EXPECT_EQ(c.write == nullptr, c.writes == plat::kWritesNone) << c.name;
         ASSERT_TRUE(c.write) << c.name << ": every format is written today";
         for (const int32_t bpp : {3, 4}) {
             if (!(c.writes & (bpp == 4 ? plat::kWritesRGBA : plat::kWritesRGB))) continue;

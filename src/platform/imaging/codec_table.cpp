@@ -72,15 +72,6 @@ constexpr Codec kCodecs[] = {
     {"TGA", ".tga", looksLikeTGA, readTGA, nullptr, encodeTGA, kWritesRGBA, nullptr, {}},
 };
 static_assert(catalogue::namesAreSound(kCodecs), "every codec needs its own name");
-static_assert(
-    [] {
-        for (const Codec& c : kCodecs)
-            if (!c.sniff || (c.read == nullptr) == (c.render == nullptr) ||
-                (c.write == nullptr) != (c.writes == kWritesNone))
-                return false;
-        return true;
-    }(),
-    "a codec sniffs, reads or renders (one of the two), and writes only with its sources");
 
 } // namespace
 
