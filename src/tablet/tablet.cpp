@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "engine/state.h"
 #include "platform/desktop/desktop_queries.h"
 #include "platform/tablet/device.h"
 
@@ -12,35 +13,22 @@ namespace {
 using platform::tablet::Device;
 using platform::tablet::Packet;
 
-constexpr int32_t kInitialPressure = 100;
 constexpr int32_t kResetPressure = 10;
 constexpr int32_t kRampStep = 25;
 constexpr const char* kReplayVariable = "CORVEX_TABLET_REPLAY";
 
-struct TabletState {
-    std::unique_ptr<Device> context; // null when closed
-    void* window = nullptr;
-    int32_t pressureMin = 0, pressureMax = 0;
-    float pressureScale = 0; // 100 / (max - min)
-    int32_t lastPressure = kInitialPressure;
-    int32_t originX = 0, originY = 0;
-    Packet packets[kBatchSize];
-    uint32_t count = 0;
-};
-
-TabletState& state() noexcept {
-    static TabletState s;
-    return s;
+TabletState& tabletState() noexcept {
+    return state().tablet;
 }
 
 const Packet* packetAt(uint32_t index) noexcept {
-    const TabletState& s = state();
+    const TabletState& s = tabletState();
     return s.context && index < s.count ? &s.packets[index] : nullptr;
 }
 
 // (clamp(raw, min, max) - min) * scale, truncated: 0-100 on any axis.
 int32_t normalised(uint32_t raw) noexcept {
-    const TabletState& s = state();
+    const TabletState& s = tabletState();
     int64_t v = raw;
     if (v < s.pressureMin) v = s.pressureMin;
     if (v > s.pressureMax) v = s.pressureMax;
@@ -51,7 +39,7 @@ int32_t normalised(uint32_t raw) noexcept {
 } // namespace
 
 int32_t open(void* window) noexcept {
-    TabletState& s = state();
+    TabletState& s = tabletState();
     s.context.reset();
     s.count = 0;
     s.window = window;
@@ -76,7 +64,7 @@ int32_t open(void* window) noexcept {
 }
 
 int32_t close() noexcept {
-    TabletState& s = state();
+    TabletState& s = tabletState();
     if (!s.context) return 0;
     s.context.reset();
     s.count = 0;
@@ -84,7 +72,7 @@ int32_t close() noexcept {
 }
 
 int32_t setOriginFromWindow() noexcept {
-    TabletState& s = state();
+    TabletState& s = tabletState();
     const auto id = reinterpret_cast<uintptr_t>(s.window);
     if (!s.context || id == 0 || id > UINT32_MAX) return 0;
     int32_t x = 0, y = 0;
@@ -95,22 +83,22 @@ int32_t setOriginFromWindow() noexcept {
 }
 
 int32_t resetPressure() noexcept {
-    TabletState& s = state();
+    TabletState& s = tabletState();
     s.lastPressure = kResetPressure;
     if (!s.context) return 0;
     return static_cast<int32_t>(s.context->discard(kDiscardLimit));
 }
 
 int32_t readPackets() noexcept {
-    TabletState& s = state();
+    TabletState& s = tabletState();
     s.count = 0;
     if (!s.context) return 0;
-    s.count = static_cast<uint32_t>(s.context->fetch(s.packets, kBatchSize));
+    s.count = static_cast<uint32_t>(s.context->fetch(s.packets.data(), s.packets.size()));
     return static_cast<int32_t>(s.count);
 }
 
 int32_t pressure(uint32_t index) noexcept {
-    TabletState& s = state();
+    TabletState& s = tabletState();
     if (!s.context) return s.lastPressure;
     if (const Packet* p = packetAt(index)) {
         const int32_t v = normalised(p->pressure);
@@ -141,14 +129,14 @@ uint32_t status(uint32_t index) noexcept {
 int32_t x(uint32_t index) noexcept {
     const Packet* p = packetAt(index);
     return p ? static_cast<int32_t>(static_cast<uint32_t>(p->x) -
-                                    static_cast<uint32_t>(state().originX))
+                                    static_cast<uint32_t>(tabletState().originX))
              : 0;
 }
 
 int32_t y(uint32_t index) noexcept {
     const Packet* p = packetAt(index);
     return p ? static_cast<int32_t>(static_cast<uint32_t>(p->y) -
-                                    static_cast<uint32_t>(state().originY))
+                                    static_cast<uint32_t>(tabletState().originY))
              : 0;
 }
 

@@ -1,14 +1,13 @@
 // Tablet input: one context on a pen provider, the last batch of up to 256 packets and the
 // questions the host asks about them. Pressure is normalised to 0-100 on the provider's
 // axis; for packets the batch does not hold (mouse input) the pressure ramps up by 25.
-// The state is process-wide and owned here; nothing else reads it.
+// The state is the `TabletState` group of engine/state.h, owned here.
 #pragma once
 
 #include <cstdint>
 
 namespace cvx::tablet {
 
-inline constexpr uint32_t kBatchSize = 256;
 inline constexpr uint32_t kDiscardLimit = 1000;
 
 // Closes an open context first, then opens one on the recording named by
