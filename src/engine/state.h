@@ -211,7 +211,7 @@ struct TabletState {
     std::unique_ptr<platform::tablet::Device> context; // null when closed
     void* window = nullptr;                            // the X window id given at open
     int32_t pressureMin = 0, pressureMax = 0;
-    float pressureScale = 0;   // 100 / (max - min), single precision
+    float pressureScale = 0;    // 100 / (max - min), single precision
     int32_t lastPressure = 100; // 100 at load, 10 after a reset
     int32_t originX = 0, originY = 0;
     std::array<platform::tablet::Packet, kTabletBatchSize> packets{};
