@@ -148,6 +148,8 @@ inline const Entry kFunctions[] = {
     CVX_FN(IPLRotateRight),
     CVX_FN(IPLFlipHorizontal),
     CVX_FN(IPLFlipVertical),
+    // Image effects
+    CVX_FN(IPLImageProcess),
     // Image files and the transfer image
     CVX_FN(ReadFromFile),
     CVX_FN(ReadFromFileRGB24),
