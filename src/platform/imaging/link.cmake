@@ -7,5 +7,7 @@ find_package(ZLIB REQUIRED)
 target_link_libraries(corvex_core PUBLIC PNG::PNG JPEG::JPEG TIFF::TIFF GIF::GIF ZLIB::ZLIB)
 
 # The resampler's inner loops rely on the full vectoriser outside debug builds.
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/resample.cpp PROPERTIES
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/resample.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/resample_passes.cpp ${CMAKE_CURRENT_LIST_DIR}/resample_passes_avx2.cpp
+  PROPERTIES
   COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O3>")
