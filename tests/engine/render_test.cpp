@@ -14,7 +14,7 @@
 
 #include "corvex/corvex.h"
 #include "cpu_levels.h"
-#include "engine/blend_names.h"
+#include "engine/blend_modes.h"
 #include "engine/compositing.h"
 #include "engine/state.h"
 #include "engine_fixture.h"
@@ -364,7 +364,7 @@ TEST_F(Render, EqualsThePerPixelOracleOnRandomLayers) {
             for (auto* p = layer(n).pixels.data();
                  p != layer(n).pixels.data() + layer(n).pixels.size(); ++p)
                 *p = value();
-            int mode = static_cast<int>(rng() % 38);
+            int mode = static_cast<int>(rng() % cvx::blend::kModeCount);
             int percent = static_cast<int>(rng() % 101);
             if (n > 1 && rng() % 3 == 0) {
                 // An opaque Normal stretch in every row hides what lies below it.
@@ -382,7 +382,8 @@ TEST_F(Render, EqualsThePerPixelOracleOnRandomLayers) {
         CVX_SetLayer(2 + static_cast<int>(rng() % 7));
         CVX_DeletePaintLayer();
         if (rng() & 1) {
-            CVX_CreatePaintLayer(static_cast<int>(rng() % 101), cvx::blendModeName(rng() % 38));
+            CVX_CreatePaintLayer(static_cast<int>(rng() % 101),
+                                 cvx::blendModeName(rng() % cvx::blend::kModeCount));
             auto& p = cvx::state().layers.paint;
             for (std::size_t i = 0; i < p.pixels.size(); ++i)
                 p.pixels[i] = value();
@@ -424,7 +425,7 @@ TEST_F(Render, PreviewSheetWhenAsked) {
     const int zoom = 2, sheetW = W * zoom, sheetH = H * zoom;
     std::vector<uint8_t> sheet(static_cast<std::size_t>(sheetW) * sheetH * 3);
     CVX_SetScale(zoom, 1);
-    for (int mode = 0; mode < 38; ++mode) {
+    for (int mode = 0; mode < cvx::blend::kModeCount; ++mode) {
         const int cx = (mode % 8) * cell, cy = (mode / 8) * cell;
         make(2, {0, 0, 0, 0}, cvx::blendModeName(mode));
         for (int y = 0; y < cell; ++y)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "corvex/corvex.h"
@@ -473,6 +474,36 @@ TEST_F(History, ClearCountsOnlyAnAllocatedBackBuffer) {
     CVX_ClearUndo();
     EXPECT_EQ(CVX_GetCurrentUndoMemory(), 0);
     EXPECT_EQ(history::bytesInUse(), 0);
+}
+
+TEST_F(History, FailedCreateOrResizeCountsExactlyWhatIsHeld) {
+    // Each allocation of a create and of a resize fails in turn. Allocation order: five grit
+    // patterns, dab mask, blend buffer, selection mask, the back buffer's pixel copy and mask
+    // copy (one unit: the pixel copy goes when the mask copy fails), the two random tables.
+    constexpr long kBeforeBackMask = 9;
+    for (const bool create : {true, false}) {
+        for (long successes = 0;; ++successes) {
+            SCOPED_TRACE(std::string(create ? "create" : "resize") + ", successes " +
+                         std::to_string(successes));
+            if (!create) CVX_CreateImage(nullptr, 40, 30, 12, 0);
+            CVX_SetLastError("");
+            alloc::armFailure(successes);
+            if (create)
+                CVX_CreateImage(nullptr, 40, 30, 12, 0);
+            else
+                CVX_NewSize(nullptr, 50, 40, 10, 0);
+            alloc::disarm();
+            EXPECT_EQ(history::bytesInUse(), history::bytesHeld());
+            if (successes == kBeforeBackMask) {
+                EXPECT_FALSE(state().selection.mask.empty());
+                EXPECT_TRUE(state().history.backPixels.empty());
+                EXPECT_TRUE(state().history.backMask.empty());
+                EXPECT_EQ(history::bytesInUse(), 0);
+            }
+            if (CVX_GetLastError()[0] == '\0') break;
+        }
+        EXPECT_EQ(history::bytesInUse(), create ? 40 * 30 * 10 : 50 * 40 * 10);
+    }
 }
 
 TEST_F(History, BackBufferFollowsTheCurrentLayer) {

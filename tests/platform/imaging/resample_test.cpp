@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 
 #include "cpu_levels.h"
@@ -178,9 +179,16 @@ std::vector<Method> allMethods() {
     const char* names[] = {"Box",      "Triangle", "Hamming", "Gaussian", "Bell",
                            "B-Spline", "Cubic 1",  "Cubic 2", "Lanczos3", "Mitchell",
                            "Sinc",     "Hermite",  "Hanning", "Catrom"};
-    for (int c = 0; c < kFilterCount; ++c)
+    for (int c = 0; c < static_cast<int>(std::size(names)); ++c)
         m.push_back({names[c], "filter", c});
     return m;
+}
+
+// The component's row of a method.
+const ResizeMethod& methodRow(const char* name) {
+    const ResizeMethod* m = findResizeMethod(name);
+    if (!m) throw std::runtime_error(std::string("no resize method ") + name);
+    return *m;
 }
 
 bool run(const Method& m, const ConstImageView& s, const ImageView& d) {
@@ -188,8 +196,11 @@ bool run(const Method& m, const ConstImageView& s, const ImageView& d) {
     if (m.kind == "nearest") return simpleResampleImage(s, d);
     if (m.kind == "bilinear") return resizeImage(s, d);
     if (m.kind == "bicubic") return resizeImageBicubic(s, d);
-    return resizeFilterImage(s, d, m.code);
+    return resample(s, d, methodRow(m.name));
 }
+
+// Index of Triangle in refFilter.
+constexpr int kRefTriangle = 1;
 
 // Largest channel difference.
 uint32_t maxDiff(const TestImage& a, const TestImage& b) {
@@ -273,7 +284,7 @@ TEST(Resample, ExactSmallCases) {
     {
         const TestImage src = row({0, 40, 80, 120});
         TestImage dst(2, 1, 1);
-        ASSERT_TRUE(resizeFilterImage(src.cview(), dst.view(), kFilterTriangle));
+        ASSERT_TRUE(resample(src.cview(), dst.view(), methodRow("Triangle")));
         EXPECT_EQ(dst.bytes, (std::vector<uint8_t>{29, 91}));
     }
     {
@@ -313,8 +324,8 @@ TEST(Resample, TallWindowsStreamRows) {
     TestImage src(1100, 3900, 4);
     src.noise(5);
     TestImage dst(1100, 1, 4);
-    ASSERT_TRUE(resizeFilterImage(src.cview(), dst.view(), kFilterTriangle));
-    const Weights wy = refAxis("filter", kFilterTriangle, src.h, 1, 0);
+    ASSERT_TRUE(resample(src.cview(), dst.view(), methodRow("Triangle")));
+    const Weights wy = refAxis("filter", kRefTriangle, src.h, 1, 0);
     double sum = 0;
     for (auto [j, w] : wy)
         sum += w;
@@ -361,8 +372,12 @@ TEST(Resample, BadInputFailsAndWritesNothing) {
         EXPECT_TRUE(
             std::all_of(dst3.bytes.begin(), dst3.bytes.end(), [](uint8_t b) { return b == 0x5A; }));
     }
-    for (int32_t code : {-1, kFilterCount})
-        EXPECT_FALSE(resizeFilterImage(good, dst.view(), code));
+    // Kernel rows without a kernel or a support are refused.
+    for (const ResizeMethod& bad : {ResizeMethod{"x", ResizeKind::Filter, nullptr, 1.0},
+                                    ResizeMethod{"x", ResizeKind::Filter, kernel::triangle, 0.0},
+                                    ResizeMethod{"x", ResizeKind::Bicubic, nullptr, 2.0},
+                                    ResizeMethod{"x", ResizeKind::Bicubic, kernel::bicubic, 0.0}})
+        EXPECT_FALSE(resample(good, dst.view(), bad));
     EXPECT_TRUE(
         std::all_of(dst.bytes.begin(), dst.bytes.end(), [](uint8_t b) { return b == 0x5A; }));
 }
