@@ -113,6 +113,26 @@ TEST_F(MixTest, BankAndLevelModes) {
     }
 }
 
+// Mode 252 at the ends of its upper half, worked by hand with amount 200 (rest 55): at
+// lightness 32767 the upper half starts with t = 0, so f is bank 1 (200, 100, 50) << 8; at
+// white t = 65536 >> 8 = 256, so f is bank 2 (90, 180, 250) << 8; just below 32767 the lower
+// half ends with t = 255.
+TEST_F(MixTest, GradientAtTheEndsOfItsHalves) {
+    const MixContext m = reference();
+    const struct {
+        Rgb c, o;
+    } cases[] = {
+        // (51200 x 200 + 40000 x 55) >> 8 = 48593, ...
+        {{40000, 30000, 28301}, {48593, 26445, 16080}},
+        // (23040 x 200 + 65535 x 55) >> 8 = 32079, ...
+        {{65535, 65535, 65535}, {32079, 50079, 64079}},
+        // f = (51200 x 255 + 2560) >> 8 = 51010, ...; (51010 x 200 + 32766 x 55) >> 8 = 46891
+        {{32766, 32766, 32766}, {46891, 26977, 17023}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mix(252, m, c.c), (Out{c.o, 65535})) << c.c[0];
+}
+
 TEST_F(MixTest, ArithmeticModes) {
     // Soft light (42) has its own formula, (m + (s - m) x D) >> 16 with m the multiply and s
     // the screen of paint and destination; the layer mode of that name mixes differently.

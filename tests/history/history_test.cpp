@@ -215,6 +215,40 @@ TEST_F(History, BudgetFillAndEvictionOrder) {
     EXPECT_EQ(layerPixels(1), six);
 }
 
+// One save more than the level limit keeps exactly the limit's entries: the oldest (the
+// state before the first save) is evicted. Save k stores the layer as it was before it, a
+// picture whose every channel is k - 1.
+TEST_F(History, SavesBeyondTheLevelLimitEvictTheOldest) {
+    for (const int32_t limit : {3, 500}) {
+        SCOPED_TRACE(limit);
+        makePicture(2, 2);
+        CVX_SetUndoLevels(limit);
+        CVX_SetUndoMB(10);
+        auto fill = [](uint16_t v) {
+            auto& px = state().layers.slots[1].pixels;
+            for (std::size_t i = 0; i < px.size(); ++i)
+                px[i] = v;
+        };
+        fill(0);
+        CVX_SaveUndoBackBuffer(1);
+        for (int32_t k = 1; k <= limit + 1; ++k) {
+            fill(static_cast<uint16_t>(k));
+            CVX_SaveUndoBuffer();
+            ASSERT_STREQ(CVX_GetLastError(), "") << k;
+        }
+        EXPECT_EQ(history::entryCount(), limit);
+        EXPECT_EQ(history::bytesInUse(), (limit + 1) * 4 * 10);
+        for (int32_t k = limit; k >= 1; --k) {
+            ASSERT_EQ(CVX_Undo(), 1) << k;
+            ASSERT_EQ(layerPixels(1), std::vector<uint16_t>(16, static_cast<uint16_t>(k))) << k;
+        }
+        EXPECT_EQ(CVX_CanUndo(), 0);
+        EXPECT_EQ(CVX_Undo(), 0);
+        EXPECT_EQ(layerPixels(1), std::vector<uint16_t>(16, 1));
+        CVX_DeleteImage();
+    }
+}
+
 // Many small entries: the byte counter always equals the bytes held, and after every save
 // they stay below the budget.
 TEST_F(History, AccountingStaysExact) {
