@@ -91,7 +91,9 @@ FileFormat guessFileType(ByteSpan b) noexcept {
     if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return kFormatJPEG;
     if (startsWith(b, "GIF87a", 6) || startsWith(b, "GIF89a", 6)) return kFormatGIF;
     if (startsWith(b, "BM", 2) && b.size() >= 26) return kFormatBMP;
-    if (startsWith(b, "II*\0", 4) || startsWith(b, "MM\0*", 4)) return kFormatTIFF;
+    if (startsWith(b, "II*\0", 4) || startsWith(b, "MM\0*", 4) || startsWith(b, "II+\0", 4) ||
+        startsWith(b, "MM\0+", 4)) // classic and BigTIFF
+        return kFormatTIFF;
     if (startsWith(b, "8BPS", 4)) return kFormatPSD;
     if (looksLikeEMF(b)) return kFormatEMF;
     if (looksLikeWMF(b)) return kFormatWMF;
