@@ -28,7 +28,7 @@ struct LayerRecord {
     uint8_t alphaLock = 0;
     uint16_t opacity = 0; // 0..256
     char blendName[kBlendNameSize] = {};
-    int32_t blendMode = 0; // 0..37
+    int32_t blendMode = 0; // a row of blend::kModes
 
     bool hasPixels() const noexcept { return !pixels.empty(); }
 };
