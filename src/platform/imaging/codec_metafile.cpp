@@ -186,6 +186,14 @@ struct Mapping {
     AxisMap x, y;
 };
 
+// The source index at position v of a source `n` wide, clamped into it (in floating point, so
+// that any position converts safely).
+int64_t sourceIndex(double v, int64_t n) noexcept {
+    v = std::floor(v);
+    if (!(v >= 0)) return 0;
+    return v >= double(n - 1) ? n - 1 : static_cast<int64_t>(v);
+}
+
 // Draws the source rectangle of `dib` into the destination rectangle (logical units, through
 // `map`). `ySrc` counts from the bottom of a bottom-up bitmap, as the records store it.
 void drawDIB(Canvas& c, const DibDraw& d, const ReadLimits& limits,
@@ -215,6 +223,12 @@ void drawDIB(Canvas& c, const DibDraw& d, const ReadLimits& limits,
     }
     if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1))
         return;
+    // Far outside the target every position is alike; bounded, they convert to integers.
+    constexpr double kFar = 1e12;
+    x0 = std::clamp(x0, -kFar, kFar);
+    x1 = std::clamp(x1, -kFar, kFar);
+    y0 = std::clamp(y0, -kFar, kFar);
+    y1 = std::clamp(y1, -kFar, kFar);
     const bool flipX = x1 < x0, flipY = y1 < y0;
     if (flipX) std::swap(x0, x1);
     if (flipY) std::swap(y0, y1);
@@ -225,16 +239,14 @@ void drawDIB(Canvas& c, const DibDraw& d, const ReadLimits& limits,
     const int64_t ty1 = std::min<int64_t>(H, static_cast<int64_t>(std::ceil(y1 - 0.5)));
     const double fx = double(cxSrc) / (x1 - x0), fy = double(cySrc) / (y1 - y0);
     for (int64_t ty = ty0; ty < ty1; ++ty) {
-        int64_t sy = static_cast<int64_t>(std::floor((ty + 0.5 - y0) * fy));
-        sy = std::clamp<int64_t>(sy, 0, cySrc - 1);
+        int64_t sy = sourceIndex((ty + 0.5 - y0) * fy, cySrc);
         if (flipY) sy = cySrc - 1 - sy;
         sy += top;
         if (sy < 0 || sy >= dib.height()) continue;
         const uint8_t* srow = dib.data() + std::size_t(sy) * dib.width() * 4;
         uint8_t* drow = c.image.data() + std::size_t(ty) * W * 3;
         for (int64_t tx = tx0; tx < tx1; ++tx) {
-            int64_t sx = static_cast<int64_t>(std::floor((tx + 0.5 - x0) * fx));
-            sx = std::clamp<int64_t>(sx, 0, cxSrc - 1);
+            int64_t sx = sourceIndex((tx + 0.5 - x0) * fx, cxSrc);
             if (flipX) sx = cxSrc - 1 - sx;
             sx += xSrc;
             if (sx < 0 || sx >= dib.width()) continue;
