@@ -174,7 +174,9 @@ TEST_F(Readers, TiffSampleLayouts) {
         int w = 0, h = 0;
         EXPECT_EQ(readTransfer(path, w, h), c.expected);
     }
-    EXPECT_EQ(plat::guessFileType(readBytes(tmp.path("l.tif"))), plat::kFormatTIFF);
+    const plat::Codec* codec = plat::recognise(readBytes(tmp.path("l.tif")));
+    ASSERT_NE(codec, nullptr);
+    EXPECT_STREQ(codec->name, "TIFF");
 }
 
 TEST_F(Readers, TiffResolutionInCentimetresIsConvertedBeforeTruncating) {
