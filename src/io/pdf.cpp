@@ -36,9 +36,9 @@ uint8_t overWhite(uint8_t c, uint8_t a) noexcept {
 platform::OwnedImage decodePage(const std::string& path) noexcept {
     platform::ImageSource src;
     if (!src.openFile(path.c_str())) return {};
-    const platform::FileFormat f = src.guessFileType();
-    if (f == platform::kFormatEMF || f == platform::kFormatWMF)
-        return platform::readMetafile(src.bytes(), 0, 0, kWhite);
+    const platform::Codec* codec = src.codec();
+    if (!codec) return {};
+    if (codec->render) return platform::readMetafile(src.bytes(), 0, 0, kWhite);
     const platform::OwnedImage rgba = platform::readImageToRGBA(src.bytes());
     if (rgba.empty()) return {};
     platform::OwnedImage rgb = platform::OwnedImage::allocate(rgba.width(), rgba.height(), 3);
@@ -98,7 +98,7 @@ int32_t pdfReset() noexcept {
 int32_t pdfAddImage(const char* path) noexcept {
     if (!path || !*path) return 0;
     platform::ImageSource src;
-    if (!src.openFile(path) || src.guessFileType() == platform::kFormatUnknown) return 0;
+    if (!src.openFile(path) || !src.codec()) return 0;
     return platform::pdf::appendPendingPath(path) ? 1 : 0;
 }
 

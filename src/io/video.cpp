@@ -28,7 +28,8 @@ const char* encoderSetting = platform::video::kRawEncoder;
 // The frame's pixels as RGB24, or empty when the file is not a readable BMP.
 platform::OwnedImage readBitmapFrame(const char* path) noexcept {
     platform::ImageSource src;
-    if (!path || !*path || !src.openFile(path) || src.guessFileType() != platform::kFormatBMP)
+    if (!path || !*path || !src.openFile(path) || !src.codec() ||
+        src.codec() != platform::findCodec("BMP"))
         return {};
     return platform::readImageToRGB(src.bytes());
 }
