@@ -42,6 +42,11 @@ const helpers = () => {
     canvasRGBA(x, y, w, h) {
       return Array.from(window.studio.view.ctx.getImageData(x, y, w, h).data);
     },
+    async canvasDigest(x, y, w, h) {
+      const data = window.studio.view.ctx.getImageData(x, y, w, h).data;
+      const hash = await crypto.subtle.digest('SHA-256', data);
+      return Array.from(new Uint8Array(hash)).join(',');
+    },
     // Compares the canvas with the engine's render of the visible picture at the current zoom:
     // the number of differing channel values over the part that is on the canvas.
     async compareWithRender() {
@@ -78,12 +83,6 @@ const helpers = () => {
       for (let i = 0; i < width * height * 4; i++) if (i % 4 !== 3 && img[i] !== layer[i]) diff++;
       return diff;
     },
-    async composite() {
-      const api = await import('/api.js');
-      const { width, height } = window.studio.state;
-      const px = await api.view({ x: 0, y: 0, w: width, h: height }, '1');
-      return Array.from(px.data);
-    },
     set(id, value) {
       const e = document.getElementById(id);
       if (e.type === 'checkbox') e.checked = value;
@@ -113,6 +112,12 @@ async function main() {
     await page.waitForSelector('body[data-ready="1"]', { timeout: 10000 });
     await page.evaluate(helpers);
     const idle = () => page.evaluate(() => window.studio.idle());
+    const token = new URL(url).searchParams.get('token');
+    const server = async (p) => {
+      const r = await fetch(new URL(p, url), { headers: { 'X-Studio-Token': token } });
+      if (!r.ok) throw new Error(`${p}: ${r.status}`);
+      return new Uint8Array(await r.arrayBuffer());
+    };
     await idle();
     const box = await page.locator('#canvas').boundingBox();
     const origin = await page.evaluate(() => ({ x: window.studio.view.ox, y: window.studio.view.oy }));
@@ -141,9 +146,9 @@ async function main() {
       window.t.set('softness', 0);
       window.t.set('color', '#c83214');
     });
-    const before = await page.evaluate(() => window.t.canvasRGBA(0, 0, 700, 500));
+    const before = await page.evaluate(() => window.t.canvasDigest(0, 0, 700, 500));
     await drag([[40, 60], [300, 60]]);
-    const after = await page.evaluate(() => window.t.canvasRGBA(0, 0, 700, 500));
+    const after = await page.evaluate(() => window.t.canvasDigest(0, 0, 700, 500));
     let changedOnPath = 0;
     for (let x = 50; x <= 290; x += 20) {
       const p = await at(x, 60);
@@ -159,12 +164,12 @@ async function main() {
 
     await page.keyboard.press('Control+z');
     await idle();
-    const undone = await page.evaluate(() => window.t.canvasRGBA(0, 0, 700, 500));
-    check('Ctrl+Z restores the canvas exactly', undone.every((v, i) => v === before[i]));
+    const undone = await page.evaluate(() => window.t.canvasDigest(0, 0, 700, 500));
+    check('Ctrl+Z restores the canvas exactly', undone === before);
     await page.keyboard.press('Control+Shift+z');
     await idle();
-    const redone = await page.evaluate(() => window.t.canvasRGBA(0, 0, 700, 500));
-    check('Ctrl+Shift+Z repeats the stroke', redone.every((v, i) => v === after[i]));
+    const redone = await page.evaluate(() => window.t.canvasDigest(0, 0, 700, 500));
+    check('Ctrl+Shift+Z repeats the stroke', redone === after && redone !== before);
     await page.locator('#layer-list li[data-slot="2"] .visible').click();
     await idle();
 
@@ -206,7 +211,7 @@ async function main() {
     // Save as PNG: the file holds the composite.
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save-png')]);
     const saved = png.decode(fs.readFileSync(await download.path()));
-    const composite = await page.evaluate(() => window.t.composite());
+    const composite = await server(`/api/view?x=0&y=0&w=${W}&h=${H}&zoom=1`);
     let saveDiff = 0;
     for (let i = 0; i < W * H; i++)
       for (let c = 0; c < 3; c++) if (saved.pixels[i * saved.channels + c] !== composite[i * 4 + c]) saveDiff++;
@@ -222,7 +227,7 @@ async function main() {
     await page.waitForFunction(() => window.studio.state.layers.length === 4, null, { timeout: 10000 });
     await idle();
     const slot = await page.evaluate(() => window.studio.state.current);
-    const layer = await page.evaluate((s) => window.t.layer(s).then((a) => Array.from(a)), slot);
+    const layer = await server(`/api/layer-pixels?slot=${slot}`);
     let upDiff = 0;
     for (let y = 0; y < uh; y++)
       for (let x = 0; x < uw * 4; x++) if (layer[y * W * 4 + x] !== rgba[y * uw * 4 + x]) upDiff++;
