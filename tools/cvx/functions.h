@@ -164,6 +164,32 @@ inline const Entry kFunctions[] = {
     CVX_FN(GetResizedNewRGBA24),
     CVX_FN(SetInNewRGBA),
     CVX_FN(DeleteNewRGBA),
+    // Tablet
+    CVX_FN(InitTablet),
+    CVX_FN(SetTabletOrigin),
+    CVX_FN(CloseTablet),
+    CVX_FN(ResetTabletPressure),
+    CVX_FN(ReadTabletPackets),
+    CVX_FN(ReadTabletPressure),
+    CVX_FN(ReadRawTabletPressure),
+    CVX_FN(IsPacketInvert),
+    CVX_FN(PacketStatus),
+    CVX_FN(ReadTabletX),
+    CVX_FN(ReadTabletY),
+    // System services
+    CVX_FN(GetWindowBackgroundColor),
+    CVX_FN(GetWindowTextColor),
+    CVX_FN(GetTotalPhyMemory),
+    CVX_FN(GetAvailPhyMemory),
+    CVX_FN(GetTotalPgMemory),
+    CVX_FN(GetAvailPgMemory),
+    CVX_FN(GetTotalVirMemory),
+    CVX_FN(GetAvailVirMemory),
+    CVX_FN(GetDirInfo),
+    CVX_FN(RenameFile),
+    CVX_FN(SetGrid),
+    CVX_FN(SetGridSpacing),
+    CVX_FN(LuaFilter),
 };
 
 } // namespace cvxhost
