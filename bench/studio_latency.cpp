@@ -21,7 +21,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kFrameMs = 1000.0 / 60.0;
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
@@ -36,7 +38,8 @@ std::size_t encodePng(const studio::Pixels& px) {
     image.height = static_cast<png_uint_32>(px.height);
     image.format = PNG_FORMAT_RGBA;
     png_alloc_size_t bytes = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &bytes, 0, px.rgba.data(), 0, nullptr)) return 0;
+    if (!png_image_write_to_memory(&image, nullptr, &bytes, 0, px.rgba.data(), 0, nullptr))
+        return 0;
     std::vector<unsigned char> out(bytes);
     if (png_image_write_to_memory(&image, out.data(), &bytes, 0, px.rgba.data(), 0, nullptr))
         size = bytes;
@@ -46,12 +49,13 @@ std::size_t encodePng(const studio::Pixels& px) {
 
 void report(const char* label, const std::vector<double>& t, double goal) {
     double med = percentile(t, 0.5), p99 = percentile(t, 0.99);
-    std::printf("%-44s median %7.3f ms = %.3f frame, p99 %7.3f ms = %.3f frame (goal p99 <= %.2f)%s\n",
-                label, med, med / kFrameMs, p99, p99 / kFrameMs, goal,
-                p99 / kFrameMs <= goal ? "" : "  MISSED");
+    std::printf(
+        "%-44s median %7.3f ms = %.3f frame, p99 %7.3f ms = %.3f frame (goal p99 <= %.2f)%s\n",
+        label, med, med / kFrameMs, p99, p99 / kFrameMs, goal,
+        p99 / kFrameMs <= goal ? "" : "  MISSED");
 }
 
-}  // namespace
+} // namespace
 
 int main() {
     studio::Studio::Options o;
@@ -74,7 +78,7 @@ int main() {
     brush.red = 40;
     brush.green = 90;
     brush.blue = 160;
-    brush.spacing = 15;  // 9.6 px: ten dabs per 96 px segment
+    brush.spacing = 15; // 9.6 px: ten dabs per 96 px segment
     // Some paint on every layer first, so that compositing works on real pixels.
     for (int slot = 2; slot <= 8; ++slot) {
         doc.selectLayer(slot);
@@ -116,12 +120,14 @@ int main() {
         auto start = Clock::now();
         studio::Pixels px = doc.view({0, 0, 3840, 2160}, studio::Zoom{1, 2});
         full.push_back(ms(Clock::now() - start));
-        if (px.width != 1920 || px.height != 1080) std::printf("unexpected view %dx%d\n", px.width, px.height);
+        if (px.width != 1920 || px.height != 1080)
+            std::printf("unexpected view %dx%d\n", px.width, px.height);
     }
 
-    std::printf("studio_latency: 4000 x 3000, 8 layers, 64 px brush, %d segments of 10 dabs\n", kSegments);
+    std::printf("studio_latency: 4000 x 3000, 8 layers, 64 px brush, %d segments of 10 dabs\n",
+                kSegments);
     report("segment + render 100 % + raw RGBA", raw, 0.25);
     report("segment + render 100 % + PNG (comparison)", png, 0.25);
     report("full view 1920 x 1080 at 50 %", full, 1.0);
-    return dabs == kSegments ? 0 : 1;  // a missed goal is reported, not a failure
+    return dabs == kSegments ? 0 : 1; // a missed goal is reported, not a failure
 }

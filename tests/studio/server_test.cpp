@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 
 // One cvx-studio process on a free port.
 class Studio {
-public:
+  public:
     explicit Studio(std::vector<std::string> extra = {}) {
         tmp_ = std::filesystem::temp_directory_path() /
                ("studio-server-test-" + std::to_string(getpid()) + "-" + std::to_string(count_++));
@@ -59,7 +59,8 @@ public:
             line += c;
         close(out[0]);
         std::smatch m;
-        EXPECT_TRUE(std::regex_search(line, m, std::regex(R"(127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))")))
+        EXPECT_TRUE(
+            std::regex_search(line, m, std::regex(R"(127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))")))
             << line;
         if (m.size() == 3) {
             port = std::stoi(m[1]);
@@ -107,7 +108,7 @@ public:
     int port = 0;
     std::string token;
 
-private:
+  private:
     static inline int count_ = 0;
     pid_t pid_ = -1;
     std::filesystem::path tmp_;
@@ -121,7 +122,8 @@ json points(std::initializer_list<std::pair<double, double>> xy) {
 }
 
 int64_t paint(const Studio& s, const std::string& color, double y) {
-    int64_t id = s.post("/api/stroke/begin", {{"brush", {{"size", 8}, {"color", color}}}})["stroke"];
+    int64_t id =
+        s.post("/api/stroke/begin", {{"brush", {{"size", 8}, {"color", color}}}})["stroke"];
     s.post("/api/stroke/points", {{"stroke", id}, {"points", points({{20, y}, {200, y}})}});
     s.post("/api/stroke/end", {{"stroke", id}});
     return id;
@@ -140,7 +142,7 @@ struct BadCase {
 
 TEST(StudioServer, BadInputIsRefusedAndChangesNothing) {
     Studio s({"--max-upload", "1"});
-    paint(s, "#102030", 40);  // something to undo, so that a changed history would show
+    paint(s, "#102030", 40); // something to undo, so that a changed history would show
     json before = s.state();
     std::string pixels = s.layer(2);
     int64_t open = s.post("/api/stroke/begin", {{"brush", json::object()}})["stroke"];
@@ -163,10 +165,13 @@ TEST(StudioServer, BadInputIsRefusedAndChangesNothing) {
         {"POST", "/api/stroke/begin", R"({"brush":{"color":"red"}})", 400},
         {"POST", "/api/stroke/begin", R"({"brush":{"pressure":"tilt"}})", 400},
         {"POST", "/api/stroke/points", R"({"stroke":)" + id + R"(,"points":{}})", 400},
-        {"POST", "/api/stroke/points", R"({"stroke":)" + id + R"(,"points":[{"x":1e7,"y":5}]})", 400},
+        {"POST", "/api/stroke/points", R"({"stroke":)" + id + R"(,"points":[{"x":1e7,"y":5}]})",
+         400},
         {"POST", "/api/stroke/points", R"({"stroke":)" + id + R"(,"points":[{"x":5}]})", 400},
-        {"POST", "/api/stroke/points", R"({"stroke":)" + id + R"(,"points":[{"x":5,"y":5,"pressure":2}]})", 400},
-        {"POST", "/api/stroke/points", R"({"stroke":)" + id + R"(,"points":[{"x":"5","y":5}]})", 400},
+        {"POST", "/api/stroke/points",
+         R"({"stroke":)" + id + R"(,"points":[{"x":5,"y":5,"pressure":2}]})", 400},
+        {"POST", "/api/stroke/points", R"({"stroke":)" + id + R"(,"points":[{"x":"5","y":5}]})",
+         400},
         {"POST", "/api/stroke/points", R"({"stroke":99999,"points":[{"x":5,"y":5}]})", 404},
         {"POST", "/api/layer/options", R"({"slot":2,"blend":"multiply"})", 400},
         {"POST", "/api/layer/options", R"({"slot":2,"opacity":101})", 400},
@@ -200,7 +205,8 @@ TEST(StudioServer, BadInputIsRefusedAndChangesNothing) {
         auto r = std::string(c.method) == "GET" ? cli.Get(c.path)
                                                 : cli.Post(c.path, c.body, "application/json");
         ASSERT_TRUE(r) << c.path;
-        EXPECT_EQ(r->status, c.status) << c.path << " " << c.body.substr(0, 80) << " -> " << r->body;
+        EXPECT_EQ(r->status, c.status)
+            << c.path << " " << c.body.substr(0, 80) << " -> " << r->body;
         json reply = json::parse(r->body, nullptr, false);
         EXPECT_TRUE(reply.is_object() && reply["error"].is_string() &&
                     !reply["error"].get<std::string>().empty())
@@ -224,7 +230,7 @@ TEST(StudioServer, TokenHostAndOriginAreChecked) {
     std::string wrong = s.token;
     wrong[0] = wrong[0] == '0' ? '1' : '0';
     EXPECT_EQ(plain.Get("/api/state", {{"X-Studio-Token", wrong}})->status, 401);
-    EXPECT_EQ(plain.Get("/api/state?token=" + s.token)->status, 401);  // only the page takes it
+    EXPECT_EQ(plain.Get("/api/state?token=" + s.token)->status, 401); // only the page takes it
     EXPECT_EQ(plain.Post("/api/undo", "{}", "application/json")->status, 401);
 
     // The first page load takes the token from the query and hands out a cookie.
@@ -241,12 +247,14 @@ TEST(StudioServer, TokenHostAndOriginAreChecked) {
 
     auto cli = s.client();
     std::string self = "127.0.0.1:" + std::to_string(s.port);
-    EXPECT_EQ(cli.Get("/api/state", {{"Host", "evil.example:" + std::to_string(s.port)}})->status, 403);
+    EXPECT_EQ(cli.Get("/api/state", {{"Host", "evil.example:" + std::to_string(s.port)}})->status,
+              403);
     EXPECT_EQ(cli.Get("/api/state", {{"Host", "127.0.0.1:1"}})->status, 403);
     EXPECT_EQ(cli.Get("/api/state", {{"Origin", "http://evil.example"}})->status, 403);
     EXPECT_EQ(cli.Get("/api/state", {{"Origin", "http://" + self + ".evil.example"}})->status, 403);
     EXPECT_EQ(cli.Get("/api/state", {{"Origin", "http://" + self}})->status, 200);
-    EXPECT_EQ(cli.Get("/api/state", {{"Host", "localhost:" + std::to_string(s.port)}})->status, 200);
+    EXPECT_EQ(cli.Get("/api/state", {{"Host", "localhost:" + std::to_string(s.port)}})->status,
+              200);
     r = cli.Post("/api/undo", {{"Origin", "http://evil.example"}}, "{}", "application/json");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 403);
@@ -257,10 +265,12 @@ TEST(StudioServer, TwoPaintersAtOnceBothLand) {
     Studio s;
     auto painter = [&](const std::string& color, double y) {
         for (int i = 0; i < 10; ++i) {
-            int64_t id = s.post("/api/stroke/begin", {{"brush", {{"size", 6}, {"color", color}}}})["stroke"];
+            int64_t id =
+                s.post("/api/stroke/begin", {{"brush", {{"size", 6}, {"color", color}}}})["stroke"];
             for (int k = 0; k < 10; ++k)
-                s.post("/api/stroke/points",
-                       {{"stroke", id}, {"points", points({{20.0 + 28 * k, y}, {48.0 + 28 * k, y}})}});
+                s.post(
+                    "/api/stroke/points",
+                    {{"stroke", id}, {"points", points({{20.0 + 28 * k, y}, {48.0 + 28 * k, y}})}});
             s.post("/api/stroke/end", {{"stroke", id}});
         }
     };
@@ -317,7 +327,7 @@ TEST(StudioServer, AClientThatLeavesMidStrokeLeavesOneUndoStep) {
     std::string blank = s.layer(2);
     int64_t id = s.post("/api/stroke/begin", {{"brush", {{"size", 10}}}})["stroke"];
     s.post("/api/stroke/points", {{"stroke", id}, {"points", points({{10, 10}, {300, 190}})}});
-    std::this_thread::sleep_for(600ms);  // no end arrives
+    std::this_thread::sleep_for(600ms); // no end arrives
     json state = s.state();
     EXPECT_TRUE(state["stroke"].is_null());
     EXPECT_TRUE(state["canUndo"]);
@@ -364,7 +374,9 @@ TEST(StudioServer, LayersFilesAndTheImageMenu) {
     st = s.post("/api/menu", {{"id", "rotate-left"}})["state"];
     EXPECT_EQ(st["width"], 200);
     EXPECT_EQ(st["height"], 320);
-    st = s.post("/api/menu", {{"id", "resize"}, {"width", 100}, {"height", 60}, {"method", "Bilinear"}})["state"];
+    st =
+        s.post("/api/menu",
+               {{"id", "resize"}, {"width", 100}, {"height", 60}, {"method", "Bilinear"}})["state"];
     EXPECT_EQ(st["width"], 100);
     EXPECT_EQ(st["height"], 60);
     auto v = s.client().Get("/api/view?x=0&y=0&w=100&h=60&zoom=1/2");
@@ -375,4 +387,4 @@ TEST(StudioServer, LayersFilesAndTheImageMenu) {
     EXPECT_FALSE(st["canUndo"]);
 }
 
-}  // namespace
+} // namespace

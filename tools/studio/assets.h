@@ -14,4 +14,4 @@ struct Asset {
 extern const Asset kAssets[];
 extern const std::size_t kAssetCount;
 
-}  // namespace studio
+} // namespace studio

@@ -101,8 +101,8 @@ bool isMixMode(int32_t number) {
 
 const std::vector<GritPreset>& gritPresets() {
     static const std::vector<GritPreset> rows = {
-        {"None", 0, 0},        {"Sparse", 80, 128}, {"Speckle", 150, 100},
-        {"Grain", 200, 170},   {"Coarse", 255, 200}, {"Dense", 255, 245},
+        {"None", 0, 0},      {"Sparse", 80, 128},  {"Speckle", 150, 100},
+        {"Grain", 200, 170}, {"Coarse", 255, 200}, {"Dense", 255, 245},
     };
     return rows;
 }
@@ -133,7 +133,7 @@ const std::vector<MenuEntry>& imageMenu() {
 
 const std::vector<Zoom>& zoomLevels() {
     static const std::vector<Zoom> rows = {
-        {1, 8}, {1, 6}, {1, 4}, {1, 3}, {1, 2}, {1, 1}, {2, 1},
+        {1, 8}, {1, 6}, {1, 4}, {1, 3}, {1, 2},  {1, 1},  {2, 1},
         {3, 1}, {4, 1}, {6, 1}, {8, 1}, {12, 1}, {16, 1},
     };
     return rows;
@@ -161,4 +161,4 @@ bool parseZoom(std::string_view text, Zoom& out) {
     return false;
 }
 
-}  // namespace studio
+} // namespace studio

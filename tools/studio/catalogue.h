@@ -36,9 +36,9 @@ const std::vector<std::string_view>& resizeMethods();
 // Image menu rows. A row with parameters is shown as a small form.
 struct MenuParam {
     std::string_view name;
-    std::string_view kind;  // "int" or "choice"
+    std::string_view kind; // "int" or "choice"
     int32_t min = 0, max = 0;
-    std::string_view choices;  // "resize" names the resize methods
+    std::string_view choices; // "resize" names the resize methods
 };
 struct MenuEntry {
     std::string_view id;
@@ -56,4 +56,4 @@ const std::vector<Zoom>& zoomLevels();
 // Parses "4" or "1/4"; false for anything not in the zoom table.
 bool parseZoom(std::string_view text, Zoom& out);
 
-}  // namespace studio
+} // namespace studio

@@ -49,7 +49,7 @@ std::string newToken() {
     return token;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     studio::ServerOptions server;

@@ -88,7 +88,8 @@ int32_t intOr(const json& body, const char* name, int64_t lo, int64_t hi, int32_
 
 bool boolField(const json& body, const char* name) {
     const json& v = field(body, name);
-    if (!v.is_boolean()) throw Failure(400, std::string("field '") + name + "' must be true or false");
+    if (!v.is_boolean())
+        throw Failure(400, std::string("field '") + name + "' must be true or false");
     return v.get<bool>();
 }
 
@@ -155,10 +156,14 @@ Brush parseBrush(const json& b, int32_t dabLimit) {
     if (b.contains("glaze")) out.glaze = boolField(b, "glaze");
     if (b.contains("pressure")) {
         std::string p = stringField(b, "pressure");
-        if (p == "none") out.pressure = Pressure::None;
-        else if (p == "size") out.pressure = Pressure::Size;
-        else if (p == "alpha") out.pressure = Pressure::Alpha;
-        else throw Failure(400, "field 'pressure' must be none, size or alpha");
+        if (p == "none")
+            out.pressure = Pressure::None;
+        else if (p == "size")
+            out.pressure = Pressure::Size;
+        else if (p == "alpha")
+            out.pressure = Pressure::Alpha;
+        else
+            throw Failure(400, "field 'pressure' must be none, size or alpha");
     }
     out.spacing = intOr(b, "spacing", 1, 200, out.spacing);
     return out;
@@ -199,7 +204,7 @@ const char* mimeType(const std::string& name) {
     return "application/octet-stream";
 }
 
-}  // namespace
+} // namespace
 
 struct Server::Impl {
     ServerOptions options;
@@ -207,16 +212,15 @@ struct Server::Impl {
     Studio& studio;
     httplib::Server http;
     int port = -1;
-    std::set<std::string> hosts;    // accepted Host headers
-    std::set<std::string> origins;  // accepted Origin headers
+    std::set<std::string> hosts;   // accepted Host headers
+    std::set<std::string> origins; // accepted Origin headers
     int32_t dabLimit = 0;
 
     Impl(const ServerOptions& o, Worker& w, Studio& s) : options(o), worker(w), studio(s) {}
 
     // Runs an engine operation on the worker and answers with the new state and the area of
     // the picture that changed.
-    template <class Fn>
-    void mutate(httplib::Response& res, Fn&& fn) {
+    template <class Fn> void mutate(httplib::Response& res, Fn&& fn) {
         json out = worker.call([&] {
             Rect dirty = fn();
             return json{{"state", studio.state()}, {"dirty", dirty.json()}};
@@ -237,8 +241,10 @@ struct Server::Impl {
                 sendError(res, 500, e.what());
             }
         };
-        if (std::string(method) == "GET") http.Get(pattern, wrapped);
-        else http.Post(pattern, wrapped);
+        if (std::string(method) == "GET")
+            http.Get(pattern, wrapped);
+        else
+            http.Post(pattern, wrapped);
     }
 
     bool staticFile(const std::string& name, httplib::Response& res) {
@@ -252,7 +258,8 @@ struct Server::Impl {
             for (std::size_t i = 0; i < kAssetCount; ++i)
                 if (name == kAssets[i].name) found = &kAssets[i];
             if (!found) return false;
-            res.set_content(reinterpret_cast<const char*>(found->data), found->size, mimeType(name));
+            res.set_content(reinterpret_cast<const char*>(found->data), found->size,
+                            mimeType(name));
         }
         res.set_header("Cache-Control", "no-store");
         res.set_header("X-Content-Type-Options", "nosniff");
@@ -284,8 +291,9 @@ struct Server::Impl {
     void setup() {
         dabLimit = worker.call([&] { return studio.dabLimit(); });
         http.set_payload_max_length(options.maxUpload);
-        http.set_pre_routing_handler(
-            [this](const httplib::Request& req, httplib::Response& res) { return check(req, res); });
+        http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            return check(req, res);
+        });
         http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
             if (!res.body.empty()) return;
             std::string message = res.status == 413   ? "the request body is too large"
@@ -311,25 +319,29 @@ struct Server::Impl {
             sendJson(res, 200, worker.call([&] { return studio.state(); }));
         });
 
-        route("POST", "/api/stroke/begin", [this](const httplib::Request& req, httplib::Response& res) {
-            json body = parseBody(req);
-            Brush brush = parseBrush(field(body, "brush"), dabLimit);
-            int64_t id = worker.call([&] { return studio.beginStroke(brush); });
-            sendJson(res, 200, {{"stroke", id}});
-        });
-        route("POST", "/api/stroke/points", [this](const httplib::Request& req, httplib::Response& res) {
-            json body = parseBody(req);
-            int64_t id = intField(body, "stroke", 1, INT32_MAX);
-            auto [w, h] = worker.call([&] { return std::pair(studio.width(), studio.height()); });
-            std::vector<Point> points = parsePoints(body, w, h);
-            Rect dirty = worker.call([&] { return studio.strokePoints(id, points); });
-            sendJson(res, 200, {{"dirty", dirty.json()}});
-        });
-        route("POST", "/api/stroke/end", [this](const httplib::Request& req, httplib::Response& res) {
-            json body = parseBody(req);
-            int64_t id = intField(body, "stroke", 1, INT32_MAX);
-            mutate(res, [&] { return studio.endStroke(id); });
-        });
+        route("POST", "/api/stroke/begin",
+              [this](const httplib::Request& req, httplib::Response& res) {
+                  json body = parseBody(req);
+                  Brush brush = parseBrush(field(body, "brush"), dabLimit);
+                  int64_t id = worker.call([&] { return studio.beginStroke(brush); });
+                  sendJson(res, 200, {{"stroke", id}});
+              });
+        route("POST", "/api/stroke/points",
+              [this](const httplib::Request& req, httplib::Response& res) {
+                  json body = parseBody(req);
+                  int64_t id = intField(body, "stroke", 1, INT32_MAX);
+                  auto [w, h] =
+                      worker.call([&] { return std::pair(studio.width(), studio.height()); });
+                  std::vector<Point> points = parsePoints(body, w, h);
+                  Rect dirty = worker.call([&] { return studio.strokePoints(id, points); });
+                  sendJson(res, 200, {{"dirty", dirty.json()}});
+              });
+        route("POST", "/api/stroke/end",
+              [this](const httplib::Request& req, httplib::Response& res) {
+                  json body = parseBody(req);
+                  int64_t id = intField(body, "stroke", 1, INT32_MAX);
+                  mutate(res, [&] { return studio.endStroke(id); });
+              });
 
         route("GET", "/api/view", [this](const httplib::Request& req, httplib::Response& res) {
             Rect r;
@@ -341,10 +353,11 @@ struct Server::Impl {
             if (!parseZoom(req.has_param("zoom") ? req.get_param_value("zoom") : "1", zoom))
                 throw Failure(400, "unknown zoom level");
             Pixels px = worker.call([&] { return studio.view(r, zoom); });
-            res.set_header("X-View-Rect", std::to_string(px.rect.x) + "," + std::to_string(px.rect.y) +
-                                              "," + std::to_string(px.rect.w) + "," +
-                                              std::to_string(px.rect.h));
-            res.set_header("X-View-Size", std::to_string(px.width) + "," + std::to_string(px.height));
+            res.set_header("X-View-Rect",
+                           std::to_string(px.rect.x) + "," + std::to_string(px.rect.y) + "," +
+                               std::to_string(px.rect.w) + "," + std::to_string(px.rect.h));
+            res.set_header("X-View-Size",
+                           std::to_string(px.width) + "," + std::to_string(px.height));
             res.set_header("Cache-Control", "no-store");
             res.set_content(std::move(px.rgba), "application/octet-stream");
         });
@@ -362,55 +375,61 @@ struct Server::Impl {
                 return Rect{};
             });
         });
-        route("POST", "/api/layer/delete", [this](const httplib::Request& req, httplib::Response& res) {
-            int32_t slot = intField(parseBody(req), "slot", 0, 63);
-            mutate(res, [&] {
-                studio.deleteLayer(slot);
-                return Rect{0, 0, studio.width(), studio.height()};
-            });
-        });
-        route("POST", "/api/layer/select", [this](const httplib::Request& req, httplib::Response& res) {
-            int32_t slot = intField(parseBody(req), "slot", 0, 63);
-            mutate(res, [&] {
-                studio.selectLayer(slot);
-                return Rect{};
-            });
-        });
-        route("POST", "/api/layer/swap", [this](const httplib::Request& req, httplib::Response& res) {
-            json body = parseBody(req);
-            int32_t a = intField(body, "a", 0, 63), b = intField(body, "b", 0, 63);
-            mutate(res, [&] {
-                studio.swapLayers(a, b);
-                return Rect{0, 0, studio.width(), studio.height()};
-            });
-        });
-        route("POST", "/api/layer/options", [this](const httplib::Request& req, httplib::Response& res) {
-            json body = parseBody(req);
-            int32_t slot = intField(body, "slot", 0, 63);
-            LayerOptions o;
-            if (body.contains("visible")) o.visible = boolField(body, "visible");
-            if (body.contains("alphaLock")) o.alphaLock = boolField(body, "alphaLock");
-            if (body.contains("opacity")) o.opacity = intField(body, "opacity", 0, 100);
-            if (body.contains("blend")) {
-                o.blend = stringField(body, "blend");
-                if (!isBlendMode(*o.blend)) throw Failure(400, "unknown blend mode '" + *o.blend + "'");
-            }
-            if (body.contains("name")) {
-                o.name = stringField(body, "name");
-                if (o.name->size() > 100) throw Failure(400, "the layer name is too long");
-            }
-            mutate(res, [&] {
-                studio.setLayerOptions(slot, o);
-                return Rect{0, 0, studio.width(), studio.height()};
-            });
-        });
-        route("POST", "/api/layer/merge-down", [this](const httplib::Request& req, httplib::Response& res) {
-            int32_t slot = intField(parseBody(req), "slot", 0, 63);
-            mutate(res, [&] {
-                studio.mergeDown(slot);
-                return Rect{0, 0, studio.width(), studio.height()};
-            });
-        });
+        route("POST", "/api/layer/delete",
+              [this](const httplib::Request& req, httplib::Response& res) {
+                  int32_t slot = intField(parseBody(req), "slot", 0, 63);
+                  mutate(res, [&] {
+                      studio.deleteLayer(slot);
+                      return Rect{0, 0, studio.width(), studio.height()};
+                  });
+              });
+        route("POST", "/api/layer/select",
+              [this](const httplib::Request& req, httplib::Response& res) {
+                  int32_t slot = intField(parseBody(req), "slot", 0, 63);
+                  mutate(res, [&] {
+                      studio.selectLayer(slot);
+                      return Rect{};
+                  });
+              });
+        route("POST", "/api/layer/swap",
+              [this](const httplib::Request& req, httplib::Response& res) {
+                  json body = parseBody(req);
+                  int32_t a = intField(body, "a", 0, 63), b = intField(body, "b", 0, 63);
+                  mutate(res, [&] {
+                      studio.swapLayers(a, b);
+                      return Rect{0, 0, studio.width(), studio.height()};
+                  });
+              });
+        route("POST", "/api/layer/options",
+              [this](const httplib::Request& req, httplib::Response& res) {
+                  json body = parseBody(req);
+                  int32_t slot = intField(body, "slot", 0, 63);
+                  LayerOptions o;
+                  if (body.contains("visible")) o.visible = boolField(body, "visible");
+                  if (body.contains("alphaLock")) o.alphaLock = boolField(body, "alphaLock");
+                  if (body.contains("opacity")) o.opacity = intField(body, "opacity", 0, 100);
+                  if (body.contains("blend")) {
+                      o.blend = stringField(body, "blend");
+                      if (!isBlendMode(*o.blend))
+                          throw Failure(400, "unknown blend mode '" + *o.blend + "'");
+                  }
+                  if (body.contains("name")) {
+                      o.name = stringField(body, "name");
+                      if (o.name->size() > 100) throw Failure(400, "the layer name is too long");
+                  }
+                  mutate(res, [&] {
+                      studio.setLayerOptions(slot, o);
+                      return Rect{0, 0, studio.width(), studio.height()};
+                  });
+              });
+        route("POST", "/api/layer/merge-down",
+              [this](const httplib::Request& req, httplib::Response& res) {
+                  int32_t slot = intField(parseBody(req), "slot", 0, 63);
+                  mutate(res, [&] {
+                      studio.mergeDown(slot);
+                      return Rect{0, 0, studio.width(), studio.height()};
+                  });
+              });
 
         route("POST", "/api/new", [this](const httplib::Request& req, httplib::Response& res) {
             json body = parseBody(req);
@@ -422,7 +441,8 @@ struct Server::Impl {
         });
         route("POST", "/api/open", [this](const httplib::Request& req, httplib::Response& res) {
             std::string as = req.get_param_value("as");
-            if (as != "layer" && as != "picture") throw Failure(400, "parameter 'as' must be layer or picture");
+            if (as != "layer" && as != "picture")
+                throw Failure(400, "parameter 'as' must be layer or picture");
             if (req.body.empty()) throw Failure(400, "the upload is empty");
             mutate(res, [&] {
                 studio.open(req.body, as == "layer");
@@ -431,7 +451,8 @@ struct Server::Impl {
         });
         route("GET", "/api/save", [this](const httplib::Request& req, httplib::Response& res) {
             std::string format = req.get_param_value("format");
-            if (format != "png" && format != "jpeg") throw Failure(400, "parameter 'format' must be png or jpeg");
+            if (format != "png" && format != "jpeg")
+                throw Failure(400, "parameter 'format' must be png or jpeg");
             std::string bytes = worker.call([&] { return studio.save(format); });
             res.set_header("Content-Disposition", std::string("attachment; filename=\"picture.") +
                                                       (format == "png" ? "png" : "jpg") + "\"");
@@ -456,12 +477,13 @@ struct Server::Impl {
                 return Rect{0, 0, studio.width(), studio.height()};
             });
         });
-        route("GET", "/api/layer-pixels", [this](const httplib::Request& req, httplib::Response& res) {
-            int32_t slot = queryInt(req, "slot", 0, 63);
-            std::string rgba = worker.call([&] { return studio.layerPixels(slot); });
-            res.set_header("Cache-Control", "no-store");
-            res.set_content(std::move(rgba), "application/octet-stream");
-        });
+        route("GET", "/api/layer-pixels",
+              [this](const httplib::Request& req, httplib::Response& res) {
+                  int32_t slot = queryInt(req, "slot", 0, 63);
+                  std::string rgba = worker.call([&] { return studio.layerPixels(slot); });
+                  res.set_header("Cache-Control", "no-store");
+                  res.set_content(std::move(rgba), "application/octet-stream");
+              });
         route("GET", R"(/([A-Za-z0-9_-]+\.(js|css|html|png|svg)))",
               [this](const httplib::Request& req, httplib::Response& res) {
                   if (!staticFile(req.matches[1], res)) sendError(res, 404, "not found");
@@ -484,7 +506,8 @@ int Server::bind() {
         s.port = s.http.bind_to_port(s.options.host, s.options.port) ? s.options.port : -1;
     }
     if (s.port < 0) return -1;
-    std::string p = ":" + std::to_string(s.port);
+    std::string p = ":";
+    p += std::to_string(s.port);
     std::vector<std::string> names = {s.options.host};
     if (s.options.host == "127.0.0.1" || s.options.host == "localhost") {
         names = {"127.0.0.1", "localhost"};
@@ -496,8 +519,12 @@ int Server::bind() {
     return s.port;
 }
 
-void Server::run() { impl_->http.listen_after_bind(); }
+void Server::run() {
+    impl_->http.listen_after_bind();
+}
 
-void Server::stop() { impl_->http.stop(); }
+void Server::stop() {
+    impl_->http.stop();
+}
 
-}  // namespace studio
+} // namespace studio

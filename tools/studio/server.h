@@ -13,14 +13,14 @@ class Worker;
 
 struct ServerOptions {
     std::string host = "127.0.0.1";
-    int port = 8420;  // 0 picks a free port
-    std::string webDir;  // serve the page from here instead of the embedded copy
+    int port = 8420;    // 0 picks a free port
+    std::string webDir; // serve the page from here instead of the embedded copy
     std::string token;
     std::size_t maxUpload = std::size_t{200} << 20;
 };
 
 class Server {
-public:
+  public:
     Server(const ServerOptions& options, Worker& worker, Studio& studio);
     ~Server();
     // Binds; returns the port, or -1.
@@ -29,9 +29,9 @@ public:
     void run();
     void stop();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace studio
+} // namespace studio

@@ -32,7 +32,7 @@ std::string withEngineError(std::string message) {
     return message;
 }
 
-}  // namespace
+} // namespace
 
 void Rect::add(const Rect& r) {
     if (r.empty()) return;
@@ -49,7 +49,8 @@ void Rect::add(const Rect& r) {
 
 Rect Rect::clipped(int32_t width, int32_t height) const {
     int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
-    int32_t x1 = std::min<int64_t>(int64_t{x} + w, width), y1 = std::min<int64_t>(int64_t{y} + h, height);
+    int32_t x1 = std::min<int64_t>(int64_t{x} + w, width),
+            y1 = std::min<int64_t>(int64_t{y} + h, height);
     if (x1 <= x0 || y1 <= y0) return {};
     return {x0, y0, x1 - x0, y1 - y0};
 }
@@ -149,8 +150,8 @@ void Studio::deleteLayer(int32_t slot) {
     if (slot == current_) select(below(slot));
     CVX_DeleteLayer(slot);
     layers_[slot].reset();
-    pushOptions(current_);  // recomputes the engine's top layer
-    CVX_ClearUndo();        // entries name layer slots
+    pushOptions(current_); // recomputes the engine's top layer
+    CVX_ClearUndo();       // entries name layer slots
 }
 
 void Studio::selectLayer(int32_t slot) {
@@ -190,7 +191,8 @@ void Studio::mergeDown(int32_t slot) {
     if (slot == 1) throw Failure(400, "there is no layer below the background");
     int32_t lower = below(slot);
     CVX_SetLastError("");
-    if (CVX_MergeLayer(slot, lower) == 0) throw Failure(409, withEngineError("the merge was refused"));
+    if (CVX_MergeLayer(slot, lower) == 0)
+        throw Failure(409, withEngineError("the merge was refused"));
     CVX_DeleteLayer(slot);
     layers_[slot].reset();
     select(lower);
@@ -423,7 +425,9 @@ Rect Studio::redo() {
 
 // ---- files and the image menu ----
 
-std::string Studio::tempPath(const char* name) const { return options_.tempDir + "/" + name; }
+std::string Studio::tempPath(const char* name) const {
+    return options_.tempDir + "/" + name;
+}
 
 void Studio::open(const std::string& bytes, bool asLayer) {
     closeStroke();
@@ -474,7 +478,8 @@ std::string Studio::save(const std::string& format) {
     std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     f.close();
     std::remove(path.c_str());
-    if (!ok || bytes.empty()) throw Failure(500, withEngineError("the picture could not be written"));
+    if (!ok || bytes.empty())
+        throw Failure(500, withEngineError("the picture could not be written"));
     return bytes;
 }
 
@@ -568,8 +573,9 @@ nlohmann::json Studio::catalogue(int32_t dabLimit) {
     nlohmann::json zooms = nlohmann::json::array();
     for (const Zoom& z : zoomLevels())
         zooms.push_back(z.reduce > 1 ? "1/" + std::to_string(z.reduce) : std::to_string(z.enlarge));
-    return {{"blendModes", blendModes()}, {"mixModes", mix},          {"gritPresets", grit},
-            {"menu", menu},               {"zoomLevels", zooms},      {"maxBrushSize", dabLimit}};
+    return {{"blendModes", blendModes()}, {"mixModes", mix},
+            {"gritPresets", grit},        {"menu", menu},
+            {"zoomLevels", zooms},        {"maxBrushSize", dabLimit}};
 }
 
-}  // namespace studio
+} // namespace studio

@@ -20,7 +20,8 @@ namespace studio {
 // A failure with the HTTP status it is answered with.
 struct Failure : std::runtime_error {
     int status;
-    Failure(int status_, const std::string& message) : std::runtime_error(message), status(status_) {}
+    Failure(int status_, const std::string& message)
+        : std::runtime_error(message), status(status_) {}
 };
 
 struct Rect {
@@ -34,21 +35,21 @@ struct Rect {
 enum class Pressure { None, Size, Alpha };
 
 struct Brush {
-    int32_t size = 24;        // 1 .. dab limit
-    int32_t alpha = 100;      // percent
-    int32_t density = 256;    // 0 .. 256
-    int32_t softness = 128;   // 0 .. 255
-    int32_t grit = 0;         // preset 0 .. 5
-    int32_t gritSize = 2;     // 1 .. 32
+    int32_t size = 24;      // 1 .. dab limit
+    int32_t alpha = 100;    // percent
+    int32_t density = 256;  // 0 .. 256
+    int32_t softness = 128; // 0 .. 255
+    int32_t grit = 0;       // preset 0 .. 5
+    int32_t gritSize = 2;   // 1 .. 32
     int32_t red = 0, green = 0, blue = 0;
-    int32_t colorVary = 0;    // 0 .. 255
-    int32_t lumVary = 0;      // 0 .. 256
+    int32_t colorVary = 0; // 0 .. 255
+    int32_t lumVary = 0;   // 0 .. 256
     int32_t mixMode = 32;
-    int32_t mixAmount = 255;  // 0 .. 255
+    int32_t mixAmount = 255; // 0 .. 255
     bool eraser = false;
-    bool glaze = false;       // even opacity through the paint layer
+    bool glaze = false; // even opacity through the paint layer
     Pressure pressure = Pressure::None;
-    int32_t spacing = 15;     // percent of the dab side, 1 .. 200
+    int32_t spacing = 15; // percent of the dab side, 1 .. 200
 };
 
 struct Point {
@@ -62,18 +63,18 @@ struct LayerOptions {
 };
 
 struct Pixels {
-    Rect rect;  // picture rectangle shown
+    Rect rect; // picture rectangle shown
     int32_t width = 0, height = 0;
     std::string rgba;
 };
 
 class Studio {
-public:
+  public:
     struct Options {
         int32_t width = 1600, height = 1000;
         int32_t undoMB = 256, undoLevels = 100;
         int32_t dabLimit = 400;
-        std::string tempDir;  // private folder for uploads and saves
+        std::string tempDir; // private folder for uploads and saves
         std::chrono::milliseconds strokeTimeout{2000};
     };
 
@@ -114,7 +115,7 @@ public:
     void runMenu(const std::string& id, int32_t width, int32_t height, const std::string& method);
     std::string layerPixels(int32_t slot);
 
-private:
+  private:
     struct Layer {
         std::string name;
         bool visible = true, alphaLock = false;
@@ -129,7 +130,7 @@ private:
         bool hasLast = false;
         double lastX = 0, lastY = 0, lastPressure = 1, carry = 0;
         int32_t drawnSize = 0, drawnAlpha = -1;
-        Rect bounds;  // everything the stroke painted since it was opened
+        Rect bounds; // everything the stroke painted since it was opened
         std::chrono::steady_clock::time_point touched;
     };
 
@@ -154,8 +155,8 @@ private:
     std::optional<Layer> layers_[64];
     int32_t layerCounter_ = 0;
     std::optional<Stroke> stroke_;
-    std::map<int64_t, Stroke> recent_;  // closed strokes that may still get points
+    std::map<int64_t, Stroke> recent_; // closed strokes that may still get points
     int64_t nextStroke_ = 1;
 };
 
-}  // namespace studio
+} // namespace studio

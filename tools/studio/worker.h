@@ -14,7 +14,7 @@
 namespace studio {
 
 class Worker {
-public:
+  public:
     // `idle` runs on the worker thread whenever the queue has been empty for `tick`.
     explicit Worker(std::function<void()> idle = {},
                     std::chrono::milliseconds tick = std::chrono::milliseconds(100))
@@ -33,8 +33,7 @@ public:
     Worker& operator=(const Worker&) = delete;
 
     // Runs fn on the worker thread and returns its result (exceptions travel back too).
-    template <class Fn>
-    auto call(Fn&& fn) -> std::invoke_result_t<Fn&> {
+    template <class Fn> auto call(Fn&& fn) -> std::invoke_result_t<Fn&> {
         using R = std::invoke_result_t<Fn&>;
         std::packaged_task<R()> task(std::forward<Fn>(fn));
         std::future<R> result = task.get_future();
@@ -46,7 +45,7 @@ public:
         return result.get();
     }
 
-private:
+  private:
     void loop() {
         std::unique_lock lock(mutex_);
         for (;;) {
@@ -78,4 +77,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace studio
+} // namespace studio
