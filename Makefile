@@ -9,8 +9,9 @@ GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache")
 
 FUZZ_BUILD ?= build-fuzz
+PORTABLE_BUILD ?= build-portable
 
-.PHONY: deps bench-deps build demo studio test test-asan bench bench-build fuzz install clean
+.PHONY: deps bench-deps build demo studio test test-asan test-portable bench bench-build fuzz install clean
 
 deps:
 	@scripts/install-deps.sh core
@@ -42,6 +43,13 @@ test-asan: deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
+# The suite built as for a processor other than x86-64: no x86 file is compiled and every
+# kernel family runs its portable form.
+test-portable: deps
+	cmake -S . -B $(PORTABLE_BUILD) $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCVX_PORTABLE_ONLY=ON
+	cmake --build $(PORTABLE_BUILD) -j $(JOBS)
+	cd $(PORTABLE_BUILD) && ctest --output-on-failure -j $(JOBS)
+
 bench: deps bench-deps
 	cmake -S . -B $(BUILD) $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DCVX_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
@@ -65,4 +73,4 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(PORTABLE_BUILD) out

@@ -7,6 +7,7 @@
 #include "brush/mix.h"
 #include "brush/random.h"
 #include "brush/settings.h"
+#include "engine/blend_modes.h"
 #include "engine/picture.h"
 #include "engine/state.h"
 #include "history/history.h"
@@ -14,7 +15,6 @@
 namespace cvx::brush {
 namespace {
 
-bool g_generalOnly = false;
 
 inline uint32_t clamp16(int64_t v) noexcept {
     return static_cast<uint32_t>(v < 0 ? 0 : v > 65535 ? 65535 : v);
@@ -154,7 +154,7 @@ Cursor startCursor(const RandomBytes& table, std::size_t w) noexcept {
 void maskMakerDab(int32_t x, int32_t y) noexcept {
     BrushState& b = brushState();
     const PictureState& pic = state().picture;
-    const uint32_t l = (static_cast<uint32_t>(b.color[0]) + b.color[1] + b.color[2]) / 3;
+    const uint32_t l = blend::lightness(b.color[0], b.color[1], b.color[2]);
     const uint32_t grey = l <= 255 ? 65535 : 65280 - l;
     if (b.drawingLength < 1) changeGritPattern();
     const Box box = dabBox(x, y, b.scaleCount, pic.width, pic.height);
@@ -256,7 +256,7 @@ void paintPlainBox(const Box& box, const Destination& dst, const DabPlanes& plan
     }
 }
 
-void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
+void paintDab(int32_t x, int32_t y, const Destination& dst, bool rowKernels) noexcept {
     BrushState& b = brushState();
     const PictureState& pic = state().picture;
     const std::size_t w = static_cast<std::size_t>(pic.dabLimit);
@@ -300,7 +300,7 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
     const bool writeAlphaLocked = dst.alphaLock || b.alphaLocked;
     const uint32_t alphaLevel = static_cast<uint32_t>(b.alphaLevel) & 0xFFFF;
 
-    const bool plain = !g_generalOnly && !smp.rotate && !blending && pColor <= 0 && pLum <= 0 &&
+    const bool plain = rowKernels && !smp.rotate && !blending && pColor <= 0 && pLum <= 0 &&
                        mix == mixFunction(32);
     if (plain) {
         // Nothing to paint and, without per-row variation, nothing to draw.
@@ -474,20 +474,32 @@ void changeGritPattern() noexcept {
     b.drawingLength = b.gritLength;
 }
 
-void useGeneralPathOnly(bool on) noexcept {
-    g_generalOnly = on;
-}
+namespace {
 
-void drawDabGrit(int32_t x, int32_t y) noexcept {
+void drawDab(int32_t x, int32_t y, bool rowKernels) noexcept {
     if (!readyToPaint()) return;
     if (brushState().maskMakerOn) {
         maskMakerDab(x, y);
     } else {
         Destination dst;
         if (!findDestination(dst)) return;
-        paintDab(x, y, dst);
+        paintDab(x, y, dst, rowKernels);
     }
     clearOneShotFlags();
 }
+
+} // namespace
+
+void drawDabGrit(int32_t x, int32_t y) noexcept {
+    drawDab(x, y, true);
+}
+
+namespace reference {
+
+void drawDabGrit(int32_t x, int32_t y) noexcept {
+    drawDab(x, y, false);
+}
+
+} // namespace reference
 
 } // namespace cvx::brush
