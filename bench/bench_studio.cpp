@@ -124,7 +124,7 @@ int main() {
             std::printf("unexpected view %dx%d\n", px.width, px.height);
     }
 
-    std::printf("studio_latency: 4000 x 3000, 8 layers, 64 px brush, %d segments of 10 dabs\n",
+    std::printf("bench_studio: 4000 x 3000, 8 layers, 64 px brush, %d segments of 10 dabs\n",
                 kSegments);
     report("segment + render 100 % + raw RGBA", raw, 0.25);
     report("segment + render 100 % + PNG (comparison)", png, 0.25);
