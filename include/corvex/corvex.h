@@ -39,6 +39,21 @@ CVX_API const char* CVX_CALL CVX_GetLastError(void) CVX_NOEXCEPT;
 /* 1 once after the display configuration changed since the last call, else 0. */
 CVX_API int32_t CVX_CALL CVX_IsDisplayChanged(void) CVX_NOEXCEPT;
 
+/* Row `index` (from 0) of a named catalogue, NULL past its last row; when the row exists and
+   `number` is not NULL, *number gets the row's number: CVX_CATALOGUE_BLEND the blend-mode
+   names (number: the mode, as CVX_CreatePaintLayer returns it), CVX_CATALOGUE_MIX the brush
+   mix modes (number: the mode for CVX_SetMixMode), CVX_CATALOGUE_RESIZE the CVX_IPLResize
+   method names, CVX_CATALOGUE_WRITERS the extensions written (number: 3 from RGB24 by
+   CVX_WriteToFileRGB24, 4 from RGBA32 by CVX_WriteToFileRGBA32), CVX_CATALOGUE_ERRORS the
+   fixed last-error texts. `cvx --list blend|mix|resize|formats|errors` prints them. */
+#define CVX_CATALOGUE_BLEND 0
+#define CVX_CATALOGUE_MIX 1
+#define CVX_CATALOGUE_RESIZE 2
+#define CVX_CATALOGUE_WRITERS 3
+#define CVX_CATALOGUE_ERRORS 4
+CVX_API const char* CVX_CALL CVX_GetCatalogueEntry(int32_t catalogue, int32_t index,
+                                                   int32_t* number) CVX_NOEXCEPT;
+
 /* ---- Picture, layers and view ---- */
 
 /* Creates the picture (sizes and dab limit: negative or above 10000 become 100). */
@@ -61,6 +76,18 @@ CVX_API void CVX_CALL CVX_SetLayer(int32_t layer) CVX_NOEXCEPT;
 CVX_API int32_t CVX_CALL CVX_GetLayerNum(void) CVX_NOEXCEPT;
 /* How many of the 64 slots hold pixels. */
 CVX_API int32_t CVX_CALL CVX_GetLayerCount(void) CVX_NOEXCEPT;
+/* The picture figures that host buffer sizes depend on, by item: CVX_INFO_WIDTH and
+   CVX_INFO_HEIGHT (kept after CVX_DeleteImage), the view scale and view size as last set,
+   the current layer's own width and height (0 when it holds no pixels); -1 for another item. */
+#define CVX_INFO_WIDTH 0
+#define CVX_INFO_HEIGHT 1
+#define CVX_INFO_SCALE_X 2
+#define CVX_INFO_SCALE_Y 3
+#define CVX_INFO_VIEW_WIDTH 4
+#define CVX_INFO_VIEW_HEIGHT 5
+#define CVX_INFO_LAYER_WIDTH 6
+#define CVX_INFO_LAYER_HEIGHT 7
+CVX_API int32_t CVX_CALL CVX_GetImageInfo(int32_t item) CVX_NOEXCEPT;
 /* Allocates the paint layer if needed and sets its opacity and blend mode; returns the
    mode number, or -1 with no picture. */
 CVX_API int32_t CVX_CALL CVX_CreatePaintLayer(int32_t percent, const char* blendName) CVX_NOEXCEPT;

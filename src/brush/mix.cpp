@@ -201,6 +201,12 @@ constexpr std::array<MixFn, kMaxMode + 1> kByNumber = [] {
 
 } // namespace
 
+const char* mixModeAt(int32_t row, int32_t& mode) noexcept {
+    if (row < 0 || row >= static_cast<int32_t>(std::size(kMixModes))) return nullptr;
+    mode = kMixModes[row].mode;
+    return kMixModes[row].effect;
+}
+
 MixFn mixFunction(int32_t mode) noexcept {
     if (mode < 0 || mode > kMaxMode || !kByNumber[static_cast<std::size_t>(mode)]) return mixNormal;
     return kByNumber[static_cast<std::size_t>(mode)];

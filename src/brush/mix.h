@@ -34,6 +34,8 @@ using MixFn = void (*)(const MixContext&, MixPixel&) noexcept;
 MixFn mixFunction(int32_t mode) noexcept;
 // True for the numbers the table holds.
 bool isMixMode(int32_t mode) noexcept;
+// Row `row` of the mix table: its number and effect; nullptr past the last row.
+const char* mixModeAt(int32_t row, int32_t& mode) noexcept;
 // The mix context from the brush state.
 MixContext mixContextFromState() noexcept;
 

@@ -25,6 +25,8 @@ void swapLayers(int32_t a, int32_t b) noexcept;
 void setLayer(int32_t layer) noexcept;
 int32_t layerNumber() noexcept;
 int32_t layerCount() noexcept;
+// One picture figure by item number (the CVX_INFO_ items of corvex.h); -1 for another item.
+int32_t imageInfo(int32_t item) noexcept;
 
 // Paint layer. createPaintLayer allocates it if needed and sets its options; it returns the
 // blend mode number, or -1 (nothing changed) with no picture or when allocation fails.

@@ -293,6 +293,12 @@ int32_t readFromFileRGBA32(uint8_t* dst, int32_t w, int32_t h, const char* path)
     return readSizedFile(dst, w, h, path, 4);
 }
 
+const char* writerAt(int32_t row, int32_t& bytesPerPixel) noexcept {
+    if (row < 0 || row >= static_cast<int32_t>(std::size(kWriters))) return nullptr;
+    bytesPerPixel = kWriters[row].rgba ? 4 : 3;
+    return kWriters[row].ext;
+}
+
 int32_t writeToFile(const uint8_t* src, int32_t w, int32_t h, const char* path, const char* ext,
                     int32_t dpi, bool rgba) noexcept {
     const WriterRow* writer = findWriter(ext, rgba);
