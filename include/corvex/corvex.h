@@ -39,6 +39,8 @@ CVX_API const char* CVX_CALL CVX_GetLastError(void) CVX_NOEXCEPT;
 /* 1 once after the display configuration changed since the last call, else 0. */
 CVX_API int32_t CVX_CALL CVX_IsDisplayChanged(void) CVX_NOEXCEPT;
 
+/* ---- Named catalogues ---- */
+
 /* Row `index` (from 0) of a named catalogue, NULL past its last row; when the row exists and
    `number` is not NULL, *number gets the row's number: CVX_CATALOGUE_BLEND the blend-mode
    names (number: the mode, as CVX_CreatePaintLayer returns it), CVX_CATALOGUE_MIX the brush
