@@ -9,8 +9,9 @@ GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache")
 
 FUZZ_BUILD ?= build-fuzz
+CLANG_SAN_BUILD ?= build-clang-san
 
-.PHONY: deps bench-deps build demo test test-asan bench bench-build fuzz install clean
+.PHONY: deps bench-deps build demo test test-asan test-clang-san bench bench-build fuzz install clean
 
 deps:
 	@scripts/install-deps.sh core
@@ -37,6 +38,16 @@ test-asan: deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
+# cvx and the library built with clang's ASan and UBSan, float-cast-overflow included (GCC's
+# UBSan set lacks it): the host's script tests, hostile scripts first.
+test-clang-san: deps
+	cmake -S . -B $(CLANG_SAN_BUILD) $(GENERATOR) $(LAUNCHER) -DCMAKE_C_COMPILER=clang \
+	    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCVX_SANITIZE=ON
+	cmake --build $(CLANG_SAN_BUILD) -j $(JOBS) --target cvx
+	cd $(CLANG_SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    ctest --output-on-failure -j $(JOBS) -R '^api_(cvx_|readme_)'
+
 bench: deps bench-deps
 	cmake -S . -B $(BUILD) $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DCVX_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
@@ -60,4 +71,4 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(CLANG_SAN_BUILD) out

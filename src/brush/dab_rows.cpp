@@ -6,7 +6,13 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define CVX_DAB_AVX2 1
+#if defined(__clang__)
+// clang does not clone function templates: its builds (the host's sanitizer build) run the
+// default code, which gives the same results.
+#define CVX_CLONES
+#else
 #define CVX_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
 #else
 #define CVX_DAB_AVX2 0
 #define CVX_CLONES

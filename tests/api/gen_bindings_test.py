@@ -67,3 +67,25 @@ texts = re.findall(r'inline constexpr const char\* \w+ = "(.*?)";', open(sys.arg
 shown = subprocess.run([cvx, "--list", "errors"], capture_output=True, text=True, check=True).stdout
 assert shown.splitlines() == texts, f"error texts listed: {shown.splitlines()}, declared: {texts}"
 print("error text table complete")
+
+# The blend-mode names and mix-mode numbers the header lists are the engine's tables.
+def comment_of(name):
+    end = text.index(f"CVX_{name}(")
+    start = text.rindex("/*", 0, end)
+    return " ".join(text[start:end].split())
+
+
+blend = subprocess.run([cvx, "--list", "blend"], capture_output=True, text=True, check=True).stdout
+names = [re.match(r"\s*\d+  (.+)$", line).group(1) for line in blend.splitlines()]
+documented = re.findall(r'"([^"]+)"', comment_of("CreatePaintLayer").split("from 0:")[1])
+assert documented == names, f"header blend names {documented} differ from the table {names}"
+mix = subprocess.run([cvx, "--list", "mix"], capture_output=True, text=True, check=True).stdout
+rows = [(int(m.group(1)), m.group(2)) for m in
+        (re.match(r"\s*(\d+)  (.+)$", line) for line in mix.splitlines())]
+doc = comment_of("SetMixMode")
+assert [r for r in rows if r[0] < 249] == [(32 + i, names[i]) for i in range(17)], rows
+for number, name in rows:
+    if number >= 249:
+        assert f"{number} {name}" in doc, f"mix mode {number} {name} missing from the header"
+assert len(re.findall(r"\b(2[4-9]\d|3\d\d) [a-z]", doc)) == len([r for r in rows if r[0] >= 249])
+print("header catalogues match the tables")
