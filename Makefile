@@ -45,7 +45,7 @@ test-clang-san: deps
 	    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCVX_SANITIZE=ON
 	cmake --build $(CLANG_SAN_BUILD) -j $(JOBS) --target cvx
 	cd $(CLANG_SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1 \
 	    ctest --output-on-failure -j $(JOBS) -R '^api_(cvx_|readme_)'
 
 bench: deps bench-deps

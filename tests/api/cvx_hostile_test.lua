@@ -78,7 +78,8 @@ for i, case in ipairs(cases) do
   p:close()
   local rc = tonumber(out:match("rc=(%d+)\n$"))
   local want = expected and 1 or 0
-  if rc ~= want or (expected and not out:find(expected, 1, true)) then
+  local sanitizer = out:find("Sanitizer", 1, true) or out:find("runtime error", 1, true)
+  if rc ~= want or sanitizer or (expected and not out:find(expected, 1, true)) then
     failed = failed + 1
     io.stderr:write(("case %d: %s\n  wanted status %d and %q\n  got %s\n"):format(
       i, code, want, tostring(expected), out))
