@@ -48,14 +48,16 @@ void fail(benchmark::State& st, const std::string& why) {
 
 // ---- corvex ----
 
+constexpr const imaging::ResizeMethod* kLanczos3 = imaging::findResizeMethod("Lanczos3");
+static_assert(kLanczos3->kind == imaging::ResizeKind::Filter); // also fails without the row
+
 void BM_Ours(benchmark::State& st, int target, bool lanczos) {
     const Target& t = kTargets[target];
     const ConstImageView src(sourcePixels().data(), kSrcW, kSrcH, 4, kSrcW * 4);
     OwnedImage dst = OwnedImage::allocate(t.w, t.h, 4);
     for (auto _ : st) {
-        const bool ok = lanczos
-                            ? imaging::resizeFilterImage(src, dst.view(), imaging::kFilterLanczos3)
-                            : imaging::resizeImage(src, dst.view());
+        const bool ok = lanczos ? imaging::resample(src, dst.view(), *kLanczos3)
+                                : imaging::resizeImage(src, dst.view());
         if (!ok) return fail(st, "resize failed");
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs; a quick no-op when all are present.
 set -euo pipefail
 core=(build-essential cmake ninja-build ccache pkgconf libgtest-dev libbenchmark-dev
-      liblua5.1-0-dev libxcb1-dev libxcb-randr0-dev xvfb zlib1g-dev
+      liblua5.1-0-dev libxcb1-dev libxcb-randr0-dev libxcb-xrm-dev libevdev-dev xvfb zlib1g-dev
       libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev python3-pil clang libclang-rt-14-dev)
 bench=(libopencv-dev libvips-dev libpixman-1-dev libmypaint-dev)
 want=()

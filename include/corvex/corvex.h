@@ -508,6 +508,66 @@ CVX_API int32_t CVX_CALL CVX_SetInNewRGBA(void) CVX_NOEXCEPT;
 /* Frees the transfer image (its recorded size stays). */
 CVX_API void CVX_CALL CVX_DeleteNewRGBA(void) CVX_NOEXCEPT;
 
+/* ---- Tablet ---- */
+
+/* Opens the tablet context for the X window whose id `window` holds (closing an open one
+   first): on the recording named by $CORVEX_TABLET_REPLAY when set, else on the first pen
+   device under /dev/input. 1 when a context with a pressure axis opened, else 0. */
+CVX_API int32_t CVX_CALL CVX_InitTablet(void* window) CVX_NOEXCEPT;
+/* Positions become relative to the window's top-left corner on the screen; 1 on success,
+   0 (origin kept) without a context, a window or a display. */
+CVX_API int32_t CVX_CALL CVX_SetTabletOrigin(void) CVX_NOEXCEPT;
+/* Closes the context: 1 if one was open, else 0. */
+CVX_API int32_t CVX_CALL CVX_CloseTablet(void) CVX_NOEXCEPT;
+/* Sets the last pressure to 10 and drops the packets that arrived; returns the count
+   dropped (0 without a context). */
+CVX_API int32_t CVX_CALL CVX_ResetTabletPressure(void) CVX_NOEXCEPT;
+/* Fetches the next batch of up to 256 packets; returns its count. */
+CVX_API int32_t CVX_CALL CVX_ReadTabletPackets(void) CVX_NOEXCEPT;
+/* Pressure 1-100 of packet `index` of the last batch, which becomes the last pressure. For
+   an index the batch does not hold: the last pressure, which then rises by 25 up to 100;
+   without a context the last pressure (100 at first, 10 after a reset). */
+CVX_API int32_t CVX_CALL CVX_ReadTabletPressure(uint32_t index) CVX_NOEXCEPT;
+/* Pressure 0-100 of packet `index`, the last pressure unchanged; 0 if there is none. */
+CVX_API int32_t CVX_CALL CVX_ReadRawTabletPressure(uint32_t index) CVX_NOEXCEPT;
+/* 1 if packet `index` comes from the eraser end (status bit 4), else 0. */
+CVX_API int32_t CVX_CALL CVX_IsPacketInvert(uint32_t index) CVX_NOEXCEPT;
+/* The status word of packet `index` (16: eraser; 1: the pen left proximity), else 0. */
+CVX_API uint32_t CVX_CALL CVX_PacketStatus(uint32_t index) CVX_NOEXCEPT;
+/* Packet `index`'s screen x minus the origin's x; 0 if there is no such packet. */
+CVX_API int32_t CVX_CALL CVX_ReadTabletX(uint32_t index) CVX_NOEXCEPT;
+/* Packet `index`'s screen y (downward) minus the origin's y; 0 if there is no such packet. */
+CVX_API int32_t CVX_CALL CVX_ReadTabletY(uint32_t index) CVX_NOEXCEPT;
+
+/* ---- System services ---- */
+
+/* The X resource corvex.background (class Corvex.Background) as red in bits 0-7, green in
+   8-15, blue in 16-23; 0x00F0F0F0 when there is none. */
+CVX_API uint32_t CVX_CALL CVX_GetWindowBackgroundColor(void) CVX_NOEXCEPT;
+/* The X resource corvex.foreground (class Corvex.Foreground), same layout; 0 when none. */
+CVX_API uint32_t CVX_CALL CVX_GetWindowTextColor(void) CVX_NOEXCEPT;
+/* Memory figures in MiB (saturating at 4294967295; 0 when unreadable): physical memory,
+   swap, and the process's address space (soft RLIMIT_AS or the user address space; the
+   available part is that less the mapped size). */
+CVX_API uint32_t CVX_CALL CVX_GetTotalPhyMemory(void) CVX_NOEXCEPT;
+CVX_API uint32_t CVX_CALL CVX_GetAvailPhyMemory(void) CVX_NOEXCEPT;
+CVX_API uint32_t CVX_CALL CVX_GetTotalPgMemory(void) CVX_NOEXCEPT;
+CVX_API uint32_t CVX_CALL CVX_GetAvailPgMemory(void) CVX_NOEXCEPT;
+CVX_API uint32_t CVX_CALL CVX_GetTotalVirMemory(void) CVX_NOEXCEPT;
+CVX_API uint32_t CVX_CALL CVX_GetAvailVirMemory(void) CVX_NOEXCEPT;
+/* "/usr/share", in an engine buffer that stays valid until the next call. */
+CVX_API const char* CVX_CALL CVX_GetDirInfo(void) CVX_NOEXCEPT;
+/* Renames oldPath to newPath unless newPath exists; 1 on success, else 0 with nothing
+   moved (also across file systems). */
+CVX_API int32_t CVX_CALL CVX_RenameFile(const char* oldPath, const char* newPath) CVX_NOEXCEPT;
+/* Accepted and ignored. */
+CVX_API void CVX_CALL CVX_SetGrid(int32_t value) CVX_NOEXCEPT;
+/* Accepted and ignored. */
+CVX_API void CVX_CALL CVX_SetGridSpacing(int32_t value) CVX_NOEXCEPT;
+/* Runs the fixed Lua chunk "a = 1+1"; a failure is stored as the last error "Lua Script
+   Error: " and the message. The argument is not read. */
+CVX_API void CVX_CALL CVX_LuaFilter(int32_t value) CVX_NOEXCEPT;
+
 #ifdef __cplusplus
 }
 #endif

@@ -5,7 +5,7 @@
 #include "base/error_texts.h"
 #include "brush/mix.h"
 #include "corvex/corvex.h"
-#include "engine/blend_names.h"
+#include "engine/blend_modes.h"
 #include "imageops/transforms.h"
 #include "io/files.h"
 
@@ -21,7 +21,10 @@ const char* CVX_GetCatalogueEntry(int32_t catalogue, int32_t index, int32_t* num
         name = blendModeName(index);
         break;
     case CVX_CATALOGUE_MIX:
-        name = brush::mixModeAt(index, n);
+        if (index >= 0 && static_cast<std::size_t>(index) < brush::mixModes().size()) {
+            name = brush::mixModes()[index].name;
+            n = brush::mixModes()[index].mode;
+        }
         break;
     case CVX_CATALOGUE_RESIZE:
         name = imageops::resizeMethodName(index);

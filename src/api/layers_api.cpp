@@ -1,6 +1,7 @@
 // Exports: layer options, merges and alpha operations.
 #include "corvex/corvex.h"
 #include "engine/layer_ops.h"
+#include "picture/lifecycle.h"
 
 using namespace cvx;
 
@@ -8,7 +9,7 @@ extern "C" {
 
 void CVX_SetLayerOptions(int32_t layer, int32_t visible, int32_t alphaLock, int32_t percent,
                          const char* blendName) noexcept {
-    setLayerOptions(layer, visible, alphaLock, percent, blendName);
+    picture::setLayerOptions(layer, visible, alphaLock, percent, blendName);
 }
 int32_t CVX_MergeLayer(int32_t source, int32_t destination) noexcept {
     return mergeLayer(source, destination);

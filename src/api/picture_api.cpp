@@ -1,21 +1,22 @@
 // Exports: picture, layers, paint layer and view.
-#include "base/error_texts.h"
 #include "api/guard.h"
+#include "base/error_texts.h"
 #include "corvex/corvex.h"
 #include "engine/picture.h"
+#include "picture/lifecycle.h"
 
 using namespace cvx;
 
 extern "C" {
 
 void CVX_CreateImage(void* owner, int32_t w, int32_t h, int32_t limit, int32_t reserved) noexcept {
-    guarded(err::CreateImage, [&] { createImage(owner, w, h, limit, reserved); });
+    guarded(err::CreateImage, [&] { picture::createImage(owner, w, h, limit, reserved); });
 }
 void CVX_NewSize(void* owner, int32_t w, int32_t h, int32_t limit, int32_t reserved) noexcept {
-    guarded(err::NewSize, [&] { newSize(owner, w, h, limit, reserved); });
+    guarded(err::NewSize, [&] { picture::newSize(owner, w, h, limit, reserved); });
 }
 void CVX_DeleteImage(void) noexcept {
-    guarded(err::DeleteImage, [] { deleteImage(); });
+    guarded(err::DeleteImage, [] { picture::deleteImage(); });
 }
 
 int32_t CVX_CreateLayer(int32_t layer, int32_t w, int32_t h) noexcept {

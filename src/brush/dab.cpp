@@ -7,18 +7,14 @@
 #include "brush/mix.h"
 #include "brush/random.h"
 #include "brush/settings.h"
-#include "engine/hooks.h"
 #include "engine/picture.h"
 #include "engine/state.h"
+#include "history/history.h"
 
 namespace cvx::brush {
 namespace {
 
 bool g_generalOnly = false;
-
-BrushState& B() noexcept {
-    return state().brush;
-}
 
 inline uint32_t clamp16(int64_t v) noexcept {
     return static_cast<uint32_t>(v < 0 ? 0 : v > 65535 ? 65535 : v);
@@ -30,7 +26,7 @@ int32_t toInt32(int64_t v) noexcept {
 
 // The dab buffers are ready and the brush size and scale fit them.
 bool readyToPaint() noexcept {
-    const BrushState& b = B();
+    const BrushState& b = brushState();
     return dabBuffersReady() && b.size <= state().picture.dabLimit && b.scaleCount <= b.size;
 }
 
@@ -57,7 +53,7 @@ Box dabBox(int32_t x, int32_t y, int32_t count, int64_t width, int64_t height) n
 }
 
 void extendUndo(const Box& b) noexcept {
-    hooks::extendUndoRegion(toInt32(b.left), toInt32(b.top), toInt32(b.right), toInt32(b.bottom));
+    history::extendUndoRegion(toInt32(b.left), toInt32(b.top), toInt32(b.right), toInt32(b.bottom));
 }
 
 // Where pixel (row index j, column index k) of the dab samples the mask, the grit pattern
@@ -87,7 +83,7 @@ struct Sampler {
 };
 
 Sampler samplerFromState() noexcept {
-    const BrushState& b = B();
+    const BrushState& b = brushState();
     return Sampler{static_cast<std::size_t>(state().picture.dabLimit),
                    b.size,
                    b.size / 2,
@@ -99,7 +95,7 @@ Sampler samplerFromState() noexcept {
 // The bytes dabs read grit from: the current pattern at its window offset (pattern 0 while
 // none is current).
 const uint8_t* gritWindow() noexcept {
-    const BrushState& b = B();
+    const BrushState& b = brushState();
     const GritPosition& g = b.currentGrit;
     const std::size_t w = static_cast<std::size_t>(state().picture.dabLimit);
     const int32_t k = g.pattern < 0 ? 0 : g.pattern;
@@ -156,7 +152,7 @@ Cursor startCursor(const RandomBytes& table, std::size_t w) noexcept {
 // ---- the mask-maker dab ----
 
 void maskMakerDab(int32_t x, int32_t y) noexcept {
-    BrushState& b = B();
+    BrushState& b = brushState();
     const PictureState& pic = state().picture;
     const uint32_t l = (static_cast<uint32_t>(b.color[0]) + b.color[1] + b.color[2]) / 3;
     const uint32_t grey = l <= 255 ? 65535 : 65280 - l;
@@ -232,7 +228,7 @@ struct DabPlanes {
 // The common dab through the row kernel: the box's rows in blocks of kPlainBlockRows.
 void paintPlainBox(const Box& box, const Destination& dst, const DabPlanes& planes,
                    const PlainDab& pd) noexcept {
-    const BrushState& b = B();
+    const BrushState& b = brushState();
     bool identity = true;
     for (int64_t k = box.k0; k < box.k0 + (box.right - box.left); ++k)
         identity = identity && b.scaleTable[static_cast<std::size_t>(k)] == k;
@@ -261,7 +257,7 @@ void paintPlainBox(const Box& box, const Destination& dst, const DabPlanes& plan
 }
 
 void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
-    BrushState& b = B();
+    BrushState& b = brushState();
     const PictureState& pic = state().picture;
     const std::size_t w = static_cast<std::size_t>(pic.dabLimit);
 
@@ -286,12 +282,12 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
     const Sampler smp = samplerFromState();
     const uint16_t* dabMask = b.dabMask.data();
     const uint8_t* grit = b.gritSize != 0 ? gritWindow() : nullptr;
-    const uint8_t* texture = picturePlane(state().brushResources.texture);
+    const uint8_t* texture = picturePlane(brushResources().texture);
     const uint16_t* selection =
         state().selection.enabled ? picturePlane(state().selection.mask) : nullptr;
     const std::size_t pw = static_cast<std::size_t>(pic.width);
-    uint16_t* blend = state().brushResources.blendBuffer.size() == w * w * 4
-                          ? state().brushResources.blendBuffer.data()
+    uint16_t* blend = brushResources().blendBuffer.size() == w * w * 4
+                          ? brushResources().blendBuffer.data()
                           : nullptr;
     const bool blending = b.blendStrength != 0 && b.tempDisableBlend == 0 && blend;
     const bool remix = blending && b.blendRemix != 0;
@@ -464,7 +460,7 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
 } // namespace
 
 void changeGritPattern() noexcept {
-    BrushState& b = B();
+    BrushState& b = brushState();
     const GritPosition previous = b.currentGrit;
     GritPosition next;
     do {
@@ -484,7 +480,7 @@ void useGeneralPathOnly(bool on) noexcept {
 
 void drawDabGrit(int32_t x, int32_t y) noexcept {
     if (!readyToPaint()) return;
-    if (B().maskMakerOn) {
+    if (brushState().maskMakerOn) {
         maskMakerDab(x, y);
     } else {
         Destination dst;

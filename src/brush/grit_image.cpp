@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "brush/random.h"
+#include "brush/settings.h"
 #include "brush/tool.h"
 #include "engine/state.h"
 #include "platform/imaging/codecs.h"
@@ -29,7 +30,7 @@ Resamplers platformResamplers() noexcept {
 }
 
 void gritFromRGBA(const ConstImageView& rgba) noexcept {
-    BrushState& b = state().brush;
+    BrushState& b = brushState();
     const int32_t w = state().picture.dabLimit;
     if (!isRGBA(rgba) || w < 1) return;
     const int64_t span = static_cast<int64_t>(b.size) + kGritMargin;
@@ -59,7 +60,7 @@ void gritFromRGBA(const ConstImageView& rgba) noexcept {
 
 bool maskFromRGBA(const ConstImageView& rgba, int32_t effectValue,
                   const Resamplers& resample) noexcept {
-    BrushState& b = state().brush;
+    BrushState& b = brushState();
     const int32_t size = b.size;
     const std::size_t w = static_cast<std::size_t>(state().picture.dabLimit);
     if (!isRGBA(rgba) || size < 1) return false;

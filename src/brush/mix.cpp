@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include "base/catalogue.h"
 #include "brush/random.h"
+#include "brush/settings.h"
 #include "engine/blend_modes.h"
 #include "engine/state.h"
 
@@ -10,7 +12,7 @@ namespace cvx::brush {
 namespace {
 
 uint32_t lightness(const MixPixel& p) noexcept {
-    return (p.c[0] + p.c[1] + p.c[2]) / 3;
+    return blend::lightness(p.c[0], p.c[1], p.c[2]);
 }
 
 // Weighted form: the mode's value f against the plain paint colour, by the amount.
@@ -53,6 +55,19 @@ template <int32_t kLayerMode> void mixBlend(const MixContext& m, MixPixel& p) no
     const uint32_t l = lightness(p);
     for (int i = 0; i < 3; ++i)
         p.o[i] = weigh(m, f(p.c[i], p.d[i], l), p.c[i]);
+    p.a = p.ac;
+}
+
+// Soft light of the brush: multiply (m) and screen (s) of paint and destination, mixed by
+// the destination, (m + (s - m) * D) >> 16. The layer mode of that name mixes differently.
+void mixSoftLight(const MixContext& m, MixPixel& p) noexcept {
+    for (int i = 0; i < 3; ++i) {
+        const uint64_t c = p.c[i], d = p.d[i];
+        const uint64_t mul = (d * c) >> 16;
+        const uint64_t scr = 65535 - (((65535 - d) * (65535 - c)) >> 16);
+        const auto f = static_cast<uint32_t>((mul + (scr - mul) * d) >> 16);
+        p.o[i] = weigh(m, f, p.c[i]);
+    }
     p.a = p.ac;
 }
 
@@ -148,12 +163,6 @@ template <uint32_t (*level)(uint32_t)> void mixLevels(const MixContext& m, MixPi
     p.a = p.ac;
 }
 
-struct MixRow {
-    int32_t mode;
-    const char* effect;
-    MixFn fn;
-};
-
 constexpr MixRow kMixModes[] = {
     {32, "Normal", mixNormal},
     {33, "Multiply", mixBlend<1>},
@@ -165,7 +174,7 @@ constexpr MixRow kMixModes[] = {
     {39, "Exclusion", mixBlend<7>},
     {40, "Overlay", mixBlend<8>},
     {41, "Hard Light", mixBlend<9>},
-    {42, "Soft Light", mixBlend<10>},
+    {42, "Soft Light", mixSoftLight},
     {43, "Dodge", mixBlend<11>},
     {44, "Burn", mixBlend<12>},
     {45, "Reflect", mixBlend<13>},
@@ -190,7 +199,14 @@ constexpr MixRow kMixModes[] = {
     {340, "grey with lightness alpha", mixGreyLightnessAlpha},
 };
 
-constexpr int32_t kMaxMode = 340;
+static_assert(catalogue::namesAreSound(kMixModes), "every mix mode needs its own name");
+
+constexpr int32_t kMaxMode = [] {
+    int32_t n = 0;
+    for (const MixRow& r : kMixModes)
+        n = r.mode > n ? r.mode : n;
+    return n;
+}();
 
 constexpr std::array<MixFn, kMaxMode + 1> kByNumber = [] {
     std::array<MixFn, kMaxMode + 1> t{};
@@ -201,10 +217,8 @@ constexpr std::array<MixFn, kMaxMode + 1> kByNumber = [] {
 
 } // namespace
 
-const char* mixModeAt(int32_t row, int32_t& mode) noexcept {
-    if (row < 0 || row >= static_cast<int32_t>(std::size(kMixModes))) return nullptr;
-    mode = kMixModes[row].mode;
-    return kMixModes[row].effect;
+std::span<const MixRow> mixModes() noexcept {
+    return kMixModes;
 }
 
 MixFn mixFunction(int32_t mode) noexcept {
@@ -216,8 +230,15 @@ bool isMixMode(int32_t mode) noexcept {
     return mode >= 0 && mode <= kMaxMode && kByNumber[static_cast<std::size_t>(mode)] != nullptr;
 }
 
+const char* mixModeName(int32_t mode) noexcept {
+    if (!isMixMode(mode)) return nullptr;
+    for (const MixRow& r : kMixModes)
+        if (r.mode == mode) return r.name;
+    return nullptr;
+}
+
 MixContext mixContextFromState() noexcept {
-    const BrushState& b = state().brush;
+    const BrushState& b = brushState();
     MixContext m;
     for (int k = 0; k < 4; ++k)
         for (int i = 0; i < 3; ++i)

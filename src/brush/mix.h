@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace cvx::brush {
 
@@ -30,12 +31,21 @@ struct MixPixel {
 
 using MixFn = void (*)(const MixContext&, MixPixel&) noexcept;
 
+// One row per mix mode: its number, its name (for listings) and its mix.
+struct MixRow {
+    int32_t mode;
+    const char* name;
+    MixFn fn;
+};
+
+// Every mode, in number order.
+std::span<const MixRow> mixModes() noexcept;
 // The mix of `mode`; mode 32's for numbers outside the table.
 MixFn mixFunction(int32_t mode) noexcept;
 // True for the numbers the table holds.
 bool isMixMode(int32_t mode) noexcept;
-// Row `row` of the mix table: its number and effect; nullptr past the last row.
-const char* mixModeAt(int32_t row, int32_t& mode) noexcept;
+// Name of `mode`, or nullptr for numbers outside the table.
+const char* mixModeName(int32_t mode) noexcept;
 // The mix context from the brush state.
 MixContext mixContextFromState() noexcept;
 

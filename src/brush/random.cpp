@@ -2,21 +2,22 @@
 
 #include "base/error_texts.h"
 #include "base/last_error.h"
+#include "brush/settings.h"
 
 namespace cvx::brush {
 
 void seedRandom(uint32_t seed) noexcept {
-    state().brush.randomState = seed;
+    brushState().randomState = seed;
 }
 
 int32_t drawRandom() noexcept {
-    uint32_t& s = state().brush.randomState;
+    uint32_t& s = brushState().randomState;
     s = s * 214013u + 2531011u;
     return static_cast<int32_t>((s >> 16) & 32767u);
 }
 
 void makeRandArrayByte(RandomBytes& table, int32_t modulus, int32_t length) noexcept {
-    seedRandom(state().brush.randomSeed);
+    seedRandom(brushState().randomSeed);
     if (length <= 0 || modulus <= 0) {
         setLastError(err::MakeRandArrayByte);
         return;

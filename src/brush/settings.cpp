@@ -11,10 +11,6 @@
 namespace cvx::brush {
 namespace {
 
-BrushState& B() noexcept {
-    return state().brush;
-}
-
 uint16_t high8(int32_t v) noexcept {
     return static_cast<uint16_t>((v & 0xFF) << 8);
 }
@@ -31,7 +27,7 @@ void refreshVariationTable(RandomBytes& table, int32_t amount, int32_t modulus) 
 
 // The identity scale table for the first `n` entries.
 void identityScale(int32_t n) noexcept {
-    BrushState& b = B();
+    BrushState& b = brushState();
     b.size = b.scaleCount = n;
     for (int32_t i = 0; i < n; ++i)
         b.scaleTable[static_cast<std::size_t>(i)] = i;
@@ -39,13 +35,21 @@ void identityScale(int32_t n) noexcept {
 
 } // namespace
 
+BrushState& brushState() noexcept {
+    return state().brush;
+}
+
+BrushResources& brushResources() noexcept {
+    return state().brushResources;
+}
+
 void setRandomSeed(uint32_t seed) noexcept {
-    B().randomSeed = seed;
+    brushState().randomSeed = seed;
     seedRandom(seed);
 }
 
 void setColor(int32_t r, int32_t g, int32_t b) noexcept {
-    uint16_t* c = B().color;
+    uint16_t* c = brushState().color;
     c[0] = high8(r);
     c[1] = high8(g);
     c[2] = high8(b);
@@ -55,70 +59,71 @@ void setColor(int32_t r, int32_t g, int32_t b) noexcept {
 void setColorBanks(const int32_t rgb[12]) noexcept {
     for (int k = 0; k < 4; ++k)
         for (int ch = 0; ch < 3; ++ch)
-            B().colorBanks[k][ch] = high8(rgb[k * 3 + ch]);
+            brushState().colorBanks[k][ch] = high8(rgb[k * 3 + ch]);
 }
 
 void setBlendStrength(int32_t s) noexcept {
-    B().blendStrength = s;
-    if (s > 0) B().blendStrengthRest = 256 - s;
+    brushState().blendStrength = s;
+    if (s > 0) brushState().blendStrengthRest = 256 - s;
 }
 
 void setBlendPrimaryColorStrength(int32_t s) noexcept {
-    B().blendPrimaryColorStrength = s;
-    if (s > 0) B().blendPrimaryColorRest = 256 - s;
+    brushState().blendPrimaryColorStrength = s;
+    if (s > 0) brushState().blendPrimaryColorRest = 256 - s;
 }
 
 void setBlendRemix(int32_t on) noexcept {
-    B().blendRemix = static_cast<uint8_t>(on);
+    brushState().blendRemix = static_cast<uint8_t>(on);
 }
 
 void setDensity(int32_t d) noexcept {
     // Stored one lower; the lowest value saturates instead of wrapping.
-    B().density = d == INT32_MIN ? INT32_MIN : d - 1;
+    brushState().density = d == INT32_MIN ? INT32_MIN : d - 1;
 }
 
 void setAlpha(int32_t percent) noexcept {
-    B().alpha = percent;
+    brushState().alpha = percent;
     // Negative strengths scale to nothing; very large ones stay within int32.
     const double scaled = static_cast<double>(percent) * 1.28;
-    B().alphaScale = percent < 0 ? 0 : static_cast<int32_t>(std::min(scaled, 2147483647.0));
+    brushState().alphaScale =
+        percent < 0 ? 0 : static_cast<int32_t>(std::min(scaled, 2147483647.0));
 }
 
 void setColorVary(int32_t v) noexcept {
-    B().colorVary = v;
+    brushState().colorVary = v;
 }
 
 void setPixColorVary(int32_t v) noexcept {
-    B().pixColorVary = v;
-    refreshVariationTable(B().pixColorVaryArray, v, 1000);
+    brushState().pixColorVary = v;
+    refreshVariationTable(brushState().pixColorVaryArray, v, 1000);
 }
 
 void setPixLumVary(int32_t v) noexcept {
-    B().pixLumVary = v;
-    refreshVariationTable(B().pixLumVaryArray, v, 256);
+    brushState().pixLumVary = v;
+    refreshVariationTable(brushState().pixLumVaryArray, v, 256);
 }
 
 void setAlphaLocked(int32_t on) noexcept {
-    B().alphaLocked = on;
+    brushState().alphaLocked = on;
 }
 void setColorLocked(int32_t on) noexcept {
-    B().colorLocked = on;
+    brushState().colorLocked = on;
 }
 void setBlobLocked(int32_t on) noexcept {
-    B().blobLocked = on;
+    brushState().blobLocked = on;
 }
 void setAlphaLevel(int32_t level) noexcept {
-    B().alphaLevel = level;
+    brushState().alphaLevel = level;
 }
 void setImageBrushMode(int32_t on) noexcept {
-    B().imageBrushMode = on;
+    brushState().imageBrushMode = on;
 }
 void setSolidBrushMode(int32_t on) noexcept {
-    B().solidBrushMode = on;
+    brushState().solidBrushMode = on;
 }
 
 void setRotateBrushMode(int32_t mode, int32_t degrees) noexcept {
-    BrushState& b = B();
+    BrushState& b = brushState();
     b.rotateBrushMode = mode;
     b.rotateAngle = degrees;
     const float radians = static_cast<float>(degrees * (1.0 / 180.0) * 3.14159);
@@ -127,7 +132,7 @@ void setRotateBrushMode(int32_t mode, int32_t degrees) noexcept {
 }
 
 void setMixMode(int32_t mode, int32_t amount) noexcept {
-    BrushState& b = B();
+    BrushState& b = brushState();
     amount = std::clamp(amount, 0, 255);
     b.mixMode = mode;
     b.mixAmount = amount;
@@ -137,22 +142,22 @@ void setMixMode(int32_t mode, int32_t amount) noexcept {
 }
 
 void decDrawingLength() noexcept {
-    int32_t& n = B().drawingLength;
+    int32_t& n = brushState().drawingLength;
     if (n != INT32_MIN) --n;
 }
 
 void tempDisableBlend() noexcept {
-    B().tempDisableBlend = 1;
+    brushState().tempDisableBlend = 1;
 }
 void setMaskMakerOn() noexcept {
-    B().maskMakerOn = 1;
+    brushState().maskMakerOn = 1;
 }
 void setEraseModeOn() noexcept {
-    B().eraseModeOn = 1;
+    brushState().eraseModeOn = 1;
 }
 
 void clearOneShotFlags() noexcept {
-    BrushState& b = B();
+    BrushState& b = brushState();
     b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
 }
 
@@ -174,7 +179,7 @@ int32_t setSize(int32_t size) noexcept {
 }
 
 int32_t setScaleSize(int32_t n) noexcept {
-    BrushState& b = B();
+    BrushState& b = brushState();
     if (b.size <= 0) {
         b.scaleCount = 0;
         return 0;
@@ -207,7 +212,25 @@ void setColorAlpha(int32_t r, int32_t g, int32_t b) noexcept {
     }
 }
 
-void preparePictureBuffers() {
+void allocateDabBuffers() {
+    BrushState& b = brushState();
+    const std::size_t limit = static_cast<std::size_t>(state().picture.dabLimit);
+    for (auto& g : b.grit)
+        g.allocateOrThrow((limit + kGritMargin) * (limit + kGritMargin));
+    b.dabMask.allocateOrThrow(limit * limit);
+    brushResources().blendBuffer.allocateOrThrow(limit * limit * 4);
+}
+
+void releaseDabBuffers() noexcept {
+    BrushState& b = brushState();
+    brushResources().texture.reset();
+    brushResources().blendBuffer.reset();
+    b.dabMask.reset();
+    for (auto& g : b.grit)
+        g.reset();
+}
+
+void buildRandomTables() {
     EngineState& s = state();
     BrushState& b = s.brush;
     // Fresh patterns are empty everywhere (255); no pattern is current until the next
@@ -222,9 +245,9 @@ void preparePictureBuffers() {
 }
 
 void releaseRandomTables() noexcept {
-    deleteRandArrayByte(B().randArray255);
-    deleteRandArrayByte(B().randArray254);
-    B().currentGrit = GritPosition{};
+    deleteRandArrayByte(brushState().randArray255);
+    deleteRandArrayByte(brushState().randArray254);
+    brushState().currentGrit = GritPosition{};
 }
 
 } // namespace cvx::brush

@@ -1,11 +1,18 @@
-// Brush settings: the single setters, the size and scale table, the picture-lifecycle steps
-// for the brush buffers, and the transparent-pixel recolouring of the current layer.
+// Brush settings: the brush's state accessors, the single setters, the size and scale table,
+// the picture-lifecycle steps for the brush buffers, and the transparent-pixel recolouring
+// of the current layer.
 // Published header of brush/ for the exports and other folders.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/state.h"
+
 namespace cvx::brush {
+
+// The brush's state groups.
+BrushState& brushState() noexcept;
+BrushResources& brushResources() noexcept;
 
 void setRandomSeed(uint32_t seed) noexcept;
 void setColor(int32_t r, int32_t g, int32_t b) noexcept;
@@ -49,10 +56,16 @@ bool dabBuffersReady() noexcept;
 // set each end with this.
 void clearOneShotFlags() noexcept;
 
-// Picture lifecycle: after the dab buffers are allocated (fresh grit patterns empty, no
-// current pattern, size kept within the new limit, random tables built); and when they are
-// freed.
-void preparePictureBuffers();
+// Picture lifecycle steps of brush/ (picture/lifecycle.h runs them in its order).
+// Dab buffers: the five grit patterns, the dab mask and the blend buffer at the dab size
+// limit, zero-filled (throws std::bad_alloc; what was allocated stays); their release also
+// frees the texture.
+void allocateDabBuffers();
+void releaseDabBuffers() noexcept;
+// Random tables, once the other picture buffers exist: fresh grit patterns empty, no current
+// pattern, the size kept within the new limit, both 1,000,000-byte tables built (in this
+// order: the draws are part of painting); and their release.
+void buildRandomTables();
 void releaseRandomTables() noexcept;
 
 } // namespace cvx::brush

@@ -1,11 +1,18 @@
 #include "brush/texture.h"
 
-#include "engine/state.h"
+#include "brush/settings.h"
+#include "engine/blend_modes.h"
+#include "engine/picture.h"
 
 namespace cvx::brush {
 
 void releaseTexture() noexcept {
-    state().brushResources.texture.reset();
+    brushResources().texture.reset();
+}
+
+void releaseTextureBeforeOptions(int32_t layer) noexcept {
+    const LayerRecord* l = layerAt(layer);
+    if (l && l->blendMode == blend::kTexturize3) releaseTexture();
 }
 
 } // namespace cvx::brush

@@ -13,10 +13,6 @@
 namespace cvx::brush {
 namespace {
 
-BrushState& B() noexcept {
-    return state().brush;
-}
-
 bool hasPath(const char* p) noexcept {
     return p && p[0] != '\0' && p[1] != '\0';
 }
@@ -39,7 +35,7 @@ uint16_t maskValue(float v) noexcept {
 }
 
 void buildDiscMask() noexcept {
-    BrushState& b = B();
+    BrushState& b = brushState();
     const int32_t w = state().picture.dabLimit;
     const int32_t size = b.size;
     const float radius = static_cast<float>(size) * 0.5f;
@@ -65,7 +61,7 @@ void buildDiscMask() noexcept {
 }
 
 void buildRandomGrit() {
-    BrushState& b = B();
+    BrushState& b = brushState();
     const RandomBytes& t255 = b.randArray255;
     const RandomBytes& t254 = b.randArray254;
     if (t255.bytes.empty() || t254.bytes.empty()) throw std::bad_alloc();
@@ -115,7 +111,7 @@ void buildRandomGrit() {
 }
 
 void setTool(const ToolSettings& t) {
-    BrushState& b = B();
+    BrushState& b = brushState();
     seedRandom(b.randomSeed);
     b.opacity = t.opacity;
     b.gritSize = std::max(t.gritSize, 0); // a negative cell side means no grit

@@ -1,6 +1,7 @@
-// The 38 layer blend modes as data: per mode its stage and, for colour modes 1-19, the
-// per-channel colour formula; for alpha modes 20-37, the rule that changes the effective
-// alpha and the working colour. Published header of engine/: layer compositing, display
+// The layer blend modes as data, one row per mode in mode order: its name, its stage and,
+// for colour modes, the per-channel colour formula; for alpha modes, the rule that changes
+// the effective alpha and the working colour. The mode count and the numbers the engine
+// acts on are read from the table. Published header of engine/: layer compositing, display
 // rendering, the effects and the brush mix modes all use these formulas.
 //
 // Arithmetic: channels are unsigned 32-bit values, shifts are logical shifts of 32-bit
@@ -8,13 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
+#include <string_view>
+
+#include "base/catalogue.h"
 
 namespace cvx::blend {
-
-inline constexpr int32_t kModeCount = 38;
-inline constexpr int32_t kFirstAlphaMode = 20;
-inline constexpr int32_t kTexturize3 = 19;
-inline constexpr int32_t kLayerMask = 35;
 
 enum class Stage : uint8_t { None, Colour, Alpha };
 
@@ -129,81 +129,97 @@ struct Working {
     uint32_t c[3];
 };
 
-// Alpha rule of modes 20-37: changes A, IA and the working colour; d is the destination's
+// Alpha rule of an alpha mode: changes A, IA and the working colour; d is the destination's
 // own colour (the running display colour when rendering).
 using AlphaRule = void (*)(Working& w, const uint32_t d[3]) noexcept;
 
 namespace alpha {
 void none(Working&, const uint32_t*) noexcept;
-void filter(Working&, const uint32_t*) noexcept;            // 20
-void blackOutline(Working&, const uint32_t*) noexcept;      // 21
-void outlineTint1(Working&, const uint32_t*) noexcept;      // 22
-void outlineTint2(Working&, const uint32_t*) noexcept;      // 23
-void invert(Working&, const uint32_t*) noexcept;            // 24
-void shader(Working&, const uint32_t*) noexcept;            // 25
-void shaderColour(Working&, const uint32_t*) noexcept;      // 26
-void shaderTexture2(Working&, const uint32_t*) noexcept;    // 27
-void highlightTexture2(Working&, const uint32_t*) noexcept; // 28
-void smooth(Working&, const uint32_t*) noexcept;            // 29
-void smoothLum(Working&, const uint32_t*) noexcept;         // 30
-void smoothLum2(Working&, const uint32_t*) noexcept;        // 31
-void smoothLum3(Working&, const uint32_t*) noexcept;        // 32
-void overlayOutline(Working&, const uint32_t*) noexcept;    // 33
-void highlight(Working&, const uint32_t*) noexcept;         // 34
-void layerMask(Working&, const uint32_t*) noexcept;         // 35
-void luminance(Working&, const uint32_t*) noexcept;         // 36
-void luminanceInvert(Working&, const uint32_t*) noexcept;   // 37
+void filter(Working&, const uint32_t*) noexcept;
+void blackOutline(Working&, const uint32_t*) noexcept;
+void outlineTint1(Working&, const uint32_t*) noexcept;
+void outlineTint2(Working&, const uint32_t*) noexcept;
+void invert(Working&, const uint32_t*) noexcept;
+void shader(Working&, const uint32_t*) noexcept;
+void shaderColour(Working&, const uint32_t*) noexcept;
+void shaderTexture2(Working&, const uint32_t*) noexcept;
+void highlightTexture2(Working&, const uint32_t*) noexcept;
+void smooth(Working&, const uint32_t*) noexcept;
+void smoothLum(Working&, const uint32_t*) noexcept;
+void smoothLum2(Working&, const uint32_t*) noexcept;
+void smoothLum3(Working&, const uint32_t*) noexcept;
+void overlayOutline(Working&, const uint32_t*) noexcept;
+void highlight(Working&, const uint32_t*) noexcept;
+void layerMask(Working&, const uint32_t*) noexcept;
+void luminance(Working&, const uint32_t*) noexcept;
+void luminanceInvert(Working&, const uint32_t*) noexcept;
 } // namespace alpha
 
-// One row per blend mode, in mode order.
+// One row per blend mode, in mode order; the name is matched exactly (case and spaces count).
 struct ModeRow {
+    const char* name;
     Stage stage;
     ColourFormula colour; // formula::keep outside the colour modes
     AlphaRule alphaRule;  // alpha::none outside the alpha modes
 };
 
-inline constexpr ModeRow kModes[kModeCount] = {
-    {Stage::None, formula::keep, alpha::none},               // 0 Normal
-    {Stage::Colour, formula::multiply, alpha::none},         // 1 Multiply
-    {Stage::Colour, formula::screen, alpha::none},           // 2 Screen
-    {Stage::Colour, formula::darken, alpha::none},           // 3 Darken
-    {Stage::Colour, formula::lighten, alpha::none},          // 4 Lighten
-    {Stage::Colour, formula::difference, alpha::none},       // 5 Difference
-    {Stage::Colour, formula::negation, alpha::none},         // 6 Negation
-    {Stage::Colour, formula::exclusion, alpha::none},        // 7 Exclusion
-    {Stage::Colour, formula::overlay, alpha::none},          // 8 Overlay
-    {Stage::Colour, formula::hardLight, alpha::none},        // 9 Hard Light
-    {Stage::Colour, formula::softLight, alpha::none},        // 10 Soft Light
-    {Stage::Colour, formula::dodge, alpha::none},            // 11 Dodge
-    {Stage::Colour, formula::burn, alpha::none},             // 12 Burn
-    {Stage::Colour, formula::reflect, alpha::none},          // 13 Reflect
-    {Stage::Colour, formula::glow, alpha::none},             // 14 Glow
-    {Stage::Colour, formula::add, alpha::none},              // 15 Add
-    {Stage::Colour, formula::subtract, alpha::none},         // 16 Subtract
-    {Stage::Colour, formula::texturize, alpha::none},        // 17 Texturize
-    {Stage::Colour, formula::texturize2, alpha::none},       // 18 Texturize2
-    {Stage::Colour, formula::texturize3, alpha::none},       // 19 Texturize3
-    {Stage::Alpha, formula::keep, alpha::filter},            // 20 Alpha Filter
-    {Stage::Alpha, formula::keep, alpha::blackOutline},      // 21 Alpha Black Outline
-    {Stage::Alpha, formula::keep, alpha::outlineTint1},      // 22 Alpha Outline Tint 1
-    {Stage::Alpha, formula::keep, alpha::outlineTint2},      // 23 Alpha Outline Tint 2
-    {Stage::Alpha, formula::keep, alpha::invert},            // 24 Alpha Invert
-    {Stage::Alpha, formula::keep, alpha::shader},            // 25 Alpha Shader
-    {Stage::Alpha, formula::keep, alpha::shaderColour},      // 26 Alpha Shader Color
-    {Stage::Alpha, formula::keep, alpha::shaderTexture2},    // 27 Alpha Shader Texture2
-    {Stage::Alpha, formula::keep, alpha::highlightTexture2}, // 28 Alpha Highlight Texture2
-    {Stage::Alpha, formula::keep, alpha::smooth},            // 29 Alpha Smooth
-    {Stage::Alpha, formula::keep, alpha::smoothLum},         // 30 Alpha Smooth Lum
-    {Stage::Alpha, formula::keep, alpha::smoothLum2},        // 31 Alpha Smooth Lum2
-    {Stage::Alpha, formula::keep, alpha::smoothLum3},        // 32 Alpha Smooth Lum3
-    {Stage::Alpha, formula::keep, alpha::overlayOutline},    // 33 Alpha Overlay Outline
-    {Stage::Alpha, formula::keep, alpha::highlight},         // 34 Alpha Highlight
-    {Stage::Alpha, formula::keep, alpha::layerMask},         // 35 Layer Mask
-    {Stage::Alpha, formula::keep, alpha::luminance},         // 36 Luminance Alpha
-    {Stage::Alpha, formula::keep, alpha::luminanceInvert},   // 37 Luminance Alpha Invert
+inline constexpr ModeRow kModes[] = {
+    {"Normal", Stage::None, formula::keep, alpha::none},                                 // 0
+    {"Multiply", Stage::Colour, formula::multiply, alpha::none},                         // 1
+    {"Screen", Stage::Colour, formula::screen, alpha::none},                             // 2
+    {"Darken", Stage::Colour, formula::darken, alpha::none},                             // 3
+    {"Lighten", Stage::Colour, formula::lighten, alpha::none},                           // 4
+    {"Difference", Stage::Colour, formula::difference, alpha::none},                     // 5
+    {"Negation", Stage::Colour, formula::negation, alpha::none},                         // 6
+    {"Exclusion", Stage::Colour, formula::exclusion, alpha::none},                       // 7
+    {"Overlay", Stage::Colour, formula::overlay, alpha::none},                           // 8
+    {"Hard Light", Stage::Colour, formula::hardLight, alpha::none},                      // 9
+    {"Soft Light", Stage::Colour, formula::softLight, alpha::none},                      // 10
+    {"Dodge", Stage::Colour, formula::dodge, alpha::none},                               // 11
+    {"Burn", Stage::Colour, formula::burn, alpha::none},                                 // 12
+    {"Reflect", Stage::Colour, formula::reflect, alpha::none},                           // 13
+    {"Glow", Stage::Colour, formula::glow, alpha::none},                                 // 14
+    {"Add", Stage::Colour, formula::add, alpha::none},                                   // 15
+    {"Subtract", Stage::Colour, formula::subtract, alpha::none},                         // 16
+    {"Texturize", Stage::Colour, formula::texturize, alpha::none},                       // 17
+    {"Texturize2", Stage::Colour, formula::texturize2, alpha::none},                     // 18
+    {"Texturize3", Stage::Colour, formula::texturize3, alpha::none},                     // 19
+    {"Alpha Filter", Stage::Alpha, formula::keep, alpha::filter},                        // 20
+    {"Alpha Black Outline", Stage::Alpha, formula::keep, alpha::blackOutline},           // 21
+    {"Alpha Outline Tint 1", Stage::Alpha, formula::keep, alpha::outlineTint1},          // 22
+    {"Alpha Outline Tint 2", Stage::Alpha, formula::keep, alpha::outlineTint2},          // 23
+    {"Alpha Invert", Stage::Alpha, formula::keep, alpha::invert},                        // 24
+    {"Alpha Shader", Stage::Alpha, formula::keep, alpha::shader},                        // 25
+    {"Alpha Shader Color", Stage::Alpha, formula::keep, alpha::shaderColour},            // 26
+    {"Alpha Shader Texture2", Stage::Alpha, formula::keep, alpha::shaderTexture2},       // 27
+    {"Alpha Highlight Texture2", Stage::Alpha, formula::keep, alpha::highlightTexture2}, // 28
+    {"Alpha Smooth", Stage::Alpha, formula::keep, alpha::smooth},                        // 29
+    {"Alpha Smooth Lum", Stage::Alpha, formula::keep, alpha::smoothLum},                 // 30
+    {"Alpha Smooth Lum2", Stage::Alpha, formula::keep, alpha::smoothLum2},               // 31
+    {"Alpha Smooth Lum3", Stage::Alpha, formula::keep, alpha::smoothLum3},               // 32
+    {"Alpha Overlay Outline", Stage::Alpha, formula::keep, alpha::overlayOutline},       // 33
+    {"Alpha Highlight", Stage::Alpha, formula::keep, alpha::highlight},                  // 34
+    {"Layer Mask", Stage::Alpha, formula::keep, alpha::layerMask},                       // 35
+    {"Luminance Alpha", Stage::Alpha, formula::keep, alpha::luminance},                  // 36
+    {"Luminance Alpha Invert", Stage::Alpha, formula::keep, alpha::luminanceInvert},     // 37
 };
 
-// Numbers outside 0..37 composite as Normal (0).
+inline constexpr int32_t kModeCount = static_cast<int32_t>(std::size(kModes));
+static_assert(catalogue::namesAreSound(kModes), "every blend mode needs its own non-empty name");
+
+// Number of the mode named exactly `name`, or -1.
+constexpr int32_t modeNumber(std::string_view name) noexcept {
+    for (int32_t i = 0; i < kModeCount; ++i)
+        if (name == kModes[i].name) return i;
+    return -1;
+}
+
+// Numbers the engine acts on by themselves, looked up once from the table.
+inline constexpr int32_t kTexturize3 = modeNumber("Texturize3");
+inline constexpr int32_t kLayerMask = modeNumber("Layer Mask");
+static_assert(kTexturize3 >= 0 && kLayerMask >= 0);
+
+// Numbers outside the table composite as Normal (0).
 constexpr int32_t normalisedMode(int32_t mode) noexcept {
     return (mode >= 0 && mode < kModeCount) ? mode : 0;
 }
@@ -218,7 +234,7 @@ constexpr const ModeRow& modeRow(int32_t mode) noexcept {
     return kModes[normalisedMode(mode)];
 }
 
-// New working channel for colour mode `mode` (1-19) from working channel c, base channel b
+// New working channel for colour mode `mode` from working channel c, base channel b
 // and the working colour's lightness l; any other mode returns c.
 constexpr uint32_t colourChannel(int32_t mode, uint32_t c, uint32_t b, uint32_t l) noexcept {
     return modeRow(mode).colour(c, b, l);
@@ -234,3 +250,17 @@ constexpr void applyColourMode(int32_t mode, uint32_t c[3], const uint32_t b[3])
 }
 
 } // namespace cvx::blend
+
+namespace cvx {
+
+// Number of the blend mode called `name` (NULL counts as ""); 0 ("Normal") when no name matches.
+constexpr int32_t blendModeNumber(const char* name) noexcept {
+    const int32_t n = blend::modeNumber(name ? name : "");
+    return n < 0 ? 0 : n;
+}
+// Name of blend mode `mode`, or nullptr outside the table.
+constexpr const char* blendModeName(int32_t mode) noexcept {
+    return mode >= 0 && mode < blend::kModeCount ? blend::kModes[mode].name : nullptr;
+}
+
+} // namespace cvx

@@ -10,8 +10,8 @@
 namespace cvx {
 
 // Composites `count` pixels of `src` over `dst` (both RGBA64, packed) with blend mode
-// `mode` (outside 1..37: Normal) and opacity `opacity` (0..256; larger values count as
-// 256). When `maskMode` is 35 and `mask` is given, the mask pixel's mean colour scales the
+// `mode` (outside the blend-mode table: Normal) and opacity `opacity` (0..256; larger values count
+// as 256). When `maskMode` is 35 and `mask` is given, the mask pixel's mean colour scales the
 // source alpha (the mask's own alpha is ignored). With `keepAlpha` the destination alpha
 // stays. Only `dst` changes; `dst` may be the same block as `src` or `mask`.
 void compositePixels(const uint16_t* src, uint16_t* dst, const uint16_t* mask, int32_t mode,

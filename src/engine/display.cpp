@@ -12,7 +12,7 @@ struct DisplayState {
     std::unique_ptr<platform::DisplayWatcher> watcher;
 };
 
-DisplayState& D() noexcept {
+DisplayState& displayState() noexcept {
     static DisplayState d;
     return d;
 }
@@ -25,11 +25,11 @@ __attribute__((constructor)) void attachDisplay() {
 } // namespace
 
 void notifyDisplayChanged() noexcept {
-    D().changed = true;
+    displayState().changed = true;
 }
 
 bool takeDisplayChanged() noexcept {
-    DisplayState& d = D();
+    DisplayState& d = displayState();
     if (d.watcher && d.watcher->poll()) d.changed = true;
     const bool was = d.changed;
     d.changed = false;
@@ -37,7 +37,7 @@ bool takeDisplayChanged() noexcept {
 }
 
 void watchDisplay(const char* display) noexcept {
-    DisplayState& d = D();
+    DisplayState& d = displayState();
     d.watcher.reset();
     d.watcher = platform::DisplayWatcher::open(display);
 }

@@ -4,9 +4,7 @@
 #include <cstring>
 
 #include "engine/blend_modes.h"
-#include "engine/blend_names.h"
 #include "engine/compositing.h"
-#include "engine/hooks.h"
 #include "engine/picture.h"
 
 namespace cvx {
@@ -44,7 +42,6 @@ void setLayerOptions(int32_t layer, int32_t visible, int32_t alphaLock, int32_t 
     LayerRecord* l = layerAt(layer);
     if (!l) return;
     if (!blendName) blendName = "";
-    hooks::textureBeforeOptions(layer);
     l->visible = static_cast<uint8_t>(visible);
     l->alphaLock = static_cast<uint8_t>(alphaLock);
     l->opacity = opacityFromPercent(percent);
@@ -53,7 +50,6 @@ void setLayerOptions(int32_t layer, int32_t visible, int32_t alphaLock, int32_t 
         std::strcpy(l->blendName, blendName);
     l->blendMode = blendModeNumber(blendName);
     refreshTopLayer();
-    hooks::textureAfterOptions(layer);
 }
 
 const uint16_t* layerMaskFor(int32_t n) noexcept {

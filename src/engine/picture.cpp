@@ -1,81 +1,21 @@
 #include "engine/picture.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <utility>
 
-#include "engine/blend_names.h"
-#include "engine/hooks.h"
+#include "engine/blend_modes.h"
 
 namespace cvx {
 namespace {
 
-EngineState& S() noexcept {
-    return state();
-}
+// Constant-initialised, so registrations made by other translation units at start-up find it
+// ready.
+constinit std::array<LayerSelectedStep, kMaxLayerSelectedSteps> g_layerSelectedSteps{};
 
 bool validSlot(int32_t layer) noexcept {
     return layer >= 0 && layer < kLayerSlots;
-}
-
-std::size_t area(int32_t w, int32_t h) noexcept {
-    return static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-}
-
-// Sets the picture variables shared by create and resize.
-void setSizeVariables(int32_t dabLimit, int32_t reserved) noexcept {
-    PictureState& p = S().picture;
-    p.stride = p.width * 4;
-    p.dabLimit = dabLimit;
-    p.dabStride = dabLimit * 4;
-    p.reserved = reserved;
-    p.scaleX = p.scaleY = 1;
-    p.offsetX = p.offsetY = 0;
-}
-
-// Allocates every picture-sized and dab-sized buffer at the current sizes, all zero-filled
-// except the selection mask (all selected). Throws std::bad_alloc on exhaustion.
-void allocatePictureBuffers() {
-    EngineState& s = S();
-    const std::size_t limit = static_cast<std::size_t>(s.picture.dabLimit);
-    const std::size_t pixels = pictureArea();
-
-    // Brush work buffers and the blend buffer.
-    for (auto& g : s.brush.grit)
-        g.allocateOrThrow((limit + 25) * (limit + 25));
-    s.brush.dabMask.allocateOrThrow(limit * limit);
-    s.brushResources.blendBuffer.allocateOrThrow(limit * limit * 4);
-
-    // Selection mask: every pixel selected; mask enabled.
-    s.selection.mask.allocateFilledOrThrow(pixels, 0xFF);
-    s.selection.stride = s.picture.width * 2;
-    s.selection.enabled = 1;
-
-    s.picture.tracing = 0;
-
-    // History back buffer.
-    s.history.backPixels.allocateOrThrow(pixels * 4);
-    s.history.backMask.allocateOrThrow(pixels);
-    hooks::resetHistory();
-
-    hooks::buildRandomTables();
-}
-
-// Frees everything that belongs to the picture except the layer table.
-void releasePictureBuffers() noexcept {
-    EngineState& s = S();
-    hooks::releaseRandomTables();
-    s.selection.mask.reset();
-    s.brushResources.texture.reset();
-    s.history.backPixels.reset();
-    s.history.backMask.reset();
-    hooks::releaseHistoryEntries();
-    s.brushResources.blendBuffer.reset();
-    s.layers.paint.pixels.reset();
-    s.brush.dabMask.reset();
-    for (auto& g : s.brush.grit)
-        g.reset();
-    s.work.releaseAll();
 }
 
 void fillLayer(LayerRecord& l) noexcept {
@@ -89,7 +29,7 @@ int32_t clampPictureSide(int32_t v) noexcept {
 }
 
 bool pictureExists() noexcept {
-    return S().picture.exists;
+    return pictureState().exists;
 }
 
 void fillTransparentWhite(uint16_t* pixels, std::size_t count) noexcept {
@@ -99,51 +39,62 @@ void fillTransparentWhite(uint16_t* pixels, std::size_t count) noexcept {
         std::memcpy(pixels + i * 4, &kTransparentWhite, 8);
 }
 
-void createImage(void* owner, int32_t width, int32_t height, int32_t dabLimit, int32_t reserved) {
-    EngineState& s = S();
-    // An existing picture is released first, as a delete would, so nothing leaks and no
-    // old-size paint layer survives.
-    releasePictureBuffers();
+PictureState& pictureState() noexcept {
+    return state().picture;
+}
 
-    PictureState& p = s.picture;
+LayerTable& layerTable() noexcept {
+    return state().layers;
+}
+
+void describePicture(void* owner, int32_t width, int32_t height, int32_t dabLimit,
+                     int32_t reserved) noexcept {
+    PictureState& p = pictureState();
     p.owner = owner;
     p.width = clampPictureSide(width);
     p.height = clampPictureSide(height);
-    setSizeVariables(clampPictureSide(dabLimit), reserved);
+    p.stride = p.width * 4;
+    p.dabLimit = clampPictureSide(dabLimit);
+    p.dabStride = p.dabLimit * 4;
+    p.reserved = reserved;
+    p.scaleX = p.scaleY = 1;
+    p.offsetX = p.offsetY = 0;
     p.exists = true;
+}
 
-    for (auto& slot : s.layers.slots)
+void emptyLayerTable() noexcept {
+    for (auto& slot : layerTable().slots)
         slot.pixels.reset();
-    p.current = nullptr;
-
-    allocatePictureBuffers();
+    pictureState().current = nullptr;
 }
 
-void newSize(void* owner, int32_t width, int32_t height, int32_t dabLimit, int32_t reserved) {
-    EngineState& s = S();
-    PictureState& p = s.picture;
-    p.owner = owner;
-    p.width = clampPictureSide(width);
-    p.height = clampPictureSide(height);
-    releasePictureBuffers();
-    setSizeVariables(clampPictureSide(dabLimit), reserved);
-    p.exists = true;
-    allocatePictureBuffers();
+void resetTracing() noexcept {
+    pictureState().tracing = 0;
 }
 
-void deleteImage() {
-    EngineState& s = S();
-    releasePictureBuffers();
+void releasePaintLayer() noexcept {
+    layerTable().paint.pixels.reset();
+}
+
+void endPicture() noexcept {
     for (int32_t i = 0; i < kLayerSlots; ++i)
         deleteLayer(i);
-    s.picture.current = nullptr;
-    s.picture.exists = false;
+    pictureState().current = nullptr;
+    pictureState().exists = false;
+}
+
+void addLayerSelectedStep(LayerSelectedStep step) noexcept {
+    for (auto& s : g_layerSelectedSteps)
+        if (s == step || !s) {
+            s = step;
+            return;
+        }
 }
 
 int32_t createLayer(int32_t layer, int32_t width, int32_t height) {
     if (!validSlot(layer)) return 0;
     if (width < 0 || width > kMaxPictureSide || height < 0 || height > kMaxPictureSide) return 0;
-    LayerRecord& l = S().layers.slots[layer];
+    LayerRecord& l = layerTable().slots[layer];
     if (l.hasPixels() && (l.width != width || l.height != height)) l.pixels.reset();
     l.width = width;
     l.height = height;
@@ -164,58 +115,58 @@ void replaceLayerPixels(LayerRecord& layer, Buffer<uint16_t>&& block, int32_t wi
 
 void deleteLayer(int32_t layer) noexcept {
     if (!validSlot(layer)) return;
-    S().layers.slots[layer].pixels.reset();
+    layerTable().slots[layer].pixels.reset();
 }
 
 void swapLayers(int32_t a, int32_t b) noexcept {
     if (!validSlot(a) || !validSlot(b) || a == b) return;
-    auto& slots = S().layers.slots;
+    auto& slots = layerTable().slots;
     std::swap(slots[a], slots[b]);
 }
 
-void setLayer(int32_t layer) noexcept {
-    if (!validSlot(layer)) return;
-    EngineState& s = S();
-    LayerRecord& next = s.layers.slots[layer];
-    if (!next.hasPixels()) return;
-    hooks::updateTextureForSelection(layer);
-    s.picture.current = &next;
-    s.picture.currentNumber = layer;
-    hooks::saveUndoBackBuffer(layer);
+bool setLayer(int32_t layer) noexcept {
+    if (!validSlot(layer)) return false;
+    LayerRecord& next = layerTable().slots[layer];
+    if (!next.hasPixels()) return false;
+    pictureState().current = &next;
+    pictureState().currentNumber = layer;
+    for (LayerSelectedStep step : g_layerSelectedSteps)
+        if (step) step(layer);
+    return true;
 }
 
 int32_t setScale(int32_t x, int32_t y) noexcept {
-    S().picture.scaleX = x;
-    S().picture.scaleY = y;
+    pictureState().scaleX = x;
+    pictureState().scaleY = y;
     return x;
 }
 
 int32_t setOffset(int32_t x, int32_t y) noexcept {
-    S().picture.offsetX = x;
-    S().picture.offsetY = y;
+    pictureState().offsetX = x;
+    pictureState().offsetY = y;
     return x;
 }
 
 int32_t setViewSize(int32_t width, int32_t height) noexcept {
-    S().picture.viewWidth = width;
-    S().picture.viewHeight = height;
+    pictureState().viewWidth = width;
+    pictureState().viewHeight = height;
     return width;
 }
 
 int32_t layerNumber() noexcept {
-    return S().picture.currentNumber;
+    return pictureState().currentNumber;
 }
 
 int32_t layerCount() noexcept {
     int32_t n = 0;
-    for (const auto& slot : S().layers.slots)
+    for (const auto& slot : layerTable().slots)
         n += slot.hasPixels() ? 1 : 0;
     return n;
 }
 
 int32_t imageInfo(int32_t item) noexcept {
     // The raw variables, as every operation reads them (a deleted picture keeps its size).
-    const PictureState& p = S().picture;
+    const PictureState& p = state().picture;
     const LayerRecord* current = currentLayer();
     switch (item) {
     case 0:
@@ -246,13 +197,13 @@ uint16_t opacityFromPercent(int32_t percent) noexcept {
 }
 
 int32_t createPaintLayer(int32_t percent, const char* blendName) noexcept {
-    EngineState& s = S();
-    if (!s.picture.exists) return -1;
-    LayerRecord& pl = s.layers.paint;
+    const PictureState& p = pictureState();
+    if (!p.exists) return -1;
+    LayerRecord& pl = layerTable().paint;
     if (!pl.hasPixels()) {
         Buffer<uint16_t> block;
         if (!block.allocateUninitialised(pictureArea() * 4)) return -1;
-        replaceLayerPixels(pl, std::move(block), s.picture.width, s.picture.height);
+        replaceLayerPixels(pl, std::move(block), p.width, p.height);
         fillLayer(pl);
     }
     if (!blendName) blendName = "";
@@ -266,35 +217,35 @@ int32_t createPaintLayer(int32_t percent, const char* blendName) noexcept {
 }
 
 int32_t clearPaintLayer() noexcept {
-    LayerRecord& pl = S().layers.paint;
+    LayerRecord& pl = layerTable().paint;
     if (!pl.hasPixels()) return 0;
     fillLayer(pl);
     return 1;
 }
 
 int32_t deletePaintLayer() noexcept {
-    LayerRecord& pl = S().layers.paint;
+    LayerRecord& pl = layerTable().paint;
     if (!pl.hasPixels()) return 0;
     pl.pixels.reset();
     return 1;
 }
 
 LayerRecord* layerAt(int32_t layer) noexcept {
-    return validSlot(layer) ? &S().layers.slots[layer] : nullptr;
+    return validSlot(layer) ? &layerTable().slots[layer] : nullptr;
 }
 
 LayerRecord* currentLayer() noexcept {
-    LayerRecord* l = S().picture.current;
+    LayerRecord* l = pictureState().current;
     return (l && l->hasPixels()) ? l : nullptr;
 }
 
 std::size_t pictureArea() noexcept {
-    const PictureState& p = S().picture;
+    const PictureState& p = pictureState();
     return area(p.width, p.height);
 }
 
 bool isPictureSized(const LayerRecord& layer) noexcept {
-    const PictureState& p = S().picture;
+    const PictureState& p = pictureState();
     return layer.width == p.width && layer.height == p.height &&
            layer.pixels.size() == pictureArea() * 4;
 }
@@ -315,7 +266,7 @@ LayerRecord* currentPictureLayer() noexcept {
 }
 
 LayerRecord* paintLayer() noexcept {
-    LayerRecord& pl = S().layers.paint;
+    LayerRecord& pl = layerTable().paint;
     return pl.hasPixels() ? &pl : nullptr;
 }
 

@@ -1,5 +1,6 @@
-// The picture and its layer table: create, resize and delete the picture; create, select,
-// swap and delete layers; the paint layer. Published header of engine/ for other folders.
+// The picture variables and the layer table: the engine's steps of the picture lifecycle
+// (picture/lifecycle.h runs them with every other owner's); create, select, swap and delete
+// layers; the paint layer. Published header of engine/ for other folders.
 #pragma once
 
 #include <cstddef>
@@ -12,17 +13,39 @@ namespace cvx {
 // Width, height and dab limit from the host: negative or above 10000 becomes 100, 0 stays.
 int32_t clampPictureSide(int32_t v) noexcept;
 
-// Lifecycle bodies. They throw std::bad_alloc when a buffer cannot be had; the exported
-// functions run them inside the guard, and what was reached before the failure stays.
-void createImage(void* owner, int32_t width, int32_t height, int32_t dabLimit, int32_t reserved);
-void newSize(void* owner, int32_t width, int32_t height, int32_t dabLimit, int32_t reserved);
-void deleteImage();
+// The engine's state groups.
+PictureState& pictureState() noexcept;
+LayerTable& layerTable() noexcept;
+
+// Picture lifecycle steps of engine/.
+// Stores the picture's description: the owner, the clamped width and height, strides, the
+// clamped dab size limit and the reserved value; view scale 1, view offset 0 (the view size
+// stays). The picture exists from now on.
+void describePicture(void* owner, int32_t width, int32_t height, int32_t dabLimit,
+                     int32_t reserved) noexcept;
+// Frees the pixels of all 64 slots (the other fields stay) and makes the current layer none;
+// the current layer number stays.
+void emptyLayerTable() noexcept;
+// The engine's buffer step: tracing mode off (the paint layer is allocated later, by
+// createPaintLayer), and its release: the paint layer's pixels.
+void resetTracing() noexcept;
+void releasePaintLayer() noexcept;
+// After every other group was released: the layers go, no current layer, no picture.
+void endPicture() noexcept;
 
 // Layer table. Numbers outside 0..63 are refused without touching memory.
 int32_t createLayer(int32_t layer, int32_t width, int32_t height);
 void deleteLayer(int32_t layer) noexcept;
 void swapLayers(int32_t a, int32_t b) noexcept;
-void setLayer(int32_t layer) noexcept;
+// Makes a slot that holds pixels current, then runs the layer-selected steps; an empty or
+// invalid slot changes nothing (false).
+bool setLayer(int32_t layer) noexcept;
+// Work another folder does each time a layer has become current, by the exported selection
+// and by undo's alike. Registered at start-up by the picture lifecycle, which sits above the
+// folders that do the work; run in registration order. At most kMaxLayerSelectedSteps.
+using LayerSelectedStep = void (*)(int32_t layer) noexcept;
+inline constexpr int kMaxLayerSelectedSteps = 4;
+void addLayerSelectedStep(LayerSelectedStep step) noexcept;
 int32_t layerNumber() noexcept;
 int32_t layerCount() noexcept;
 // One picture figure by item number (the CVX_INFO_ items of corvex.h); -1 for another item.
@@ -51,7 +74,12 @@ LayerRecord* currentPictureLayer() noexcept;            // same, and only if it 
 LayerRecord* paintLayer() noexcept;                     // paint layer, only if it holds pixels
 bool isPictureSized(const LayerRecord& layer) noexcept;
 bool pictureExists() noexcept;
-// Picture width x height, in size_t so that no product overflows.
+// Pixel count of a width x height block (sides of at most 10000, or any non-negative int32),
+// in size_t so that no product overflows.
+constexpr std::size_t area(int32_t width, int32_t height) noexcept {
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
+// Picture width x height: area(width, height) of the picture.
 std::size_t pictureArea() noexcept;
 
 // Gives a layer a new pixel block of width x height (already filled by the caller); the old

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "engine/alloc.h"
+#include "platform/tablet/device.h"
 
 namespace cvx {
 
@@ -28,7 +30,7 @@ struct LayerRecord {
     uint8_t alphaLock = 0;
     uint16_t opacity = 0; // 0..256
     char blendName[kBlendNameSize] = {};
-    int32_t blendMode = 0; // 0..37
+    int32_t blendMode = 0; // a row of blend::kModes
 
     bool hasPixels() const noexcept { return !pixels.empty(); }
 };
@@ -201,6 +203,21 @@ struct TransferImage {
     int32_t height = 0;
 };
 
+inline constexpr uint32_t kTabletBatchSize = 256;
+
+// Tablet input: the context on a pen provider and the last batch fetched. Not tied to the
+// picture. Owner: tablet/.
+struct TabletState {
+    std::unique_ptr<platform::tablet::Device> context; // null when closed
+    void* window = nullptr;                            // the X window id given at open
+    int32_t pressureMin = 0, pressureMax = 0;
+    float pressureScale = 0;    // 100 / (max - min), single precision
+    int32_t lastPressure = 100; // 100 at load, 10 after a reset
+    int32_t originX = 0, originY = 0;
+    std::array<platform::tablet::Packet, kTabletBatchSize> packets{};
+    uint32_t count = 0; // packets of the last batch
+};
+
 struct EngineState {
     PictureState picture;
     LayerTable layers;
@@ -210,6 +227,7 @@ struct EngineState {
     SelectionState selection;
     WorkBuffers work;
     TransferImage transfer;
+    TabletState tablet;
 };
 
 // The single engine instance.

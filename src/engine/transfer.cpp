@@ -12,10 +12,6 @@
 namespace cvx {
 namespace {
 
-const PictureState& P() noexcept {
-    return state().picture;
-}
-
 bool textureUsable() noexcept {
     const Buffer<uint8_t>& t = state().brushResources.texture;
     return !t.empty() && t.size() >= pictureArea();
@@ -45,17 +41,18 @@ template <int Channels>
 void narrowPictureRows(uint8_t* dst, int32_t dstStride, const uint8_t* src,
                        int32_t srcStride) noexcept {
     if (!dst || !src) return;
-    for (int32_t y = 0; y < P().height; ++y)
-        narrowRow<Channels>(rowAt(src, srcStride, y), rowAt(dst, dstStride, y), P().width);
+    for (int32_t y = 0; y < pictureState().height; ++y)
+        narrowRow<Channels>(rowAt(src, srcStride, y), rowAt(dst, dstStride, y),
+                            pictureState().width);
 }
 
 // Every picture pixel of a host buffer set to one pixel value.
 template <class T>
 void fillPictureRows(uint8_t* buffer, int32_t stride, const T (&px)[4]) noexcept {
     if (!buffer) return;
-    for (int32_t y = 0; y < P().height; ++y) {
+    for (int32_t y = 0; y < pictureState().height; ++y) {
         uint8_t* d = rowAt(buffer, stride, y);
-        for (int32_t x = 0; x < P().width; ++x)
+        for (int32_t x = 0; x < pictureState().width; ++x)
             std::memcpy(d + static_cast<std::size_t>(x) * sizeof px, px, sizeof px);
     }
 }
@@ -88,7 +85,8 @@ struct WeightPlanes {
 
 WeightPlanes weightPlanes() noexcept {
     return {textureUsable() ? state().brushResources.texture.data() : nullptr,
-            maskUsable() ? state().selection.mask.data() : nullptr, P().width, P().height};
+            maskUsable() ? state().selection.mask.data() : nullptr, pictureState().width,
+            pictureState().height};
 }
 
 // Loads `cols` x `rows` RGBA32 pixels into the layer, plain.
@@ -114,8 +112,8 @@ void loadPlain(const uint8_t* buffer, int32_t stride, LayerRecord& l, int32_t co
 void loadWeighted(const uint8_t* buffer, int32_t stride, LayerRecord& l, int32_t cols,
                   int32_t rows) noexcept {
     const bool lock = l.alphaLock != 0;
-    cols = std::min(cols, P().width);
-    rows = std::min(rows, P().height);
+    cols = std::min(cols, pictureState().width);
+    rows = std::min(rows, pictureState().height);
     const WeightPlanes planes = weightPlanes();
     for (int32_t y = 0; y < rows; ++y) {
         const uint8_t* s = rowAt(buffer, stride, y);
@@ -143,8 +141,8 @@ int32_t loadInto(const uint8_t* buffer, int32_t stride, LayerRecord* l, int32_t 
 
 // Writes a picture-sized layer as RGBA32 rows (high bytes).
 void narrowPicture(const LayerRecord& l, uint8_t* buffer, int32_t stride) noexcept {
-    const std::size_t w = static_cast<std::size_t>(P().width);
-    for (int32_t y = 0; y < P().height; ++y)
+    const std::size_t w = static_cast<std::size_t>(pictureState().width);
+    for (int32_t y = 0; y < pictureState().height; ++y)
         rgba64ToRgba32(l.pixels.data() + y * w * 4, rowAt(buffer, stride, y), w);
 }
 
@@ -196,8 +194,8 @@ void loadRGB24(const uint8_t* buffer, int32_t stride) noexcept {
     if (!l || !buffer) return;
     const bool weighted = weightingActive();
     const WeightPlanes planes = weightPlanes();
-    const int32_t w = P().width;
-    for (int32_t y = 0; y < P().height; ++y) {
+    const int32_t w = pictureState().width;
+    for (int32_t y = 0; y < pictureState().height; ++y) {
         const uint8_t* s = rowAt(buffer, stride, y);
         uint16_t* d = l->pixels.data() + static_cast<std::size_t>(y) * w * 4;
         if (weighted) {
@@ -217,10 +215,11 @@ void loadRGB24(const uint8_t* buffer, int32_t stride) noexcept {
 void loadBGR24(const uint8_t* buffer, int32_t stride, int32_t width, int32_t height) noexcept {
     LayerRecord* l = currentPictureLayer();
     if (!l || !buffer || width < 0 || height < 0) return;
-    const int32_t cols = std::min(width, P().width), rows = std::min(height, P().height);
+    const int32_t cols = std::min(width, pictureState().width),
+                  rows = std::min(height, pictureState().height);
     for (int32_t y = 0; y < rows; ++y) {
         const uint8_t* s = rowAt(buffer, stride, y);
-        uint16_t* d = l->pixels.data() + static_cast<std::size_t>(y) * P().width * 4;
+        uint16_t* d = l->pixels.data() + static_cast<std::size_t>(y) * pictureState().width * 4;
         for (int32_t x = 0; x < cols; ++x) {
             d[x * 4 + 0] = static_cast<uint16_t>(s[x * 3 + 2] << 8);
             d[x * 4 + 1] = static_cast<uint16_t>(s[x * 3 + 1] << 8);
@@ -233,11 +232,11 @@ void loadBGR24(const uint8_t* buffer, int32_t stride, int32_t width, int32_t hei
 int32_t setRGBA64Layer(const uint8_t* buffer, int32_t stride, int32_t layer) noexcept {
     LayerRecord* l = pictureLayerAt(layer);
     if (!l || !buffer) return 0;
-    const std::size_t rowBytes = static_cast<std::size_t>(P().width) * 8;
-    for (int32_t y = 0; y < P().height; ++y)
-        std::memcpy(l->pixels.data() + static_cast<std::size_t>(y) * P().width * 4,
+    const std::size_t rowBytes = static_cast<std::size_t>(pictureState().width) * 8;
+    for (int32_t y = 0; y < pictureState().height; ++y)
+        std::memcpy(l->pixels.data() + static_cast<std::size_t>(y) * pictureState().width * 4,
                     rowAt(buffer, stride, y), rowBytes);
-    return P().height;
+    return pictureState().height;
 }
 
 void setLayerData(const uint8_t* buffer, int32_t layer) noexcept {
@@ -250,18 +249,18 @@ int32_t getRGBA32Layer(uint8_t* buffer, int32_t stride, int32_t layer) noexcept 
     const LayerRecord* l = pictureLayerAt(layer);
     if (!l || !buffer) return 0;
     narrowPicture(*l, buffer, stride);
-    return P().height;
+    return pictureState().height;
 }
 
 int32_t getRGBA32(uint8_t* buffer, int32_t stride) noexcept {
-    return getRGBA32Layer(buffer, stride, P().currentNumber);
+    return getRGBA32Layer(buffer, stride, pictureState().currentNumber);
 }
 
 void getRGB24(uint8_t* buffer, int32_t stride) noexcept {
     const LayerRecord* l = currentPictureLayer();
     if (!l || !buffer) return;
-    const int32_t w = P().width;
-    for (int32_t y = 0; y < P().height; ++y) {
+    const int32_t w = pictureState().width;
+    for (int32_t y = 0; y < pictureState().height; ++y) {
         const uint16_t* s = l->pixels.data() + static_cast<std::size_t>(y) * w * 4;
         uint8_t* d = rowAt(buffer, stride, y);
         for (int32_t x = 0; x < w; ++x)
@@ -273,11 +272,12 @@ void getRGB24(uint8_t* buffer, int32_t stride) noexcept {
 int32_t getRGBA64Layer(uint8_t* buffer, int32_t stride, int32_t layer) noexcept {
     const LayerRecord* l = pictureLayerAt(layer);
     if (!l || !buffer) return 0;
-    const std::size_t rowBytes = static_cast<std::size_t>(P().width) * 8;
-    for (int32_t y = 0; y < P().height; ++y)
+    const std::size_t rowBytes = static_cast<std::size_t>(pictureState().width) * 8;
+    for (int32_t y = 0; y < pictureState().height; ++y)
         std::memcpy(rowAt(buffer, stride, y),
-                    l->pixels.data() + static_cast<std::size_t>(y) * P().width * 4, rowBytes);
-    return P().height;
+                    l->pixels.data() + static_cast<std::size_t>(y) * pictureState().width * 4,
+                    rowBytes);
+    return pictureState().height;
 }
 
 void getLayerData(uint8_t* buffer, int32_t layer) noexcept {
@@ -291,7 +291,7 @@ int32_t getRGBA32LayerCompressed(uint8_t* data, int32_t capacity, int32_t layer)
     if (!l || !data || capacity <= 0) return 0;
     Buffer<uint8_t> image;
     if (!image.allocateUninitialised(pictureArea() * 4)) throw std::bad_alloc();
-    narrowPicture(*l, image.data(), P().width * 4);
+    narrowPicture(*l, image.data(), pictureState().width * 4);
     const std::size_t n = platform::deflateBuffer(image.data(), image.size(), data,
                                                   static_cast<std::size_t>(capacity));
     return static_cast<int32_t>(n); // n <= capacity
@@ -339,7 +339,8 @@ void rgba64RectToRGB24(const uint8_t* src, int32_t x, int32_t y, int32_t width, 
 
 void setPixelRGB24(uint8_t* buffer, int32_t stride, int32_t x, int32_t y, int32_t red,
                    int32_t green, int32_t blue) noexcept {
-    if (!buffer || x < 0 || y < 0 || x >= P().width || y >= P().height) return;
+    if (!buffer || x < 0 || y < 0 || x >= pictureState().width || y >= pictureState().height)
+        return;
     uint8_t* p = rowAt(buffer, stride, y) + static_cast<std::ptrdiff_t>(x) * 3;
     p[0] = static_cast<uint8_t>(static_cast<uint32_t>(red) >> 8);
     p[1] = static_cast<uint8_t>(static_cast<uint32_t>(green) >> 8);
@@ -366,7 +367,7 @@ int32_t clearLayer(int32_t red, int32_t green, int32_t blue, int32_t alpha) noex
     const std::size_t n = pictureArea();
     for (std::size_t i = 0; i < n; ++i)
         std::memcpy(d + i * 4, px, 8);
-    return P().height;
+    return pictureState().height;
 }
 
 int32_t clearMasked(int32_t red, int32_t green, int32_t blue, int32_t alpha) noexcept {
@@ -387,7 +388,7 @@ int32_t clearMasked(int32_t red, int32_t green, int32_t blue, int32_t alpha) noe
             p[c] = weightedStore(rgb[c], p[c], m);
         p[3] = m == 65535 ? a : 65535;
     }
-    return P().height;
+    return pictureState().height;
 }
 
 void clearRGBA64(uint8_t* buffer, int32_t stride, int32_t red, int32_t green, int32_t blue,

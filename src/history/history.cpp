@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "base/error_texts.h"
@@ -23,16 +24,12 @@ constexpr int32_t kMaskBytes = 2;
 constexpr int64_t kBytesPerPixel = kPixelBytes + kMaskBytes;
 constexpr int64_t kMaxKB = INT32_MAX;
 
-HistoryState& H() noexcept {
+HistoryState& historyState() noexcept {
     return state().history;
 }
 
 UndoEntry& slot(int32_t k) noexcept {
-    return H().slots[static_cast<std::size_t>(k - 1)];
-}
-
-std::size_t area(int32_t w, int32_t h) noexcept {
-    return static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    return historyState().slots[static_cast<std::size_t>(k - 1)];
 }
 
 // Places src with its top-left corner at (x, y) of dst: the imaging overlay with flag 0 and
@@ -75,7 +72,7 @@ void copyIn(const ImageView& whole, Buffer<uint16_t>& copy, const UndoEntry& e) 
 // The back buffer's rectangle of `e` (the state before the change) into the entry's copies,
 // then the layer's and the mask's rectangle into the back buffer, which is current again.
 void exchangeWithBackBuffer(UndoEntry& e, LayerRecord& layer) noexcept {
-    HistoryState& h = H();
+    HistoryState& h = historyState();
     const ImageView backPixels = pictureView(h.backPixels, kPixelBytes);
     const ImageView backMask = pictureView(h.backMask, kMaskBytes);
     copyOut(e.pixels, e, backPixels);
@@ -89,18 +86,19 @@ int64_t entryBytes(const UndoEntry& e) noexcept {
 }
 
 int64_t backBufferBytes() noexcept {
-    return static_cast<int64_t>(H().backPixels.bytes() + H().backMask.bytes());
+    return static_cast<int64_t>(historyState().backPixels.bytes() +
+                                historyState().backMask.bytes());
 }
 
 void freeEntry(UndoEntry& e) noexcept {
-    HistoryState& h = H();
+    HistoryState& h = historyState();
     h.memoryInUse = std::max<int64_t>(0, h.memoryInUse - entryBytes(e));
     e = UndoEntry{};
 }
 
 void emptyRegion() noexcept {
     const PictureState& p = state().picture;
-    H().region = {p.width - 1, p.height - 1, 0, 0};
+    historyState().region = {p.width - 1, p.height - 1, 0, 0};
 }
 
 // Back buffer and selection mask exist at the picture's size.
@@ -120,7 +118,7 @@ int32_t automaticBudgetNow(int64_t inUseBytes) noexcept {
 
 // Drops every entry that could still be redone and moves the rest up to slot 1.
 void dropRedoEntries() noexcept {
-    HistoryState& h = H();
+    HistoryState& h = historyState();
     const int32_t d = std::min(h.redoDepth, h.entries);
     h.redoDepth = 0;
     if (d <= 0) return;
@@ -137,7 +135,7 @@ void dropRedoEntries() noexcept {
 // Returns false, with every slot freed, when no entry could be had. Slots above the held
 // entries are empty, so their turns of the eviction are one attempt before the first frees.
 bool allocateEntry(int32_t w, int32_t h, UndoEntry& out) noexcept {
-    HistoryState& hs = H();
+    HistoryState& hs = historyState();
     const int64_t cost = kBytesPerPixel * w * h;
     const int64_t budget = static_cast<int64_t>(hs.budgetKB) * 1024;
     if (hs.levelLimit < 1) return false;
@@ -231,7 +229,7 @@ void saveUndoBuffer() noexcept {
 }
 
 int32_t undo() noexcept {
-    HistoryState& h = H();
+    HistoryState& h = historyState();
     if (!pictureExists()) return 0;
     if (!nextUndoWithinLimit(h)) return 0;
     if (!applyEntry(slot(h.redoDepth + 1))) return 0;
@@ -240,7 +238,7 @@ int32_t undo() noexcept {
 }
 
 int32_t redo() noexcept {
-    HistoryState& h = H();
+    HistoryState& h = historyState();
     if (h.redoDepth <= 0 || !pictureExists()) return 0;
     if (!applyEntry(slot(h.redoDepth))) return 0;
     --h.redoDepth;
@@ -248,17 +246,17 @@ int32_t redo() noexcept {
 }
 
 int32_t canUndo() noexcept {
-    const HistoryState& h = H();
+    const HistoryState& h = historyState();
     if (!nextUndoWithinLimit(h)) return 0;
     return slot(h.redoDepth + 1).held() ? 1 : 0;
 }
 
 int32_t canRedo() noexcept {
-    return H().redoDepth != 0 ? 1 : 0;
+    return historyState().redoDepth != 0 ? 1 : 0;
 }
 
 void clearUndo() noexcept {
-    HistoryState& h = H();
+    HistoryState& h = historyState();
     emptyRegion();
     h.redoDepth = 0;
     for (UndoEntry& e : h.slots)
@@ -270,12 +268,12 @@ void clearUndo() noexcept {
 
 int32_t setUndoLevels(int32_t n) noexcept {
     clearUndo();
-    H().levelLimit = std::clamp(n, 0, kMaxLevels);
-    return H().levelLimit;
+    historyState().levelLimit = std::clamp(n, 0, kMaxLevels);
+    return historyState().levelLimit;
 }
 
 int32_t setUndoMB(int32_t mb) noexcept {
-    HistoryState& h = H();
+    HistoryState& h = historyState();
     h.automaticBudget = mb == 0;
     if (mb == 0)
         h.budgetKB = automaticBudgetNow(0);
@@ -293,11 +291,11 @@ int32_t automaticBudgetKB(uint64_t freePhysicalBytes, uint64_t freeSwapBytes,
 }
 
 int32_t totalUndoMemoryMB() noexcept {
-    return H().budgetKB / 1024;
+    return historyState().budgetKB / 1024;
 }
 
 int32_t currentUndoMemoryMB() noexcept {
-    return static_cast<int32_t>(H().memoryInUse / (1024 * 1024));
+    return static_cast<int32_t>(historyState().memoryInUse / (1024 * 1024));
 }
 
 void saveBackBuffer(int32_t layer) noexcept {
@@ -314,35 +312,45 @@ void saveBackBuffer(int32_t layer) noexcept {
 
 void extendUndoRegion(int32_t x0, int32_t y0, int32_t x1, int32_t y1) noexcept {
     const PictureState& p = state().picture;
-    UndoRegion& r = H().region;
+    UndoRegion& r = historyState().region;
     r.x0 = std::min(r.x0, std::max(x0, 0));
     r.y0 = std::min(r.y0, std::max(y0, 0));
     r.x1 = std::max(r.x1, std::min(x1, p.width - 1));
     r.y1 = std::max(r.y1, std::min(y1, p.height - 1));
 }
 
-void resetForPicture() noexcept {
+void allocateForPicture() {
+    HistoryState& h = historyState();
+    const std::size_t pixels = pictureArea();
+    h.backPixels.allocateOrThrow(pixels * 4);
+    if (!h.backMask.allocate(pixels)) {
+        h.backPixels.reset();
+        throw std::bad_alloc();
+    }
     clearUndo();
 }
 
-void releaseEntries() noexcept {
+void releaseForPicture() noexcept {
+    HistoryState& h = historyState();
+    h.backPixels.reset();
+    h.backMask.reset();
     clearUndo();
 }
 
 int64_t bytesInUse() noexcept {
-    return H().memoryInUse;
+    return historyState().memoryInUse;
 }
 
 int64_t bytesHeld() noexcept {
     int64_t n = backBufferBytes();
-    for (const UndoEntry& e : H().slots)
+    for (const UndoEntry& e : historyState().slots)
         n += entryBytes(e);
     return n;
 }
 
 int32_t entryCount() noexcept {
     int32_t n = 0;
-    for (const UndoEntry& e : H().slots)
+    for (const UndoEntry& e : historyState().slots)
         n += e.held() ? 1 : 0;
     return n;
 }

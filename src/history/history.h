@@ -45,11 +45,13 @@ void saveBackBuffer(int32_t layer) noexcept;
 // Widens the undo region by a box, limited to the picture.
 void extendUndoRegion(int32_t x0, int32_t y0, int32_t x1, int32_t y1) noexcept;
 
-// Picture lifecycle: after the back buffer was allocated, and when every entry is released.
-// Both empty the history; the memory figure then counts the back buffer only while it is
-// allocated (0 once the lifecycle has freed it).
-void resetForPicture() noexcept;
-void releaseEntries() noexcept;
+// Picture lifecycle steps of history/ (picture/lifecycle.h runs them). allocateForPicture
+// gives the back buffer its pixel and mask copies at the picture's size, as one unit (when
+// the mask copy cannot be had the pixel copy is freed again and std::bad_alloc thrown), then
+// empties the history; releaseForPicture frees the back buffer and every entry. The memory
+// figure counts the back buffer exactly while it is allocated.
+void allocateForPicture();
+void releaseForPicture() noexcept;
 
 // Figures for tests and tools: the byte counter, and the bytes actually held (back buffer
 // plus every entry), which always agree.

@@ -1,6 +1,5 @@
 #include "imageops/transforms.h"
 
-#include <cstring>
 #include <utility>
 
 #include "base/last_error.h"
@@ -16,43 +15,6 @@ namespace {
 using platform::ConstImageView;
 using platform::ImageView;
 namespace img = platform::imaging;
-
-using img::Resampler;
-
-template <int32_t Code> bool filtered(const ConstImageView& s, const ImageView& d) noexcept {
-    return img::resizeFilterImage(s, d, Code);
-}
-
-struct ResizeMethod {
-    const char* name;
-    Resampler run;
-};
-
-// One row per method name; names compare exactly, case included.
-constexpr ResizeMethod kResizeMethods[] = {
-    {"Area Average", img::decimateImage},
-    {"Nearest Neighbor", img::simpleResampleImage},
-    {"Bilinear", img::resizeImage},
-    {"Bicubic", img::resizeImageBicubic},
-    {"Box", filtered<img::kFilterBox>},
-    {"Triangle", filtered<img::kFilterTriangle>},
-    {"Hamming", filtered<img::kFilterHamming>},
-    {"Gaussian", filtered<img::kFilterGaussian>},
-    {"Bell", filtered<img::kFilterBell>},
-    {"B-Spline", filtered<img::kFilterBSpline>},
-    {"Cubic 1", filtered<img::kFilterCubic1>},
-    {"Cubic 2", filtered<img::kFilterCubic2>},
-    {"Lanczos3", filtered<img::kFilterLanczos3>},
-    {"Mitchell", filtered<img::kFilterMitchell>},
-    {"Sinc", filtered<img::kFilterSinc>},
-    {"Hermite", filtered<img::kFilterHermite>},
-    {"Hanning", filtered<img::kFilterHanning>},
-    {"Catrom", filtered<img::kFilterCatrom>},
-};
-
-std::size_t area(int32_t w, int32_t h) noexcept {
-    return static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-}
 
 // A packed 32-bit image of w x h pixels over `bytes`.
 ImageView packedView(Buffer<uint8_t>& bytes, int32_t w, int32_t h) noexcept {
@@ -127,13 +89,13 @@ void rotateLayers(int32_t code, const char* failureText) {
 } // namespace
 
 void resizePicture(int32_t width, int32_t height, const char* method, const char* failureText) {
-    if (!method) return;
+    const img::ResizeMethod* m = img::findResizeMethod(method);
+    if (!m) return;
     if (width < 1 || width > kMaxPictureSide || height < 1 || height > kMaxPictureSide) return;
-    for (const ResizeMethod& m : kResizeMethods) {
-        if (std::strcmp(m.name, method) != 0) continue;
-        transformLayers(width, height, m.run, failureText);
-        return;
-    }
+    transformLayers(
+        width, height,
+        [m](const ConstImageView& s, const ImageView& d) { return img::resample(s, d, *m); },
+        failureText);
 }
 
 void cropPicture(int32_t left, int32_t top, int32_t right, int32_t bottom,
@@ -167,13 +129,9 @@ void flipPictureVertical() {
     flipLayers(img::verticalFlipImage);
 }
 
-int32_t resizeMethodCount() noexcept {
-    return static_cast<int32_t>(sizeof(kResizeMethods) / sizeof(kResizeMethods[0]));
-}
-
 const char* resizeMethodName(int32_t index) noexcept {
-    if (index < 0 || index >= resizeMethodCount()) return nullptr;
-    return kResizeMethods[index].name;
+    const auto& rows = img::kResizeMethods;
+    return index >= 0 && index < static_cast<int32_t>(std::size(rows)) ? rows[index].name : nullptr;
 }
 
 } // namespace cvx::imageops

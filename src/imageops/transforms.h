@@ -13,7 +13,8 @@ namespace cvx::imageops {
 // when that fails the layer stays as it was, `failureText` becomes the last error and the
 // other layers go on. Transformed layers carry all four channels, whatever their alpha lock.
 
-// Resizes to width x height (each 1..10000) by the method named exactly `method`; an
+// Resizes to width x height (each 1..10000) by the method named exactly `method` (a row of
+// platform::imaging::kResizeMethods); an
 // unknown or null name, or a size out of range, changes nothing.
 void resizePicture(int32_t width, int32_t height, const char* method, const char* failureText);
 // Crops to the rectangle [left, right) x [top, bottom), which must lie inside the picture
@@ -26,8 +27,7 @@ void rotatePictureRight(const char* failureText);
 void flipPictureHorizontal();
 void flipPictureVertical();
 
-// The resize method names, exactly as accepted, for hosts and tests: count and each name.
-int32_t resizeMethodCount() noexcept;
+// Name of row `index` of the resize method table, for hosts that list it; nullptr past the end.
 const char* resizeMethodName(int32_t index) noexcept;
 
 } // namespace cvx::imageops

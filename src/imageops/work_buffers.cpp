@@ -97,4 +97,8 @@ void freeWorkBuffer(WorkBuffer which) noexcept {
     slot(which).reset();
 }
 
+void releaseForPicture() noexcept {
+    state().work.releaseAll();
+}
+
 } // namespace cvx::imageops

@@ -33,5 +33,8 @@ int32_t updateSrcBuffer32() noexcept;
 void setSrcBuffer32(const uint8_t* image) noexcept;
 // Frees a buffer if present.
 void freeWorkBuffer(WorkBuffer which) noexcept;
+// Picture lifecycle step of imageops/: the picture's release frees all four buffers (they
+// are allocated on demand, never by the lifecycle).
+void releaseForPicture() noexcept;
 
 } // namespace cvx::imageops

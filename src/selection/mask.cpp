@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/picture.h"
 #include "engine/state.h"
 
 namespace cvx::selection {
@@ -27,6 +28,18 @@ void clearMask(int32_t red, int32_t green, int32_t blue) noexcept {
     if (mask.empty()) return;
     const int64_t grey = (static_cast<int64_t>(red) + green + blue) / 3;
     std::fill_n(mask.data(), mask.size(), maskValueFromGrey(grey));
+}
+
+void allocateForPicture() {
+    SelectionState& sel = state().selection;
+    const PictureState& p = state().picture;
+    sel.mask.allocateFilledOrThrow(pictureArea(), 0xFF);
+    sel.stride = p.width * 2;
+    sel.enabled = 1;
+}
+
+void releaseForPicture() noexcept {
+    state().selection.mask.reset();
 }
 
 } // namespace cvx::selection

@@ -16,4 +16,10 @@ int32_t displayMask(int32_t flag) noexcept;
 // Fills the mask with the value of the grey level (red + green + blue) / 3.
 void clearMask(int32_t red, int32_t green, int32_t blue) noexcept;
 
+// Picture lifecycle steps of selection/ (picture/lifecycle.h runs them): the mask at the
+// picture's size, every pixel selected, row stride width x 2 bytes, the mask enabled (throws
+// std::bad_alloc when the mask cannot be had); and its release.
+void allocateForPicture();
+void releaseForPicture() noexcept;
+
 } // namespace cvx::selection

@@ -25,6 +25,8 @@ local cases = {
   {"cvx.GetRGBA32(string.rep('x', 32000), 400)", "must be a cvx.buffer, got string"},
   {"cvx.SetLayerData({}, 1)", "SetLayerData: argument 1 (buffer) must be a cvx.buffer or a string, got table"},
   {"cvx.CreateImage({}, 1, 1, 1, 0)", "CreateImage: argument 1 (owner) must be nil"},
+  {"cvx.InitTablet('window')", "InitTablet: argument 1 (window) must be an integer in [0, 4294967295], got string"},
+  {"cvx.InitTablet(-1)", "InitTablet: argument 1 (window) must be an integer in [0, 4294967295], got -1"},
   {"cvx.ReadFromFile(12)", "ReadFromFile: argument 1 (path) must be a string or nil, got 12"},
   -- scalars
   {"cvx.SetColor(1, 2, 'x')",

@@ -105,14 +105,19 @@ end
 assert(cvx.WriteToFileRGB24(string.rep("\1", 18), 3, 2, dir .. "/s.bmp", ".bmp", 72) == 1)
 assert(not pcall(cvx.WriteToFileRGB24, string.rep("\1", 17), 3, 2, dir .. "/s.bmp", ".bmp", 72))
 
--- Every pointer parameter of the header is in the table above.
+-- Every pointer parameter of the header is in the table above, but for the handles whose
+-- value the library never reads (rules `nil` and `handle`).
+local rules = assert(arg[3], "usage: cvx cvx_sizes_test.lua DIR HEADER RULES")
+for line in io.lines(rules) do
+  local key = line:match("^([%w_]+%.[%w_]+)%s+nil%s*|") or line:match("^([%w_]+%.[%w_]+)%s+handle%s*|")
+  if key then covered[key] = true end
+end
 local text = assert(io.open(header)):read("*a"):gsub("%s+", " ")
 local missing = {}
 for name, params in text:gmatch("CVX_CALL CVX_([%w_]+)%(([^)]*)%)") do
   for decl in params:gmatch("[^,]+") do
     local ctype, pname = decl:match("^%s*(.-)%s*([%w_]+)%s*$")
-    if ctype:find("*", 1, true) and ctype ~= "const char*" and ctype ~= "void*" or
-       (ctype == "void*" and pname ~= "owner") then
+    if ctype:find("*", 1, true) and ctype ~= "const char*" then
       if not covered[name .. "." .. pname] then missing[#missing + 1] = name .. "." .. pname end
     end
   end

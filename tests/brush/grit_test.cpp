@@ -1,4 +1,5 @@
 #include <climits>
+#include <cstdint>
 #include <vector>
 
 #include "brush/dab.h"
@@ -51,6 +52,67 @@ TEST_F(GritTest, FixedSeedPinsThePatterns) {
     const std::vector<int32_t> first = bytesOf(2, 0, 33 * 33);
     gritTool(3, 128, 200, 11);
     EXPECT_EQ(bytesOf(2, 0, 33 * 33), first);
+}
+
+// The random grit rule restated plainly: the generator, the two byte tables and the bands,
+// cell by cell, into five patterns whose rows are the dab limit apart.
+struct GritRule {
+    uint32_t seed;
+    int32_t limit, size, cell, cellLevel, pixelLevel;
+    int cellsAtLevel = 0; // cell bytes equal to the cell level that were read
+
+    uint32_t lcg = 0;
+    int32_t draw() {
+        lcg = lcg * 214013u + 2531011u;
+        return static_cast<int32_t>((lcg >> 16) & 32767);
+    }
+    std::vector<uint8_t> table(int32_t modulus) {
+        lcg = seed;
+        std::vector<uint8_t> t(1000000);
+        for (auto& v : t)
+            v = static_cast<uint8_t>(draw() % modulus);
+        return t;
+    }
+    std::vector<std::vector<uint8_t>> patterns() {
+        const std::vector<uint8_t> t255 = table(255), t254 = table(254);
+        lcg = seed;
+        const int32_t side = limit + 25, span = size + 25;
+        std::vector<std::vector<uint8_t>> out;
+        for (int k = 0; k < 5; ++k) {
+            std::vector<uint8_t> p(static_cast<std::size_t>(side) * side, 255);
+            for (int32_t row0 = 0; row0 < span; row0 += cell) {
+                std::size_t a = static_cast<std::size_t>(draw()) * ((1000000 - 2 * cell) / 32767);
+                std::size_t b = static_cast<std::size_t>(draw()) * ((1000000 - cell) / 32767);
+                for (int32_t col0 = 0; col0 < span; col0 += cell) {
+                    const uint8_t decide = t255.at(a++);
+                    if (decide == cellLevel) ++cellsAtLevel;
+                    if (decide >= cellLevel) continue;
+                    const uint8_t v = t254.at(b++);
+                    for (int32_t i = 0; i < cell; ++i)
+                        for (int32_t j = 0; j < cell; ++j)
+                            if (row0 + i < span && col0 + j < span && t255.at(a++) < pixelLevel)
+                                p.at(static_cast<std::size_t>(row0 + i) * limit + col0 + j) = v;
+                }
+            }
+            out.push_back(std::move(p));
+        }
+        return out;
+    }
+};
+
+TEST_F(GritTest, WholePatternsFollowTheRule) {
+    GritRule rule{77, 8, 6, 3, 62, 150};
+    const std::vector<std::vector<uint8_t>> want = rule.patterns();
+    // The cell level is one of the bytes that decide a cell, so the boundary is exercised.
+    ASSERT_GT(rule.cellsAtLevel, 0);
+    CVX_SetRandomSeed(rule.seed);
+    picture(8, 8, rule.limit);
+    CVX_SetSize(rule.size);
+    gritTool(rule.cell, rule.cellLevel, rule.pixelLevel);
+    for (int k = 0; k < 5; ++k) {
+        const auto& g = state().brush.grit[k];
+        ASSERT_EQ(std::vector<uint8_t>(g.data(), g.data() + g.size()), want[k]) << k;
+    }
 }
 
 TEST_F(GritTest, NoGritLeavesPatternsAndGeneratorAlone) {

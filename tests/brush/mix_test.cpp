@@ -113,8 +113,29 @@ TEST_F(MixTest, BankAndLevelModes) {
     }
 }
 
+// Mode 252 at the ends of its upper half, worked by hand with amount 200 (rest 55): at
+// lightness 32767 the upper half starts with t = 0, so f is bank 1 (200, 100, 50) << 8; at
+// white t = 65536 >> 8 = 256, so f is bank 2 (90, 180, 250) << 8; just below 32767 the lower
+// half ends with t = 255.
+TEST_F(MixTest, GradientAtTheEndsOfItsHalves) {
+    const MixContext m = reference();
+    const struct {
+        Rgb c, o;
+    } cases[] = {
+        // (51200 x 200 + 40000 x 55) >> 8 = 48593, ...
+        {{40000, 30000, 28301}, {48593, 26445, 16080}},
+        // (23040 x 200 + 65535 x 55) >> 8 = 32079, ...
+        {{65535, 65535, 65535}, {32079, 50079, 64079}},
+        // f = (51200 x 255 + 2560) >> 8 = 51010, ...; (51010 x 200 + 32766 x 55) >> 8 = 46891
+        {{32766, 32766, 32766}, {46891, 26977, 17023}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mix(252, m, c.c), (Out{c.o, 65535})) << c.c[0];
+}
+
 TEST_F(MixTest, ArithmeticModes) {
-    // Soft light (42) is the shared layer formula P + (((Q - P) x B) >> 16).
+    // Soft light (42) has its own formula, (m + (s - m) x D) >> 16 with m the multiply and s
+    // the screen of paint and destination; the layer mode of that name mixes differently.
     const MixContext m = reference();
     const struct {
         int32_t mode;
@@ -123,7 +144,7 @@ TEST_F(MixTest, ArithmeticModes) {
         {32, {25856, 51456, 13056}}, {33, {9500, 23617, 9180}},   {34, {31810, 54692, 38630}},
         {35, {15555, 27055, 13005}}, {36, {25755, 51255, 34805}}, {37, {15755, 35255, 24605}},
         {38, {35755, 57253, 45005}}, {39, {27864, 42130, 32255}}, {40, {13445, 36180, 23256}},
-        {41, {13445, 47130, 15555}}, {42, {13857, 33328, 27586}}, {43, {22071, 62254, 42766}},
+        {41, {13445, 47130, 15555}}, {42, {9912, 20765, 21211}},  {43, {22071, 62254, 42766}},
         {44, {5555, 17423, 2805}},   {45, {8780, 34329, 27780}},  {46, {15458, 56965, 8223}},
         {47, {35755, 62254, 45005}}, {48, {5555, 16055, 2805}},
     };

@@ -2277,7 +2277,7 @@ TEST(BlendDifferential, BlocksEqualTheOracle) {
         };
         constexpr std::size_t n = 517; // not a multiple of any vector width
         std::vector<uint16_t> src(n * 4), dst(n * 4), mask(n * 4);
-        for (int32_t mode = -1; mode <= 38; ++mode) {
+        for (int32_t mode = -1; mode <= cvx::blend::kModeCount; ++mode) {
             for (uint32_t k : {0u, 1u, 2u, 128u, 253u, 255u, 256u}) {
                 for (int variant = 0; variant < 8; ++variant) {
                     const bool masked = variant & 1, keep = variant & 2, runs = variant & 4;

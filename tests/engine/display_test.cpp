@@ -13,43 +13,9 @@
 #include "corvex/corvex.h"
 #include "engine/display.h"
 #include "platform/desktop/display_watcher.h"
+#include "xvfb.h"
 
 namespace {
-
-// A private X server on a free display number, killed by pid when the test ends.
-class Xvfb {
-  public:
-    Xvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                   "1024x768x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 // A second client that changes the screen: disables a CRTC, or sets a new screen size.
 class Changer {
@@ -115,7 +81,7 @@ TEST(DisplayFlag, NoDisplayOrUnservedDisplayStaysSilent) {
 }
 
 TEST(DisplayFlag, ScreenChangesOnARealServer) {
-    Xvfb server;
+    cvxtest::Xvfb server;
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     cvx::watchDisplay(server.display().c_str());
     EXPECT_EQ(CVX_IsDisplayChanged(), 0) << "answers to the selection are not changes";

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "corvex/corvex.h"
-#include "engine/blend_names.h"
+#include "engine/blend_modes.h"
 #include "engine/state.h"
 #include "engine_fixture.h"
 
@@ -43,7 +43,7 @@ class LayerOps : public cvxtest::EngineTest {
 
 TEST_F(LayerOps, OptionsStoreNameModeFlagsAndOpacity) {
     ASSERT_EQ(CVX_CreateLayer(2, W, H), 1);
-    for (int32_t m = 0; m < 38; ++m) {
+    for (int32_t m = 0; m < cvx::blend::kModeCount; ++m) {
         CVX_SetLayerOptions(2, 1, 0, 100, cvx::blendModeName(m));
         EXPECT_EQ(layer(2).blendMode, m);
         EXPECT_STREQ(layer(2).blendName, cvx::blendModeName(m));

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "corvex/corvex.h"
-#include "engine/blend_names.h"
+#include "engine/blend_modes.h"
 #include "engine/compositing.h"
 #include "engine/compositing_fast.h"
 #include "engine/state.h"
@@ -94,6 +94,16 @@ TEST_F(Render, CheckerboardWhereTheBackgroundIsHiddenOrMissing) {
     o = render(0, 0, W, H, W / 2, H / 2);
     EXPECT_EQ(o.at(15, 0), kWhite);
     EXPECT_EQ(o.at(16, 0), (Bgr{159, 159, 159}));
+    // Enlarged by 3 from picture (20, 10): display (i, j) shows picture (20 + i / 3,
+    // 10 + j / 3), so the squares change at display column 36 (picture 32) and row 66.
+    CVX_SetScale(3, 1);
+    o = render(20, 10, 40, 30, 120, 90);
+    EXPECT_EQ(o.at(35, 0), kWhite);               // picture (31, 10)
+    EXPECT_EQ(o.at(36, 0), (Bgr{159, 159, 159})); // (32, 10)
+    EXPECT_EQ(o.at(0, 65), kWhite);               // (20, 31)
+    EXPECT_EQ(o.at(0, 66), (Bgr{159, 159, 159})); // (20, 32)
+    EXPECT_EQ(o.at(36, 66), kWhite);              // (32, 32)
+    EXPECT_EQ(o.at(119, 89), kWhite);             // (59, 39)
     // Slot 1 without pixels: the checkerboard under the current layer.
     CVX_SetScale(1, 1);
     make(2, {0, 0, 0, 0});
@@ -181,6 +191,11 @@ TEST_F(Render, TracingMixesTheTraceLayerAtHalf) {
     EXPECT_EQ(renderAll().at(0, 0), kWhite);
     EXPECT_EQ(CVX_SetTracingMode(0x201), 1);
     EXPECT_EQ(renderAll().at(0, 0), (Bgr{127, 127, 127}));
+    // On 16-bit channels, before narrowing, and without wrapping: red (65535 + 65535) >> 1,
+    // green (255 + 511) >> 1 = 383 (byte 1), blue (40000 + 20001) >> 1 = 30000 (byte 117).
+    fillRect(0, 1, 0, 2, 1, {65535, 255, 40000, 0});
+    fillRect(1, 1, 0, 2, 1, {65535, 511, 20001, 65535});
+    EXPECT_EQ(renderAll().at(1, 0), (Bgr{117, 1, 255}));
     CVX_DeleteLayer(0);
     EXPECT_EQ(renderAll().at(0, 0), kWhite);
 }
@@ -198,6 +213,22 @@ TEST_F(Render, SelectionTint) {
     CVX_EnableMask(0); // shown but not enabled: no tint
     CVX_ClearMask(65280, 65280, 65280);
     EXPECT_EQ(renderAll().at(32, 0), (Bgr{255, 255, 255}));
+
+    // Worked pixels over (65280, 32768, 16384). At m = 49152 (t = 16383) on an odd square:
+    // blue = ((53247 x 16383) >> 8 = 3407600, plus (49152 x 16384) >> 8 = 3145728) >> 16 = 99,
+    // green = (49152 x 32768) >> 24 = 96, red = (49152 x 65280) >> 24 = 191; on an even square
+    // blue = 3145728 >> 16 = 48. m = 1000 counts as 32767 (t = 32768): blue 135 odd, 31 even,
+    // green 63, red 127.
+    fillRect(1, 0, 0, W, H, {65280, 32768, 16384, 65535});
+    auto& mask = cvx::state().selection.mask;
+    mask[0] = mask[32] = 49152;
+    mask[1] = mask[33] = 1000;
+    CVX_EnableMask(1);
+    const Out t = renderAll();
+    EXPECT_EQ(t.at(32, 0), (Bgr{99, 96, 191}));
+    EXPECT_EQ(t.at(0, 0), (Bgr{48, 96, 191}));
+    EXPECT_EQ(t.at(33, 0), (Bgr{135, 63, 127}));
+    EXPECT_EQ(t.at(1, 0), (Bgr{31, 63, 127}));
 }
 
 // Each picture pixel gets its own colour so the mapping can be read back.
@@ -364,7 +395,7 @@ TEST_F(Render, EqualsThePerPixelOracleOnRandomLayers) {
             for (auto* p = layer(n).pixels.data();
                  p != layer(n).pixels.data() + layer(n).pixels.size(); ++p)
                 *p = value();
-            int mode = static_cast<int>(rng() % 38);
+            int mode = static_cast<int>(rng() % cvx::blend::kModeCount);
             int percent = static_cast<int>(rng() % 101);
             if (n > 1 && rng() % 3 == 0) {
                 // An opaque Normal stretch in every row hides what lies below it.
@@ -382,7 +413,8 @@ TEST_F(Render, EqualsThePerPixelOracleOnRandomLayers) {
         CVX_SetLayer(2 + static_cast<int>(rng() % 7));
         CVX_DeletePaintLayer();
         if (rng() & 1) {
-            CVX_CreatePaintLayer(static_cast<int>(rng() % 101), cvx::blendModeName(rng() % 38));
+            CVX_CreatePaintLayer(static_cast<int>(rng() % 101),
+                                 cvx::blendModeName(rng() % cvx::blend::kModeCount));
             auto& p = cvx::state().layers.paint;
             for (std::size_t i = 0; i < p.pixels.size(); ++i)
                 p.pixels[i] = value();
@@ -424,7 +456,7 @@ TEST_F(Render, PreviewSheetWhenAsked) {
     const int zoom = 2, sheetW = W * zoom, sheetH = H * zoom;
     std::vector<uint8_t> sheet(static_cast<std::size_t>(sheetW) * sheetH * 3);
     CVX_SetScale(zoom, 1);
-    for (int mode = 0; mode < 38; ++mode) {
+    for (int mode = 0; mode < cvx::blend::kModeCount; ++mode) {
         const int cx = (mode % 8) * cell, cy = (mode / 8) * cell;
         make(2, {0, 0, 0, 0}, cvx::blendModeName(mode));
         for (int y = 0; y < cell; ++y)

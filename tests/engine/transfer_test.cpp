@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "corvex/corvex.h"
@@ -305,6 +306,55 @@ TEST_F(Transfer, WeightedLoadCoversOnlyThePictureArea) {
     EXPECT_EQ(px(W - 1, H - 1, 4), (Px{32768, 32768, 32768, 32768}));
     EXPECT_EQ(px(W, 0, 4), (Px{65535, 65535, 65535, 0}));
     EXPECT_EQ(px(0, H, 4), (Px{65535, 65535, 65535, 0}));
+}
+
+// A buffer with more rows and columns than the layer: every load returns the layer's height
+// and writes only the layer's own rows and columns, plain or weighted, picture-sized or not.
+TEST_F(Transfer, BufferLargerThanTheLayerLoadsOnlyTheLayer) {
+    constexpr int BW = W + 2, BH = H + 3;
+    std::vector<uint8_t> buf(BW * BH * 4);
+    auto grey = [](int x, int y) { return static_cast<uint16_t>((16 * y + x + 1) << 8); };
+    for (int y = 0; y < BH; ++y)
+        for (int x = 0; x < BW; ++x) {
+            uint8_t* p = &buf[(y * BW + x) * 4];
+            p[0] = p[1] = p[2] = static_cast<uint8_t>(grey(x, y) >> 8);
+            p[3] = 200;
+        }
+    ASSERT_EQ(CVX_CreateLayer(4, 3, 2), 1);
+    const struct {
+        const char* name;
+        int32_t weighted; // -1: CVX_LoadRGBA32Into
+    } loads[] = {{"plain", 0}, {"weighted", 1}, {"into", -1}};
+    for (const auto& load : loads)
+        for (const int n : {2, 4}) {
+            SCOPED_TRACE(std::string(load.name) + " layer " + std::to_string(n));
+            CVX_EnableMask(load.weighted != 0);
+            setMask(65535);
+            layer(n).alphaLock = 0; // options outlive pictures: an earlier test may lock it
+            fillLayer({1, 2, 3, 4}, n);
+            const int32_t rows =
+                load.weighted < 0
+                    ? CVX_LoadRGBA32Into(buf.data(), BW * 4, n, BW, BH)
+                    : CVX_LoadRGBA32Layer(buf.data(), BW * 4, n, BW, BH, load.weighted);
+            EXPECT_EQ(rows, layer(n).height);
+            for (int y = 0; y < layer(n).height; ++y)
+                for (int x = 0; x < layer(n).width; ++x) {
+                    const uint16_t v = grey(x, y);
+                    ASSERT_EQ(px(x, y, n), (Px{v, v, v, 200 << 8})) << x << "," << y;
+                }
+        }
+    // The BGR24 load stops at the picture's rows and columns too.
+    std::vector<uint8_t> bgr(BW * BH * 3);
+    for (int i = 0; i < BW * BH; ++i)
+        bgr[i * 3] = bgr[i * 3 + 1] = bgr[i * 3 + 2] =
+            static_cast<uint8_t>(grey(i % BW, i / BW) >> 8);
+    fillLayer({1, 2, 3, 4});
+    CVX_Load(bgr.data(), BW * 3, BW, BH);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const uint16_t v = grey(x, y);
+            ASSERT_EQ(px(x, y), (Px{v, v, v, 65535})) << x << "," << y;
+        }
 }
 
 uint32_t adler32(const uint8_t* p, std::size_t n) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "corvex/corvex.h"
@@ -212,6 +213,40 @@ TEST_F(History, BudgetFillAndEvictionOrder) {
     EXPECT_EQ(maskValues(), masks[5]);
     EXPECT_EQ(CVX_Redo(), 1);
     EXPECT_EQ(layerPixels(1), six);
+}
+
+// One save more than the level limit keeps exactly the limit's entries: the oldest (the
+// state before the first save) is evicted. Save k stores the layer as it was before it, a
+// picture whose every channel is k - 1.
+TEST_F(History, SavesBeyondTheLevelLimitEvictTheOldest) {
+    for (const int32_t limit : {3, 500}) {
+        SCOPED_TRACE(limit);
+        makePicture(2, 2);
+        CVX_SetUndoLevels(limit);
+        CVX_SetUndoMB(10);
+        auto fill = [](uint16_t v) {
+            auto& px = state().layers.slots[1].pixels;
+            for (std::size_t i = 0; i < px.size(); ++i)
+                px[i] = v;
+        };
+        fill(0);
+        CVX_SaveUndoBackBuffer(1);
+        for (int32_t k = 1; k <= limit + 1; ++k) {
+            fill(static_cast<uint16_t>(k));
+            CVX_SaveUndoBuffer();
+            ASSERT_STREQ(CVX_GetLastError(), "") << k;
+        }
+        EXPECT_EQ(history::entryCount(), limit);
+        EXPECT_EQ(history::bytesInUse(), (limit + 1) * 4 * 10);
+        for (int32_t k = limit; k >= 1; --k) {
+            ASSERT_EQ(CVX_Undo(), 1) << k;
+            ASSERT_EQ(layerPixels(1), std::vector<uint16_t>(16, static_cast<uint16_t>(k))) << k;
+        }
+        EXPECT_EQ(CVX_CanUndo(), 0);
+        EXPECT_EQ(CVX_Undo(), 0);
+        EXPECT_EQ(layerPixels(1), std::vector<uint16_t>(16, 1));
+        CVX_DeleteImage();
+    }
 }
 
 // Many small entries: the byte counter always equals the bytes held, and after every save
@@ -473,6 +508,36 @@ TEST_F(History, ClearCountsOnlyAnAllocatedBackBuffer) {
     CVX_ClearUndo();
     EXPECT_EQ(CVX_GetCurrentUndoMemory(), 0);
     EXPECT_EQ(history::bytesInUse(), 0);
+}
+
+TEST_F(History, FailedCreateOrResizeCountsExactlyWhatIsHeld) {
+    // Each allocation of a create and of a resize fails in turn. Allocation order: five grit
+    // patterns, dab mask, blend buffer, selection mask, the back buffer's pixel copy and mask
+    // copy (one unit: the pixel copy goes when the mask copy fails), the two random tables.
+    constexpr long kBeforeBackMask = 9;
+    for (const bool create : {true, false}) {
+        for (long successes = 0;; ++successes) {
+            SCOPED_TRACE(std::string(create ? "create" : "resize") + ", successes " +
+                         std::to_string(successes));
+            if (!create) CVX_CreateImage(nullptr, 40, 30, 12, 0);
+            CVX_SetLastError("");
+            alloc::armFailure(successes);
+            if (create)
+                CVX_CreateImage(nullptr, 40, 30, 12, 0);
+            else
+                CVX_NewSize(nullptr, 50, 40, 10, 0);
+            alloc::disarm();
+            EXPECT_EQ(history::bytesInUse(), history::bytesHeld());
+            if (successes == kBeforeBackMask) {
+                EXPECT_FALSE(state().selection.mask.empty());
+                EXPECT_TRUE(state().history.backPixels.empty());
+                EXPECT_TRUE(state().history.backMask.empty());
+                EXPECT_EQ(history::bytesInUse(), 0);
+            }
+            if (CVX_GetLastError()[0] == '\0') break;
+        }
+        EXPECT_EQ(history::bytesInUse(), create ? 40 * 30 * 10 : 50 * 40 * 10);
+    }
 }
 
 TEST_F(History, BackBufferFollowsTheCurrentLayer) {

@@ -138,12 +138,13 @@ TEST_F(Transforms, EachNameReachesItsMethod) {
     const cvx::platform::ConstImageView sv(src.data(), 23, 17, 4, 23 * 4);
 
     // What each method makes of the 8-bit image, straight from the component.
-    const int32_t n = cvx::imageops::resizeMethodCount();
+    const auto& methods = img::kResizeMethods;
+    const int32_t n = static_cast<int32_t>(std::size(methods));
     ASSERT_EQ(n, 18);
     std::vector<std::vector<uint8_t>> expected(n, std::vector<uint8_t>(9 * 13 * 4));
     for (int32_t i = 0; i < n; ++i) {
         const cvx::platform::ImageView dv{expected[i].data(), 9, 13, 4, 9 * 4};
-        const std::string name = cvx::imageops::resizeMethodName(i);
+        const std::string name = methods[i].name;
         bool ok = false;
         if (name == "Area Average")
             ok = img::decimateImage(sv, dv);
@@ -154,7 +155,7 @@ TEST_F(Transforms, EachNameReachesItsMethod) {
         else if (name == "Bicubic")
             ok = img::resizeImageBicubic(sv, dv);
         else
-            ok = img::resizeFilterImage(sv, dv, i - 4); // filters follow in code order
+            ok = img::resample(sv, dv, methods[i]);
         ASSERT_TRUE(ok) << name;
     }
     for (int32_t i = 0; i < n; ++i)
@@ -165,11 +166,11 @@ TEST_F(Transforms, EachNameReachesItsMethod) {
         l->pixels.allocateUninitialised(original.size());
         std::copy(original.begin(), original.end(), l->pixels.data());
         l->width = 23, l->height = 17, l->stride = 23 * 4;
-        CVX_IPLResize(9, 13, cvx::imageops::resizeMethodName(i));
+        CVX_IPLResize(9, 13, methods[i].name);
         ASSERT_EQ(l->width, 9);
         ASSERT_EQ(l->height, 13);
         for (size_t k = 0; k < l->pixels.size(); ++k)
-            ASSERT_EQ(l->pixels[k], expected[i][k] << 8) << cvx::imageops::resizeMethodName(i);
+            ASSERT_EQ(l->pixels[k], expected[i][k] << 8) << methods[i].name;
     }
 }
 
@@ -178,10 +179,9 @@ TEST_F(Transforms, NamesInOrder) {
                           "Triangle",     "Hamming",          "Gaussian", "Bell",     "B-Spline",
                           "Cubic 1",      "Cubic 2",          "Lanczos3", "Mitchell", "Sinc",
                           "Hermite",      "Hanning",          "Catrom"};
-    for (int32_t i = 0; i < 18; ++i)
-        EXPECT_STREQ(cvx::imageops::resizeMethodName(i), want[i]);
-    EXPECT_EQ(cvx::imageops::resizeMethodName(18), nullptr);
-    EXPECT_EQ(cvx::imageops::resizeMethodName(-1), nullptr);
+    ASSERT_EQ(std::size(img::kResizeMethods), std::size(want));
+    for (std::size_t i = 0; i < std::size(want); ++i)
+        EXPECT_STREQ(img::kResizeMethods[i].name, want[i]);
 }
 
 TEST_F(Transforms, AlphaLockedLayersKeepTheirAlphaTransformed) {

@@ -102,6 +102,15 @@ TEST_F(Mask, SaveAndLoadRoundTripClearsTheLowByte) {
     EXPECT_EQ(maskValues(), (std::vector<uint16_t>{0x1200, 0xFFFF, 0, 0}));
 }
 
+// A load takes the truncated mean of the three channels as the grey level: pure blue, green
+// or red is grey 85 (0xFF00 - 85 x 256 = 43520), and (2, 2, 1) is grey 1, not 2.
+TEST_F(Mask, LoadTakesTheMeanOfTheThreeChannels) {
+    makePicture(5, 1);
+    const std::vector<uint8_t> src = {0, 0, 255, 0, 255, 0, 255, 0, 0, 85, 85, 85, 2, 2, 1};
+    CVX_LoadMask(src.data(), 15, 5, 1);
+    EXPECT_EQ(maskValues(), (std::vector<uint16_t>{43520, 43520, 43520, 43520, 0xFE00}));
+}
+
 TEST_F(Mask, LoadIsLimitedToThePictureAndTheSource) {
     makePicture(32, 32);
     // A 40 x 36 black source (fully selecting) over a cleared mask fills exactly the picture.

@@ -24,7 +24,7 @@ namespace cvxhost {
 // Wide enough for any product of three 32-bit values: size rules never overflow.
 using Big = __int128;
 
-enum class Kind { Int, Uint, Number, String, In, Out, Nil };
+enum class Kind { Int, Uint, Number, String, In, Out, Nil, Handle };
 
 struct Param {
     const char* name;
@@ -125,10 +125,17 @@ class Call {
         return b->bytes();
     }
 
-    void* handle(int i) {
+    void* none(int i) {
         present(i);
         if (!lua_isnil(L_, i)) wrong(i, "nil (an owner handle this host does not use)");
         return nullptr;
+    }
+
+    // A pointer whose value is an id the library never dereferences: nil or an integer.
+    void* handle(int i) {
+        present(i);
+        if (lua_isnil(L_, i)) return nullptr;
+        return reinterpret_cast<void*>(static_cast<uintptr_t>(integer(i, 0, 4294967295.0)));
     }
 
     Arg arg(int i) const { return {value_[i], i}; }

@@ -26,7 +26,7 @@ POINTERS = {
     "void*": ("out", "c.output({i})"),
     "int32_t*": ("out", "reinterpret_cast<int32_t*>(c.output({i}))"),
 }
-RESULTS = {"void", "int32_t", "uint8_t", "const char*"}
+RESULTS = {"void", "int32_t", "uint32_t", "uint8_t", "const char*"}
 # Engine figures a rule may name, and the call that reads each.
 FIGURES = {
     "PW": "c.info(CVX_INFO_WIDTH)",
@@ -66,9 +66,12 @@ def parse_header(text):
             section = s.group(1)
         start = text.rfind("/*", pos, m.start())
         c = comment.fullmatch(text, start, m.start()) if start >= 0 else None
-        if not c:
+        if c:
+            doc = " ".join(line.strip().lstrip("*").strip() for line in c.group(1).splitlines())
+        elif exports and pos and not text[pos:m.start()].strip():
+            doc = exports[-1]["doc"]  # a run of declarations under one comment
+        else:
             raise Refused(f"CVX_{m.group('name')} has no comment of its own")
-        doc = " ".join(line.strip().lstrip("*").strip() for line in c.group(1).splitlines())
         ret = norm_type(m.group("ret"))
         if ret not in RESULTS:
             raise Refused(f"CVX_{m.group('name')}: result type {ret} has no Lua form")
@@ -168,8 +171,8 @@ def generate(exports, rules):
         for t, n in e["params"]:
             rule = rules.get((name, n))
             kind = (SCALARS.get(t) or POINTERS.get(t))[0]
-            if rule and rule[0] == "nil":
-                kind = "nil"
+            if rule and rule[0] in ("nil", "handle"):
+                kind = rule[0]
             desc = cstr(rule[1]) if rule else "nullptr"
             out.append(f"    {{{cstr(n)}, {cstr(t)}, Kind::{kind.capitalize()}, {desc}}},")
         if not e["params"]:
@@ -181,6 +184,8 @@ def generate(exports, rules):
         for i, (t, n) in enumerate(e["params"], 1):
             rule = rules.get((name, n))
             if rule and rule[0] == "nil":
+                out.append(f"    void* a{i} = c.none({i});")
+            elif rule and rule[0] == "handle":
                 out.append(f"    void* a{i} = c.handle({i});")
             else:
                 conv = (SCALARS.get(t) or POINTERS.get(t))[1].format(i=i)
@@ -188,7 +193,7 @@ def generate(exports, rules):
             args.append(f"a{i}")
         for i, (t, n) in enumerate(e["params"], 1):
             rule = rules.get((name, n))
-            if rule and rule[0] != "nil":
+            if rule and rule[0] not in ("nil", "handle"):
                 out.append(f"    c.need({i}, {translate(rule[0], e, rule[2])});")
         call = f"CVX_{name}({', '.join(args)})"
         if e["ret"] == "void":
@@ -220,7 +225,7 @@ def main(argv):
         for e in exports:
             for t, n in e["params"]:
                 r = rules.get((e["name"], n))
-                if r and r[0] != "nil":
+                if r and r[0] not in ("nil", "handle"):
                     translate(r[0], e, r[2])
     except Refused as err:
         print(f"gen_bindings: {err}", file=sys.stderr)

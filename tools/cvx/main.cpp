@@ -58,7 +58,7 @@ int help(const char* name) {
     std::printf("  %s\n", e->doc);
     for (int i = 0; i < e->count; ++i) {
         const Param& p = e->params[i];
-        if (p.kind == Kind::Nil)
+        if (p.kind == Kind::Nil || p.kind == Kind::Handle)
             std::printf("  %s: %s\n", p.name, p.rule);
         else if (p.rule)
             std::printf("  %s: a cvx.buffer%s; bytes needed: %s\n", p.name,

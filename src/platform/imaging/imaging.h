@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
+#include "base/catalogue.h"
 #include "platform/imaging/image.h"
 
 namespace cvx::platform::imaging {
@@ -21,7 +23,7 @@ bool exit() noexcept;
 
 // ---- Resampling: src to dst at dst's size, same pixel size ----
 
-// Every resampling method below has this shape, so callers can pick one from a table.
+// The fixed methods by their own names (the rows of kResizeMethods below reach the same code).
 using Resampler = bool (*)(const ConstImageView& src, const ImageView& dst) noexcept;
 
 // Area average: each destination pixel is the mean of the source area it covers, every
@@ -34,30 +36,73 @@ bool resizeImage(const ConstImageView& src, const ImageView& dst) noexcept;
 // Bicubic (Keys a = -0.5), point-sampled (four taps per axis, edges clamped).
 bool resizeImageBicubic(const ConstImageView& src, const ImageView& dst) noexcept;
 
-// Filter codes of resizeFilterImage; the kernel widens by the scale when shrinking.
-enum FilterCode : int32_t {
-    kFilterBox = 0,
-    kFilterTriangle = 1,
-    kFilterHamming = 2,
-    kFilterGaussian = 3,
-    kFilterBell = 4,
-    kFilterBSpline = 5,
-    kFilterCubic1 = 6,
-    kFilterCubic2 = 7,
-    kFilterLanczos3 = 8,
-    kFilterMitchell = 9,
-    kFilterSinc = 10,
-    kFilterHermite = 11,
-    kFilterHanning = 12,
-    kFilterCatrom = 13,
-};
-inline constexpr int32_t kFilterCount = 14;
+// ---- Resize methods: one row each ----
 
-// Separable filtered resampling with filter `code` (0..13); any other code fails.
-bool resizeFilterImage(const ConstImageView& src, const ImageView& dst, int32_t code) noexcept;
-// Kernel value k(t) of a filter (0 for an unknown code) and its support (0 when unknown).
-double filterKernel(int32_t code, double t) noexcept;
-double filterSupport(int32_t code) noexcept;
+// How a method plans each axis. Area, Nearest and Bilinear have fixed weights; Bicubic
+// samples its kernel at the source position (taps within the support on each side); Filter
+// widens its kernel by the scale when shrinking.
+enum class ResizeKind : uint8_t { Area, Nearest, Bilinear, Bicubic, Filter };
+
+// A kernel's value at signed offset t, 0 outside its support.
+using Kernel = double (*)(double t) noexcept;
+
+// Kernels of the resize methods. The box covers [-0.5, 0.5), so that boxes side by side
+// tile the line; every other kernel is even and 0 from |t| = support on.
+namespace kernel {
+double box(double t) noexcept;
+double triangle(double t) noexcept;
+double hamming(double t) noexcept;
+double gaussian(double t) noexcept;
+double bell(double t) noexcept;
+double bSpline(double t) noexcept;
+double cubic1(double t) noexcept;  // Keys, a = -1
+double cubic2(double t) noexcept;  // Keys, a = -0.75
+double bicubic(double t) noexcept; // Keys, a = -0.5
+double lanczos3(double t) noexcept;
+double mitchell(double t) noexcept;
+double sinc(double t) noexcept;
+double hermite(double t) noexcept;
+double hanning(double t) noexcept;
+double catrom(double t) noexcept;
+} // namespace kernel
+
+struct ResizeMethod {
+    const char* name; // as CVX_IPLResize matches it: exactly, case included
+    ResizeKind kind;
+    Kernel kernel;  // Bicubic and Filter only
+    double support; // half-width of the kernel, for Bicubic a whole number
+};
+
+// Adding a method is one row here (and, for a new kernel, its function in resample.cpp).
+inline constexpr ResizeMethod kResizeMethods[] = {
+    {"Area Average", ResizeKind::Area, nullptr, 0.0},
+    {"Nearest Neighbor", ResizeKind::Nearest, nullptr, 0.0},
+    {"Bilinear", ResizeKind::Bilinear, nullptr, 0.0},
+    {"Bicubic", ResizeKind::Bicubic, kernel::bicubic, 2.0},
+    {"Box", ResizeKind::Filter, kernel::box, 0.5},
+    {"Triangle", ResizeKind::Filter, kernel::triangle, 1.0},
+    {"Hamming", ResizeKind::Filter, kernel::hamming, 1.0},
+    {"Gaussian", ResizeKind::Filter, kernel::gaussian, 1.5},
+    {"Bell", ResizeKind::Filter, kernel::bell, 1.5},
+    {"B-Spline", ResizeKind::Filter, kernel::bSpline, 2.0},
+    {"Cubic 1", ResizeKind::Filter, kernel::cubic1, 2.0},
+    {"Cubic 2", ResizeKind::Filter, kernel::cubic2, 2.0},
+    {"Lanczos3", ResizeKind::Filter, kernel::lanczos3, 3.0},
+    {"Mitchell", ResizeKind::Filter, kernel::mitchell, 2.0},
+    {"Sinc", ResizeKind::Filter, kernel::sinc, 4.0},
+    {"Hermite", ResizeKind::Filter, kernel::hermite, 1.0},
+    {"Hanning", ResizeKind::Filter, kernel::hanning, 1.0},
+    {"Catrom", ResizeKind::Filter, kernel::catrom, 2.0},
+};
+static_assert(catalogue::namesAreSound(kResizeMethods), "every resize method needs its own name");
+
+// The method named exactly `name`, or nullptr (also for a null name).
+constexpr const ResizeMethod* findResizeMethod(const char* name) noexcept {
+    return catalogue::findByName(std::span<const ResizeMethod>(kResizeMethods), name);
+}
+// Resamples src to dst's size by `method`; false as for the operations above, and for a
+// kernel kind without a kernel or a positive support.
+bool resample(const ConstImageView& src, const ImageView& dst, const ResizeMethod& method) noexcept;
 
 // ---- Geometry ----
 

@@ -22,9 +22,9 @@ using detail::withPixelSize;
 
 namespace {
 
-// ---- Kernels ----
+// ---- Kernel helpers ----
 
-double sinc(double x) noexcept {
+double normalisedSinc(double x) noexcept {
     if (x == 0.0) return 1.0;
     const double px = std::numbers::pi * x;
     return std::sin(px) / px;
@@ -46,72 +46,73 @@ double mitchellNetravali(double b, double c, double x) noexcept {
            6.0;
 }
 
-// Kernel bodies take x = |t| inside the support.
-double kBox(double) noexcept {
-    return 1.0;
-}
-double kTriangle(double x) noexcept {
-    return 1.0 - x;
-}
-double kHamming(double x) noexcept {
-    return 0.54 + 0.46 * std::cos(std::numbers::pi * x);
-}
-double kGaussian(double x) noexcept {
-    return std::exp(-2.0 * x * x);
-}
-double kBell(double x) noexcept {
-    if (x < 0.5) return 0.75 - x * x;
-    const double d = x - 1.5;
-    return 0.5 * d * d;
-}
-double kBSpline(double x) noexcept {
-    if (x < 1.0) return x * x * x / 2.0 - x * x + 2.0 / 3.0;
-    const double d = 2.0 - x;
-    return d * d * d / 6.0;
-}
-double kCubic1(double x) noexcept {
-    return keys(-1.0, x);
-}
-double kCubic2(double x) noexcept {
-    return keys(-0.75, x);
-}
-double kLanczos3(double x) noexcept {
-    return sinc(x) * sinc(x / 3.0);
-}
-double kMitchell(double x) noexcept {
-    return mitchellNetravali(1.0 / 3.0, 1.0 / 3.0, x);
-}
-double kSinc(double x) noexcept {
-    return sinc(x);
-}
-double kHermite(double x) noexcept {
-    return (2.0 * x - 3.0) * x * x + 1.0;
-}
-double kHanning(double x) noexcept {
-    return 0.5 + 0.5 * std::cos(std::numbers::pi * x);
-}
-double kCatrom(double x) noexcept {
-    return mitchellNetravali(0.0, 0.5, x);
-}
-
-struct FilterRow {
-    double support;
-    double (*body)(double x) noexcept;
-};
-
-// One row per filter code.
-constexpr FilterRow kFilters[kFilterCount] = {
-    {0.5, kBox},     {1.0, kTriangle}, {1.0, kHamming}, {1.5, kGaussian}, {1.5, kBell},
-    {2.0, kBSpline}, {2.0, kCubic1},   {2.0, kCubic2},  {3.0, kLanczos3}, {2.0, kMitchell},
-    {4.0, kSinc},    {1.0, kHermite},  {1.0, kHanning}, {2.0, kCatrom},
-};
-
-double kernelAt(int32_t code, double t) noexcept {
-    if (code == kFilterBox) return (t >= -0.5 && t < 0.5) ? 1.0 : 0.0;
+// An even kernel: body(|t|) where |t| < support, else 0.
+template <class Body> double even(double t, double support, Body body) noexcept {
     const double x = std::fabs(t);
-    const FilterRow& f = kFilters[code];
-    return x < f.support ? f.body(x) : 0.0;
+    return x < support ? body(x) : 0.0;
 }
+
+} // namespace
+
+namespace kernel {
+
+double box(double t) noexcept {
+    return (t >= -0.5 && t < 0.5) ? 1.0 : 0.0;
+}
+double triangle(double t) noexcept {
+    return even(t, 1.0, [](double x) { return 1.0 - x; });
+}
+double hamming(double t) noexcept {
+    return even(t, 1.0, [](double x) { return 0.54 + 0.46 * std::cos(std::numbers::pi * x); });
+}
+double gaussian(double t) noexcept {
+    return even(t, 1.5, [](double x) { return std::exp(-2.0 * x * x); });
+}
+double bell(double t) noexcept {
+    return even(t, 1.5, [](double x) {
+        if (x < 0.5) return 0.75 - x * x;
+        const double d = x - 1.5;
+        return 0.5 * d * d;
+    });
+}
+double bSpline(double t) noexcept {
+    return even(t, 2.0, [](double x) {
+        if (x < 1.0) return x * x * x / 2.0 - x * x + 2.0 / 3.0;
+        const double d = 2.0 - x;
+        return d * d * d / 6.0;
+    });
+}
+double cubic1(double t) noexcept {
+    return even(t, 2.0, [](double x) { return keys(-1.0, x); });
+}
+double cubic2(double t) noexcept {
+    return even(t, 2.0, [](double x) { return keys(-0.75, x); });
+}
+double bicubic(double t) noexcept {
+    return even(t, 2.0, [](double x) { return keys(-0.5, x); });
+}
+double lanczos3(double t) noexcept {
+    return even(t, 3.0, [](double x) { return normalisedSinc(x) * normalisedSinc(x / 3.0); });
+}
+double mitchell(double t) noexcept {
+    return even(t, 2.0, [](double x) { return mitchellNetravali(1.0 / 3.0, 1.0 / 3.0, x); });
+}
+double sinc(double t) noexcept {
+    return even(t, 4.0, [](double x) { return normalisedSinc(x); });
+}
+double hermite(double t) noexcept {
+    return even(t, 1.0, [](double x) { return (2.0 * x - 3.0) * x * x + 1.0; });
+}
+double hanning(double t) noexcept {
+    return even(t, 1.0, [](double x) { return 0.5 + 0.5 * std::cos(std::numbers::pi * x); });
+}
+double catrom(double t) noexcept {
+    return even(t, 2.0, [](double x) { return mitchellNetravali(0.0, 0.5, x); });
+}
+
+} // namespace kernel
+
+namespace {
 
 // ---- Axis plans ----
 
@@ -200,10 +201,10 @@ void buildPlan(AxisPlan& plan, int32_t srcSize, int32_t dstSize, Taps taps, Fall
     }
 }
 
-void planFilter(AxisPlan& plan, int32_t code, int32_t srcSize, int32_t dstSize) {
+void planFilter(AxisPlan& plan, const ResizeMethod& m, int32_t srcSize, int32_t dstSize) {
     const double r = static_cast<double>(srcSize) / dstSize;
     const double s = std::max(r, 1.0);
-    const double reach = kFilters[code].support * s;
+    const double reach = m.support * s;
     buildPlan(
         plan, srcSize, dstSize,
         [&](int32_t i, TapList& list) {
@@ -212,7 +213,7 @@ void planFilter(AxisPlan& plan, int32_t code, int32_t srcSize, int32_t dstSize) 
             const int32_t hi =
                 std::min(srcSize - 1, static_cast<int32_t>(std::ceil(c + reach - 0.5)));
             for (int32_t j = lo; j <= hi; ++j) {
-                const double w = kernelAt(code, (j + 0.5 - c) / s);
+                const double w = m.kernel((j + 0.5 - c) / s);
                 if (w != 0.0) list.add(j, w);
             }
         },
@@ -238,8 +239,9 @@ void planArea(AxisPlan& plan, int32_t srcSize, int32_t dstSize) {
         });
 }
 
-// Point-sampled bilinear (cubic = false) or Keys(-0.5) bicubic, taps clamped to the edge.
-void planPoint(AxisPlan& plan, bool cubic, int32_t srcSize, int32_t dstSize) {
+// Point-sampled bilinear (weights 1 - f and f; `cubic` null) or a kernel sampled at the
+// source position with `support` taps on each side (`cubic` given), taps clamped to the edge.
+void planPoint(AxisPlan& plan, const ResizeMethod* cubic, int32_t srcSize, int32_t dstSize) {
     const double r = static_cast<double>(srcSize) / dstSize;
     auto clampIndex = [&](int64_t j) {
         return static_cast<int32_t>(std::clamp<int64_t>(j, 0, srcSize - 1));
@@ -256,8 +258,9 @@ void planPoint(AxisPlan& plan, bool cubic, int32_t srcSize, int32_t dstSize) {
                 list.add(clampIndex(j0 + 1), f);
                 return;
             }
-            for (int64_t j = j0 - 1; j <= j0 + 2; ++j)
-                list.add(clampIndex(j), keys(-0.5, std::fabs(static_cast<double>(j - j0) - f)));
+            const auto reach = static_cast<int64_t>(cubic->support);
+            for (int64_t j = j0 - reach + 1; j <= j0 + reach; ++j)
+                list.add(clampIndex(j), cubic->kernel(static_cast<double>(j - j0) - f));
         },
         [&](int32_t i) { return clampIndex(static_cast<int64_t>(std::floor((i + 0.5) * r))); });
 }
@@ -694,34 +697,41 @@ std::vector<int32_t> nearestIndexes(int32_t srcSize, int32_t dstSize) {
 
 } // namespace
 
-double filterKernel(int32_t code, double t) noexcept {
-    if (code < 0 || code >= kFilterCount) return 0.0;
-    return kernelAt(code, t);
-}
-
-double filterSupport(int32_t code) noexcept {
-    if (code < 0 || code >= kFilterCount) return 0.0;
-    return kFilters[code].support;
-}
-
 bool decimateImage(const ConstImageView& src, const ImageView& dst) noexcept {
     return resampleSeparable(src, dst, planArea);
 }
 
 bool resizeImage(const ConstImageView& src, const ImageView& dst) noexcept {
-    return resampleSeparable(src, dst,
-                             [](AxisPlan& p, int32_t s, int32_t d) { planPoint(p, false, s, d); });
+    return resampleSeparable(
+        src, dst, [](AxisPlan& p, int32_t s, int32_t d) { planPoint(p, nullptr, s, d); });
 }
 
 bool resizeImageBicubic(const ConstImageView& src, const ImageView& dst) noexcept {
-    return resampleSeparable(src, dst,
-                             [](AxisPlan& p, int32_t s, int32_t d) { planPoint(p, true, s, d); });
+    constexpr const ResizeMethod* kBicubic = findResizeMethod("Bicubic");
+    static_assert(kBicubic->kind == ResizeKind::Bicubic); // also fails when there is no row
+    return resample(src, dst, *kBicubic);
 }
 
-bool resizeFilterImage(const ConstImageView& src, const ImageView& dst, int32_t code) noexcept {
-    if (code < 0 || code >= kFilterCount) return false;
-    return resampleSeparable(
-        src, dst, [code](AxisPlan& p, int32_t s, int32_t d) { planFilter(p, code, s, d); });
+bool resample(const ConstImageView& src, const ImageView& dst,
+              const ResizeMethod& method) noexcept {
+    const ResizeMethod* m = &method;
+    switch (method.kind) {
+    case ResizeKind::Area:
+        return decimateImage(src, dst);
+    case ResizeKind::Nearest:
+        return simpleResampleImage(src, dst);
+    case ResizeKind::Bilinear:
+        return resizeImage(src, dst);
+    case ResizeKind::Bicubic:
+        if (!method.kernel || !(method.support >= 1.0)) return false;
+        return resampleSeparable(src, dst,
+                                 [m](AxisPlan& p, int32_t s, int32_t d) { planPoint(p, m, s, d); });
+    case ResizeKind::Filter:
+        if (!method.kernel || !(method.support > 0.0)) return false;
+        return resampleSeparable(
+            src, dst, [m](AxisPlan& p, int32_t s, int32_t d) { planFilter(p, *m, s, d); });
+    }
+    return false;
 }
 
 bool simpleResampleImage(const ConstImageView& src, const ImageView& dst) noexcept {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/catalogue.h"
 #include "platform/script/script_effects.h"
 
 namespace cvx::platform::script {
@@ -24,8 +25,13 @@ Session& session() noexcept {
     return s;
 }
 
-std::vector<EffectRow>& registered() noexcept {
-    static std::vector<EffectRow> rows;
+struct Registration {
+    int32_t number;
+    EffectBody body;
+};
+
+std::vector<Registration>& registered() noexcept {
+    static std::vector<Registration> rows;
     return rows;
 }
 
@@ -84,7 +90,7 @@ bool executeScriptOnImage(uint8_t* bgra, int32_t width, int32_t height) noexcept
 bool registerEffect(int32_t number, EffectBody body) noexcept {
     if (!body) return false;
     auto& rows = registered();
-    for (EffectRow& r : rows) {
+    for (Registration& r : rows) {
         if (r.number == number) {
             r.body = body;
             return true;
@@ -101,16 +107,21 @@ bool registerEffect(int32_t number, EffectBody body) noexcept {
 void unregisterEffect(int32_t number) noexcept {
     auto& rows = registered();
     rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [number](const EffectRow& r) { return r.number == number; }),
+                              [number](const Registration& r) { return r.number == number; }),
                rows.end());
 }
 
 EffectBody findEffect(int32_t number) noexcept {
-    for (const EffectRow& r : registered())
+    for (const Registration& r : registered())
         if (r.number == number) return r.body;
     for (const EffectRow& r : builtinEffects())
         if (r.number == number && r.body) return r.body;
     return nullptr;
+}
+
+int32_t builtinEffectNumber(const char* name) noexcept {
+    const EffectRow* row = catalogue::findByName(builtinEffects(), name);
+    return row ? row->number : -1;
 }
 
 } // namespace cvx::platform::script

@@ -21,8 +21,10 @@ using EffectValues = std::array<int32_t, kValueSlots>;
 using EffectBody = bool (*)(uint8_t* bgra, int32_t width, int32_t height,
                             const EffectValues& values);
 
+// A built-in effect: its number, its name (exact, case included) and its body.
 struct EffectRow {
     int32_t number;
+    const char* name;
     EffectBody body;
 };
 
@@ -48,6 +50,8 @@ bool executeScriptOnImage(uint8_t* bgra, int32_t width, int32_t height) noexcept
 bool registerEffect(int32_t number, EffectBody body) noexcept;
 void unregisterEffect(int32_t number) noexcept;
 EffectBody findEffect(int32_t number) noexcept;
+// Number of the built-in effect named exactly `name`, or -1.
+int32_t builtinEffectNumber(const char* name) noexcept;
 
 // Pairs initialize() with finish() on every path out of a scope.
 class ScriptSession {

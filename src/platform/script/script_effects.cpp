@@ -1,17 +1,27 @@
 #include "platform/script/script_effects.h"
 
-#include <array>
+#include <cstddef>
+#include <iterator>
 
+#include "base/catalogue.h"
 #include "platform/script/rotate_effect.h"
 
 namespace cvx::platform::script {
 namespace {
 
-// One row per effect number, in any order; features add the effects they use (growing the
-// count with each row).
-constexpr std::array<EffectRow, 1> kBuiltin{{
-    {kRotateEffect, rotateEffect},
-}};
+// One row per effect, in any order; features add the effects they use, one row each.
+constexpr EffectRow kBuiltin[] = {
+    {kRotateEffect, "Rotate", rotateEffect},
+};
+static_assert(catalogue::namesAreSound(kBuiltin), "every script effect needs its own name");
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < std::size(kBuiltin); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (kBuiltin[i].number == kBuiltin[j].number) return false;
+        return true;
+    }(),
+    "every script effect needs its own number");
 
 } // namespace
 

@@ -1,4 +1,4 @@
-// The built-in script effects: one table row per effect number.
+// The built-in script effects: one table row per effect, number and name in the row.
 #pragma once
 
 #include <span>

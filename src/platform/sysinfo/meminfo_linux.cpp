@@ -1,4 +1,7 @@
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "platform/sysinfo/meminfo.h"
 
@@ -67,6 +70,54 @@ bool readMemoryStatus(MemoryStatus& out) noexcept {
     const std::size_t n = std::fread(text, 1, sizeof text, f);
     std::fclose(f);
     return parseMemInfo(std::string_view(text, n), out);
+}
+
+uint64_t userAddressSpace() noexcept {
+#if defined(__aarch64__)
+    return uint64_t{1} << 48;
+#elif defined(__x86_64__)
+    return uint64_t{1} << 47;
+#else
+    return sizeof(void*) >= 8 ? uint64_t{1} << 47 : uint64_t{1} << 32;
+#endif
+}
+
+bool parseVmSize(std::string_view text, uint64_t& bytes) noexcept {
+    bytes = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (line.substr(0, 7) == "VmSize:") return parseValue(line.substr(7), bytes);
+    }
+    return false;
+}
+
+bool readAddressSpace(AddressSpace& out) noexcept {
+    out = {};
+    bool ok = true;
+    rlimit lim{};
+    if (getrlimit(RLIMIT_AS, &lim) == 0)
+        out.total = lim.rlim_cur == RLIM_INFINITY ? userAddressSpace()
+                                                  : static_cast<uint64_t>(lim.rlim_cur);
+    else
+        ok = false;
+    // Plain system calls into a stack buffer: nothing here maps memory.
+    char text[16384];
+    std::size_t n = 0;
+    const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ssize_t r;
+        while (n < sizeof text && (r = read(fd, text + n, sizeof text - n)) > 0)
+            n += static_cast<std::size_t>(r);
+        close(fd);
+    }
+    uint64_t vmSize = 0;
+    if (fd >= 0 && parseVmSize(std::string_view(text, n), vmSize))
+        out.available = out.total > vmSize ? out.total - vmSize : 0;
+    else
+        ok = false;
+    return ok;
 }
 
 } // namespace cvx::platform::sysinfo

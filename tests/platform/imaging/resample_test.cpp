@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 
 #include "platform/imaging/imaging.h"
@@ -175,9 +176,16 @@ std::vector<Method> allMethods() {
     const char* names[] = {"Box",      "Triangle", "Hamming", "Gaussian", "Bell",
                            "B-Spline", "Cubic 1",  "Cubic 2", "Lanczos3", "Mitchell",
                            "Sinc",     "Hermite",  "Hanning", "Catrom"};
-    for (int c = 0; c < kFilterCount; ++c)
+    for (int c = 0; c < static_cast<int>(std::size(names)); ++c)
         m.push_back({names[c], "filter", c});
     return m;
+}
+
+// The component's row of a method.
+const ResizeMethod& methodRow(const char* name) {
+    const ResizeMethod* m = findResizeMethod(name);
+    if (!m) throw std::runtime_error(std::string("no resize method ") + name);
+    return *m;
 }
 
 bool run(const Method& m, const ConstImageView& s, const ImageView& d) {
@@ -185,8 +193,11 @@ bool run(const Method& m, const ConstImageView& s, const ImageView& d) {
     if (m.kind == "nearest") return simpleResampleImage(s, d);
     if (m.kind == "bilinear") return resizeImage(s, d);
     if (m.kind == "bicubic") return resizeImageBicubic(s, d);
-    return resizeFilterImage(s, d, m.code);
+    return resample(s, d, methodRow(m.name));
 }
+
+// Index of Triangle in refFilter.
+constexpr int kRefTriangle = 1;
 
 // Largest channel difference.
 uint32_t maxDiff(const TestImage& a, const TestImage& b) {
@@ -260,37 +271,57 @@ TEST(Resample, SameSizeReturnsTheImageExceptSmoothingKernels) {
 }
 
 // A one-row 8-bit image.
-TestImage row(std::initializer_list<uint8_t> v) {
+TestImage row(const std::vector<uint8_t>& v) {
     TestImage img(static_cast<int32_t>(v.size()), 1, 1);
     std::copy(v.begin(), v.end(), img.bytes.begin());
     return img;
 }
 
+// One-row cases worked by hand. Destination i of n over a source of m pixels is centred at
+// (i + 0.5) x m / n in source units (source j's centre is j + 0.5); point samplers take the
+// taps around that centre, filters weigh source centres by their distance from it.
 TEST(Resample, ExactSmallCases) {
-    {
-        const TestImage src = row({0, 40, 80, 120});
-        TestImage dst(2, 1, 1);
-        ASSERT_TRUE(resizeFilterImage(src.cview(), dst.view(), kFilterTriangle));
-        EXPECT_EQ(dst.bytes, (std::vector<uint8_t>{29, 91}));
-    }
-    {
-        const TestImage src = row({30, 60, 90});
-        TestImage dst(2, 1, 1);
-        ASSERT_TRUE(decimateImage(src.cview(), dst.view()));
-        EXPECT_EQ(dst.bytes, (std::vector<uint8_t>{40, 80}));
-    }
-    {
-        const TestImage src = row({0, 200});
-        TestImage dst(4, 1, 1);
-        ASSERT_TRUE(resizeImage(src.cview(), dst.view()));
-        EXPECT_EQ(dst.bytes, (std::vector<uint8_t>{0, 50, 150, 200}));
-    }
-    {
-        // Nearest: 5 to 3 takes indexes (1*5)/6 = 0, (3*5)/6 = 2, (5*5)/6 = 4.
-        const TestImage src = row({10, 20, 30, 40, 50});
-        TestImage dst(3, 1, 1);
-        ASSERT_TRUE(simpleResampleImage(src.cview(), dst.view()));
-        EXPECT_EQ(dst.bytes, (std::vector<uint8_t>{10, 30, 50}));
+    const Method triangle{"Triangle", "filter", kRefTriangle};
+    const Method area{"Area Average", "area", -1}, nearest{"Nearest Neighbor", "nearest", -1};
+    const Method bilinear{"Bilinear", "bilinear", -1}, bicubic{"Bicubic", "bicubic", -1};
+    const struct {
+        Method m;
+        std::vector<uint8_t> src;
+        int dst;
+        std::vector<uint8_t> want;
+    } cases[] = {
+        // Centre 1.0: source centres 0.5 .. 3.5 at t = -0.25, 0.25, 0.75, 1.25 (kernel widened
+        // by 2): (40 x 0.75 + 80 x 0.25) / 1.75 = 28.6; (40 x .25 + 80 x .75 + 120 x .75) / 1.75.
+        {triangle, {0, 40, 80, 120}, 2, {29, 91}},
+        // Enlarged, the kernel keeps its width: centres 0.25, 0.75, 1.25, 1.75; 0.75 lies 0.25
+        // from source 0 and 0.75 from source 1: 200 x 0.25 = 50.
+        {triangle, {0, 200}, 4, {0, 50, 150, 200}},
+        // Destination 0 covers [0, 1.5): (30 + 60 x 0.5) / 1.5 = 40.
+        {area, {30, 60, 90}, 2, {40, 80}},
+        // Destination 1 covers [2/3, 4/3): a third of each source pixel, 60.
+        {area, {30, 90}, 3, {30, 60, 90}},
+        // (2i + 1) x 5 / 6 = 0, 2, 4.
+        {nearest, {10, 20, 30, 40, 50}, 3, {10, 30, 50}},
+        // (2i + 1) x 2 / 10 = 0, 0, 1, 1, 1.
+        {nearest, {10, 20}, 5, {10, 10, 20, 20, 20}},
+        // Tap positions centre - 0.5 = 0.5 and 2.5: halfway between neighbours.
+        {bilinear, {0, 64, 128, 192}, 2, {32, 160}},
+        // Tap positions -0.25, 0.25, 0.75, 1.25, clamped at the edges: 200 x 0.25 = 50.
+        {bilinear, {0, 200}, 4, {0, 50, 150, 200}},
+        // At 0.5 the four taps weigh -0.0625, 0.5625, 0.5625, -0.0625 (Keys -0.5):
+        // 64 x 0.5625 - 128 x 0.0625 = 28; at 2.5, with the last tap clamped to source 3:
+        // -4 + 72 + 108 - 12 = 164.
+        {bicubic, {0, 64, 128, 192}, 2, {28, 164}},
+        // At 0.25 source 1 weighs k(0.75) + k(1.75) = 0.2265625 - 0.0234375: 200 x 0.203125 =
+        // 40.6; at -0.25 only k(1.25) = -0.0703125 falls on source 1 (-14, clamped to 0); at
+        // 1.25 it falls on source 0, so source 1 weighs 1.0703125: 214, the kernel overshoots.
+        {bicubic, {0, 200}, 4, {0, 41, 159, 214}},
+    };
+    for (const auto& c : cases) {
+        const TestImage src = row(c.src);
+        TestImage dst(c.dst, 1, 1);
+        ASSERT_TRUE(run(c.m, src.cview(), dst.view())) << c.m.name;
+        EXPECT_EQ(dst.bytes, c.want) << c.m.name << " " << src.w << " to " << c.dst;
     }
 }
 
@@ -310,8 +341,8 @@ TEST(Resample, TallWindowsStreamRows) {
     TestImage src(1100, 3900, 4);
     src.noise(5);
     TestImage dst(1100, 1, 4);
-    ASSERT_TRUE(resizeFilterImage(src.cview(), dst.view(), kFilterTriangle));
-    const Weights wy = refAxis("filter", kFilterTriangle, src.h, 1, 0);
+    ASSERT_TRUE(resample(src.cview(), dst.view(), methodRow("Triangle")));
+    const Weights wy = refAxis("filter", kRefTriangle, src.h, 1, 0);
     double sum = 0;
     for (auto [j, w] : wy)
         sum += w;
@@ -358,8 +389,12 @@ TEST(Resample, BadInputFailsAndWritesNothing) {
         EXPECT_TRUE(
             std::all_of(dst3.bytes.begin(), dst3.bytes.end(), [](uint8_t b) { return b == 0x5A; }));
     }
-    for (int32_t code : {-1, kFilterCount})
-        EXPECT_FALSE(resizeFilterImage(good, dst.view(), code));
+    // Kernel rows without a kernel or a support are refused.
+    for (const ResizeMethod& bad : {ResizeMethod{"x", ResizeKind::Filter, nullptr, 1.0},
+                                    ResizeMethod{"x", ResizeKind::Filter, kernel::triangle, 0.0},
+                                    ResizeMethod{"x", ResizeKind::Bicubic, nullptr, 2.0},
+                                    ResizeMethod{"x", ResizeKind::Bicubic, kernel::bicubic, 0.0}})
+        EXPECT_FALSE(resample(good, dst.view(), bad));
     EXPECT_TRUE(
         std::all_of(dst.bytes.begin(), dst.bytes.end(), [](uint8_t b) { return b == 0x5A; }));
 }

@@ -16,7 +16,7 @@ namespace {
 
 using Px = std::array<uint16_t, 4>;
 
-class MaskHooks : public cvxtest::EngineTest {
+class MaskInUse : public cvxtest::EngineTest {
   protected:
     void TearDown() override {
         cvxtest::EngineTest::TearDown();
@@ -41,7 +41,7 @@ class MaskHooks : public cvxtest::EngineTest {
     }
 };
 
-TEST_F(MaskHooks, SolidDabPaintsNothingWhereTheMaskIsZero) {
+TEST_F(MaskInUse, SolidDabPaintsNothingWhereTheMaskIsZero) {
     paintSetup();
     // Columns 0..9 protected, the rest selected.
     for (int32_t y = 0; y < 32; ++y)
@@ -59,7 +59,7 @@ TEST_F(MaskHooks, SolidDabPaintsNothingWhereTheMaskIsZero) {
     EXPECT_EQ(pixel(9, 10), (Px{65280, 65280, 65280, 65535}));
 }
 
-TEST_F(MaskHooks, MaskMakerDabWritesGreyLevels) {
+TEST_F(MaskInUse, MaskMakerDabWritesGreyLevels) {
     paintSetup();
     CVX_ClearMask(30000, 30000, 30000);
     CVX_SetColor(0, 0, 0);
@@ -77,7 +77,7 @@ TEST_F(MaskHooks, MaskMakerDabWritesGreyLevels) {
     EXPECT_EQ(pixel(20, 20), (Px{65280, 65280, 65280, 65535}));
 }
 
-TEST_F(MaskHooks, DabsWidenTheUndoRegion) {
+TEST_F(MaskInUse, DabsWidenTheUndoRegion) {
     paintSetup();
     CVX_SetUndoLevels(10);
     CVX_SetUndoMB(10);
@@ -108,7 +108,7 @@ TEST_F(MaskHooks, DabsWidenTheUndoRegion) {
     EXPECT_EQ(mask(20, 20), 0xFFFF);
 }
 
-TEST_F(MaskHooks, WeightedLoadFollowsTheMask) {
+TEST_F(MaskInUse, WeightedLoadFollowsTheMask) {
     CVX_CreateImage(nullptr, 2, 1, 8, 0);
     CVX_CreateLayer(1, 2, 1);
     CVX_SetLayer(1);
@@ -124,7 +124,7 @@ TEST_F(MaskHooks, WeightedLoadFollowsTheMask) {
     EXPECT_EQ(state().layers.slots[1].pixels[4], 0);
 }
 
-TEST_F(MaskHooks, ShownMaskTintsTheDisplay) {
+TEST_F(MaskInUse, ShownMaskTintsTheDisplay) {
     CVX_CreateImage(nullptr, 4, 4, 8, 0);
     CVX_CreateLayer(1, 4, 4);
     CVX_SetLayerOptions(1, 1, 0, 100, "Normal");

@@ -1,0 +1,4 @@
+// Fixture: a high folder that uses the low one.
+#pragma once
+
+#include "low/low.h"

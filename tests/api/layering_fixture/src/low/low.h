@@ -1,0 +1,2 @@
+// Fixture: a low folder.
+#pragma once

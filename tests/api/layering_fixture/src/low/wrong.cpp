@@ -1,0 +1,3 @@
+// Fixture: a low folder reaching up.
+#include "high/high.h"
+#include "low/low.h"

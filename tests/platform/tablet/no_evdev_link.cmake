@@ -1,0 +1,11 @@
+# Fails when the shared library names libevdev among the libraries it needs.
+execute_process(COMMAND readelf -d ${LIB} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "readelf failed")
+endif()
+if(NOT out MATCHES "NEEDED")
+  message(FATAL_ERROR "no dynamic section read from ${LIB}")
+endif()
+if(out MATCHES "libevdev")
+  message(FATAL_ERROR "libcorvex links libevdev:\n${out}")
+endif()
