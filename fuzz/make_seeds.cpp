@@ -1,4 +1,6 @@
-// Writes one small file per writer into the directory given, as the fuzzer's seed corpus.
+// Writes one small file per writer of the codec table (each pixel format it takes) into the
+// directory given, as the fuzzer's seed corpus: "seed24<ext>" from RGB24, "seed32<ext>" from
+// RGBA32.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,38 +19,18 @@ int main(int argc, char** argv) {
         rgba[4 * i + 3] = uint8_t(i * 29);
     }
     const plat::ConstImageView v3(rgb.data(), w, h, 3, w * 3), v4(rgba.data(), w, h, 4, w * 4);
-    std::vector<uint8_t> idx(w * h);
-    plat::Palette pal;
-    plat::quantizeRGBTo8Bit(v3, idx.data(), 256, pal);
-    struct Seed {
-        const char* name;
-        plat::ByteVector bytes;
-        bool ok;
-    };
-    auto make = [](const char* name, auto&& write) {
-        Seed s{name, {}, false};
-        s.ok = write(s.bytes);
-        return s;
-    };
-    const Seed seeds[] = {
-        make("seed.bmp", [&](auto& o) { return plat::writeBMP(v3, 2835, o); }),
-        make("seed.png", [&](auto& o) { return plat::writePNG(v4, 2835, o); }),
-        make("seed24.png", [&](auto& o) { return plat::writePNG(v3, 0, o); }),
-        make("seed.jpg", [&](auto& o) { return plat::writeJPEG(v3, 75, 72, o); }),
-        make("seed.gif", [&](auto& o) { return plat::write8BitToGIF(idx.data(), w, h, pal, o); }),
-        make("seed.pcx", [&](auto& o) { return plat::writePCX(v3, o); }),
-        make("seed.psd", [&](auto& o) { return plat::writePSD(v3, o); }),
-        make("seed.tga", [&](auto& o) { return plat::writeTGA(v4, o); }),
-        make("seed.tif", [&](auto& o) { return plat::writeTIFF(v4, 72, o); }),
-        make("seed.emf", [&](auto& o) { return plat::writeEMF(v3, o); }),
-        make("seed.wmf", [&](auto& o) { return plat::writeWMF(v3, o); }),
-    };
-    for (const Seed& s : seeds) {
-        if (!s.ok) return 1;
-        const std::string path = std::string(argv[1]) + "/" + s.name;
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f || std::fwrite(s.bytes.data(), 1, s.bytes.size(), f) != s.bytes.size()) return 1;
-        std::fclose(f);
+    for (const plat::Codec& codec : plat::codecs()) {
+        std::string ext = codec.extensions; // the first extension names the file
+        ext = ext.substr(0, ext.find(' '));
+        for (const bool alpha : {false, true}) {
+            if (!(codec.writes & (alpha ? plat::kWritesRGBA : plat::kWritesRGB))) continue;
+            plat::ByteVector bytes;
+            if (!codec.write(alpha ? v4 : v3, 72, bytes)) return 1;
+            const std::string path = std::string(argv[1]) + (alpha ? "/seed32" : "/seed24") + ext;
+            FILE* f = std::fopen(path.c_str(), "wb");
+            if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) return 1;
+            std::fclose(f);
+        }
     }
     return 0;
 }

@@ -11,16 +11,14 @@ namespace plat = cvx::platform;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const plat::ByteSpan bytes(data, size);
     const plat::ReadLimits limits{1u << 24};
-    plat::guessFileType(bytes);
+    plat::recognise(bytes);
     plat::OwnedImage image = plat::readImageToRGBA(bytes, limits);
     if (!image.empty() && image.bytes() != std::size_t(image.width()) * image.height() * 4)
         __builtin_trap();
-    plat::ImageDims dims;
-    plat::getBMPDims(bytes, dims);
-    plat::getJPGDims(bytes, dims);
-    plat::getPNGDims(bytes, dims);
-    plat::getTIFFDims(bytes, dims);
-    plat::getPSDDims(bytes, dims);
+    for (const plat::Codec& codec : plat::codecs()) {
+        plat::ImageDims dims;
+        if (codec.dims) codec.dims(bytes, dims);
+    }
     plat::OwnedImage meta = plat::readMetafile(bytes, 64, 64, 0x808080, limits);
     if (!meta.empty() && (meta.width() != 64 || meta.height() != 64)) __builtin_trap();
     return 0;

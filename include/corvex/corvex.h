@@ -61,13 +61,14 @@ CVX_API int32_t CVX_CALL CVX_IsDisplayChanged(void) CVX_NOEXCEPT;
    `number` is not NULL, *number gets the row's number: CVX_CATALOGUE_BLEND the blend-mode
    names (number: the mode, as CVX_CreatePaintLayer returns it), CVX_CATALOGUE_MIX the brush
    mix modes (number: the mode for CVX_SetMixMode), CVX_CATALOGUE_RESIZE the CVX_IPLResize
-   method names, CVX_CATALOGUE_WRITERS the extensions written (number: 3 from RGB24 by
-   CVX_WriteToFileRGB24, 4 from RGBA32 by CVX_WriteToFileRGBA32), CVX_CATALOGUE_ERRORS the
-   fixed last-error texts. `cvx --list blend|mix|resize|formats|errors` prints them. */
+   method names, CVX_CATALOGUE_FORMATS the file formats as their extensions (dot-led,
+   space-separated; number: 1 read, recognised by content, + 2 written from RGB24 by
+   CVX_WriteToFileRGB24 + 4 written from RGBA32 by CVX_WriteToFileRGBA32),
+   CVX_CATALOGUE_ERRORS the fixed last-error texts. `cvx --list blend|mix|resize|formats|errors` prints them. */
 #define CVX_CATALOGUE_BLEND 0
 #define CVX_CATALOGUE_MIX 1
 #define CVX_CATALOGUE_RESIZE 2
-#define CVX_CATALOGUE_WRITERS 3
+#define CVX_CATALOGUE_FORMATS 3
 #define CVX_CATALOGUE_ERRORS 4
 CVX_API const char* CVX_CALL CVX_GetCatalogueEntry(int32_t catalogue, int32_t index,
                                                    int32_t* number) CVX_NOEXCEPT;
@@ -473,12 +474,12 @@ CVX_API int32_t CVX_CALL CVX_ReadFromFileRGBA32(uint8_t* dst, int32_t width, int
                                                 const char* path) CVX_NOEXCEPT;
 /* Writes RGB24 pixels as ".bmp", ".png", ".jpg", ".gif", ".pcx", ".psd", ".emf" or ".wmf"
    (case ignored) at dpi (1..65535; else none stored); 1 written, 0 not (file unchanged).
-   JPEG is written from RGB24 only: CVX_WriteToFileRGBA32 refuses ".jpg". The writer table is
-   CVX_GetCatalogueEntry(CVX_CATALOGUE_WRITERS, ...), printed by `cvx --list formats`. */
+   JPEG is written from RGB24 only: CVX_WriteToFileRGBA32 refuses ".jpg". The codec table is
+   CVX_GetCatalogueEntry(CVX_CATALOGUE_FORMATS, ...), printed by `cvx --list formats`. */
 CVX_API int32_t CVX_CALL CVX_WriteToFileRGB24(const uint8_t* src, int32_t width, int32_t height,
                                               const char* path, const char* ext,
                                               int32_t dpi) CVX_NOEXCEPT;
-/* Writes RGBA32 pixels as ".png", ".tga" or ".tif" (not ".jpg": see CVX_WriteToFileRGB24);
+/* Writes RGBA32 pixels as ".png", ".tga" or ".tif" (JPEG only from RGB24: see CVX_WriteToFileRGB24);
    1 written, 0 not (file unchanged). */
 CVX_API int32_t CVX_CALL CVX_WriteToFileRGBA32(const uint8_t* src, int32_t width, int32_t height,
                                                const char* path, const char* ext,

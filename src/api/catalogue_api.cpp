@@ -1,5 +1,5 @@
-// Exports: the named catalogues (blend modes, mix modes, resize methods, written file
-// extensions, fixed error texts), read row by row from the tables the engine uses.
+// Exports: the named catalogues (blend modes, mix modes, resize methods, file
+// formats, fixed error texts), read row by row from the tables the engine uses.
 #include <iterator>
 
 #include "base/error_texts.h"
@@ -29,8 +29,8 @@ const char* CVX_GetCatalogueEntry(int32_t catalogue, int32_t index, int32_t* num
     case CVX_CATALOGUE_RESIZE:
         name = imageops::resizeMethodName(index);
         break;
-    case CVX_CATALOGUE_WRITERS:
-        name = io::writerAt(index, n);
+    case CVX_CATALOGUE_FORMATS:
+        name = io::formatAt(index, n);
         break;
     case CVX_CATALOGUE_ERRORS:
         if (index >= 0 && index < static_cast<int32_t>(std::size(err::kAll)))

@@ -1,6 +1,8 @@
 #include "brush/mix.h"
 
 #include <array>
+#include <cstddef>
+#include <iterator>
 
 #include "base/catalogue.h"
 #include "brush/random.h"
@@ -200,6 +202,14 @@ constexpr MixRow kMixModes[] = {
 };
 
 static_assert(catalogue::namesAreSound(kMixModes), "every mix mode needs its own name");
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < std::size(kMixModes); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (kMixModes[i].mode == kMixModes[j].mode || kMixModes[i].mode < 0) return false;
+        return true;
+    }(),
+    "every mix mode needs its own, non-negative number");
 
 constexpr int32_t kMaxMode = [] {
     int32_t n = 0;

@@ -25,14 +25,8 @@ using platform::OwnedImage;
 
 namespace {
 
-constexpr double kMetresPerInchFactor = 39.3700787; // dots per metre from dots per inch
-constexpr double kInchFromCentimetre = 2.5400000025908;
-constexpr double kInchFromMetre = 0.025400000025908;
-constexpr int kJpegQuality = 75;
-constexpr int kGifColours = 256;
-
-bool isMetafile(platform::FileFormat f) noexcept {
-    return f == platform::kFormatEMF || f == platform::kFormatWMF;
+bool isMetafile(const platform::Codec* c) noexcept {
+    return c && c->render;
 }
 
 // The brush colour as a packed background: red bits 0-7, green 8-15, blue 16-23, each the
@@ -97,81 +91,6 @@ uint32_t storedDpi(int32_t dpi) noexcept {
     return (dpi >= 1 && dpi <= 65535) ? static_cast<uint32_t>(dpi) : 0;
 }
 
-uint32_t dotsPerMetre(int32_t dpi) noexcept {
-    return static_cast<uint32_t>(storedDpi(dpi) * kMetresPerInchFactor);
-}
-
-using Encoder = bool (*)(const ConstImageView&, int32_t dpi, ByteVector&);
-
-bool encodeBMP(const ConstImageView& v, int32_t dpi, ByteVector& out) {
-    return platform::writeBMP(v, dotsPerMetre(dpi), out);
-}
-bool encodePNG(const ConstImageView& v, int32_t dpi, ByteVector& out) {
-    return platform::writePNG(v, dotsPerMetre(dpi), out);
-}
-bool encodeJPEG(const ConstImageView& v, int32_t dpi, ByteVector& out) {
-    return platform::writeJPEG(v, kJpegQuality, storedDpi(dpi), out);
-}
-bool encodeGIF(const ConstImageView& v, int32_t, ByteVector& out) {
-    Buffer<uint8_t> indexes;
-    if (!indexes.allocateUninitialised(static_cast<std::size_t>(v.width) * v.height)) return false;
-    platform::Palette palette;
-    return platform::quantizeRGBTo8Bit(v, indexes.data(), kGifColours, palette) &&
-           platform::write8BitToGIF(indexes.data(), v.width, v.height, palette, out);
-}
-bool encodePCX(const ConstImageView& v, int32_t, ByteVector& out) {
-    return platform::writePCX(v, out);
-}
-bool encodePSD(const ConstImageView& v, int32_t, ByteVector& out) {
-    return platform::writePSD(v, out);
-}
-bool encodeEMF(const ConstImageView& v, int32_t, ByteVector& out) {
-    return platform::writeEMF(v, out);
-}
-bool encodeWMF(const ConstImageView& v, int32_t, ByteVector& out) {
-    return platform::writeWMF(v, out);
-}
-bool encodeTGA(const ConstImageView& v, int32_t, ByteVector& out) {
-    return platform::writeTGA(v, out);
-}
-bool encodeTIFF(const ConstImageView& v, int32_t dpi, ByteVector& out) {
-    return platform::writeTIFF(v, storedDpi(dpi), out);
-}
-
-// The writer table: extension (compared without case), source format, writer.
-struct WriterRow {
-    const char* ext;
-    bool rgba;
-    Encoder encode;
-};
-constexpr WriterRow kWriters[] = {
-    {".bmp", false, encodeBMP}, {".png", false, encodePNG}, {".jpg", false, encodeJPEG},
-    {".gif", false, encodeGIF}, {".pcx", false, encodePCX}, {".psd", false, encodePSD},
-    {".emf", false, encodeEMF}, {".wmf", false, encodeWMF}, {".png", true, encodePNG},
-    {".tga", true, encodeTGA},  {".tif", true, encodeTIFF},
-};
-
-const WriterRow* findWriter(const char* ext, bool rgba) noexcept {
-    if (!ext) return nullptr;
-    for (const WriterRow& row : kWriters)
-        if (row.rgba == rgba && ::strcasecmp(row.ext, ext) == 0) return &row;
-    return nullptr;
-}
-
-// Resolution in dots per inch from a dims call's value and unit (0 when not usable).
-struct ResolutionRule {
-    platform::FileFormat format;
-    bool (*dims)(platform::ByteSpan, platform::ImageDims&) noexcept;
-    double factor[4]; // per unit code 0..3; 0 means "no resolution"
-};
-constexpr ResolutionRule kResolutionRules[] = {
-    {platform::kFormatBMP, platform::getBMPDims, {0, kInchFromCentimetre, kInchFromMetre, 0}},
-    {platform::kFormatJPEG, platform::getJPGDims, {0, 1, kInchFromCentimetre, 0}},
-    {platform::kFormatPNG, platform::getPNGDims, {0, kInchFromMetre, 0, 0}},
-    {platform::kFormatTIFF, platform::getTIFFDims, {0, 0, 1, kInchFromCentimetre}},
-    {platform::kFormatPSD, platform::getPSDDims, {0, 0, 1, kInchFromCentimetre}},
-};
-
 // Reads a raster file for a thumbnail or web picture and drops its alpha (colours stay as
 // stored). Empty when the file cannot be opened or read.
 OwnedImage readAsRGB(const char* path) noexcept {
@@ -194,7 +113,7 @@ int32_t readSizedFile(uint8_t* dst, int32_t w, int32_t h, const char* path, int3
     if (!dst || w < 1 || h < 1) return 0;
     ImageSource src;
     if (!src.openFile(path)) return 0;
-    const bool metafile = isMetafile(src.guessFileType());
+    const bool metafile = isMetafile(src.codec());
     const OwnedImage image = metafile   ? renderMetafile(src)
                              : bpp == 3 ? platform::readImageToRGB(src.bytes())
                                         : platform::readImageToRGBA(src.bytes());
@@ -263,14 +182,14 @@ void makeWebPic(const char* src, const char* dst, int32_t maxW, int32_t maxH) {
     if (!webPicSize(rgb.width(), rgb.height(), maxW, maxH, tw, th)) return;
     OwnedImage pic = resampleRGB(rgb, tw, th);
     ByteVector encoded;
-    if (pic.empty() || !platform::writeJPEG(pic.view(), kJpegQuality, 0, encoded)) return;
+    if (pic.empty() || !platform::writeJPEG(pic.view(), platform::kJpegQuality, 0, encoded)) return;
     replaceFile(dst, encoded);
 }
 
 uint8_t readFromFile(const char* path) noexcept {
     ImageSource src;
     if (!src.openFile(path)) return 0;
-    if (isMetafile(src.guessFileType())) {
+    if (isMetafile(src.codec())) {
         OwnedImage rgb = renderMetafile(src);
         src.close();
         if (rgb.empty() || !createNewRGBA(rgb.width(), rgb.height())) return 0;
@@ -293,21 +212,24 @@ int32_t readFromFileRGBA32(uint8_t* dst, int32_t w, int32_t h, const char* path)
     return readSizedFile(dst, w, h, path, 4);
 }
 
-const char* writerAt(int32_t row, int32_t& bytesPerPixel) noexcept {
-    if (row < 0 || row >= static_cast<int32_t>(std::size(kWriters))) return nullptr;
-    bytesPerPixel = kWriters[row].rgba ? 4 : 3;
-    return kWriters[row].ext;
+const char* formatAt(int32_t row, int32_t& flags) noexcept {
+    const std::span<const platform::Codec> rows = platform::codecs();
+    if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return nullptr;
+    const platform::Codec& c = rows[static_cast<std::size_t>(row)];
+    flags = (c.read || c.render ? 1 : 0) | (c.writes & platform::kWritesRGB ? 2 : 0) |
+            (c.writes & platform::kWritesRGBA ? 4 : 0);
+    return c.extensions;
 }
 
 int32_t writeToFile(const uint8_t* src, int32_t w, int32_t h, const char* path, const char* ext,
                     int32_t dpi, bool rgba) noexcept {
-    const WriterRow* writer = findWriter(ext, rgba);
-    if (!writer || !src || w < 1 || h < 1 || !path || !*path) return 0;
     const int32_t bpp = rgba ? 4 : 3;
+    const platform::Codec* codec = platform::codecForExtension(ext, bpp);
+    if (!codec || !src || w < 1 || h < 1 || !path || !*path) return 0;
     const ConstImageView image(src, w, h, bpp, static_cast<std::ptrdiff_t>(w) * bpp);
     try {
         ByteVector encoded;
-        if (!writer->encode(image, dpi, encoded)) return 0;
+        if (!codec->write(image, storedDpi(dpi), encoded)) return 0;
         return replaceFile(path, encoded) ? 1 : 0;
     } catch (...) {
         return 0;
@@ -328,16 +250,13 @@ int32_t snapResolution(double dpi) noexcept {
 int32_t dpiFromFile(const char* path) noexcept {
     ImageSource src;
     if (!src.openFile(path)) return 72;
-    const platform::FileFormat format = src.guessFileType();
-    for (const ResolutionRule& rule : kResolutionRules) {
-        if (rule.format != format) continue;
-        platform::ImageDims dims;
-        if (!rule.dims(src.bytes(), dims) || dims.unit < 0 || dims.unit > 3) return 72;
-        const double factor = rule.factor[dims.unit];
-        if (factor == 0) return 72;
-        return snapResolution(std::trunc(static_cast<double>(dims.resolution) * factor));
-    }
-    return 72;
+    const platform::Codec* codec = src.codec();
+    if (!codec || !codec->dims) return 72;
+    platform::ImageDims dims;
+    if (!codec->dims(src.bytes(), dims) || dims.unit < 0 || dims.unit > 3) return 72;
+    const double factor = codec->dotsPerInchByUnit[dims.unit];
+    if (factor == 0) return 72;
+    return snapResolution(std::trunc(static_cast<double>(dims.resolution) * factor));
 }
 
 } // namespace cvx::io

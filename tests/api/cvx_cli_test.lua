@@ -69,7 +69,8 @@ for name in resize:gmatch("[^\n]+") do
   cvx.CreateLayer(1, 4, 4) -- the resized layer is no longer picture-sized: start over
 end
 assert(count == 18, count .. " resize methods listed")
-expect(0, ".jpg  written from RGB24 by CVX_WriteToFileRGB24", "--list", "formats")
-expect(0, ".tif  written from RGBA32 by CVX_WriteToFileRGBA32", "--list", "formats")
+expect(0, ".jpg  read, written from RGB24\n", "--list", "formats")
+expect(0, ".tif  read, written from RGBA32\n", "--list", "formats")
+expect(0, ".png  read, written from RGB24 and RGBA32\n", "--list", "formats")
 expect(0, "IPLVlipVertical Excpt\n", "--list", "errors")
 print("cvx command line ok")

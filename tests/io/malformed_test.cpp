@@ -51,26 +51,24 @@ std::vector<Named> validFiles() {
 }
 
 bool isMetafile(const Bytes& b) {
-    const auto f = plat::guessFileType(b);
-    return f == plat::kFormatEMF || f == plat::kFormatWMF;
+    const plat::Codec* c = plat::recognise(b);
+    return c && c->render;
 }
 
 // Everything a reader can be asked about some bytes; none of it may misbehave.
 void probe(const Bytes& b) {
     const plat::ReadLimits limits{1u << 24};
-    plat::guessFileType(b);
+    plat::recognise(b);
     plat::OwnedImage img = plat::readImageToRGBA(b, limits);
     if (!img.empty()) {
         EXPECT_GE(img.width(), 1);
         EXPECT_GE(img.height(), 1);
         EXPECT_EQ(img.bytes(), std::size_t(img.width()) * img.height() * 4);
     }
-    plat::ImageDims d;
-    plat::getBMPDims(b, d);
-    plat::getJPGDims(b, d);
-    plat::getPNGDims(b, d);
-    plat::getTIFFDims(b, d);
-    plat::getPSDDims(b, d);
+    for (const plat::Codec& c : plat::codecs()) {
+        plat::ImageDims d;
+        if (c.dims) c.dims(b, d);
+    }
     plat::OwnedImage meta = plat::readMetafile(b, 64, 64, 0x123456, limits);
     if (!meta.empty()) {
         EXPECT_EQ(meta.width(), 64);

@@ -12,9 +12,9 @@
 
 namespace {
 
-TEST(Colours, NumericSpecifications) {
+TEST(Colours, NumericValues) {
     const struct {
-        const char* spec;
+        const char* text;
         uint16_t r, g, b;
     } good[] = {
         {"#369", 0x3000, 0x6000, 0x9000},
@@ -29,18 +29,18 @@ TEST(Colours, NumericSpecifications) {
     };
     for (const auto& c : good) {
         uint16_t r = 1, g = 1, b = 1;
-        ASSERT_TRUE(cvx::platform::parseNumericColour(c.spec, r, g, b)) << c.spec;
-        EXPECT_EQ(r, c.r) << c.spec;
-        EXPECT_EQ(g, c.g) << c.spec;
-        EXPECT_EQ(b, c.b) << c.spec;
+        ASSERT_TRUE(cvx::platform::parseNumericColour(c.text, r, g, b)) << c.text;
+        EXPECT_EQ(r, c.r) << c.text;
+        EXPECT_EQ(g, c.g) << c.text;
+        EXPECT_EQ(b, c.b) << c.text;
     }
     const char* bad[] = {
         "",     "#",       "#12",         "#1234",         "#12g",   "#1234567890123",
         "rgb:", "rgb:1/2", "rgb:1/2/3/4", "rgb:12345/0/0", "rgb://", "rgb:1/x/3",
         "red",  nullptr};
-    for (const char* spec : bad) {
+    for (const char* text : bad) {
         uint16_t r = 7, g = 7, b = 7;
-        EXPECT_FALSE(cvx::platform::parseNumericColour(spec, r, g, b)) << (spec ? spec : "null");
+        EXPECT_FALSE(cvx::platform::parseNumericColour(text, r, g, b)) << (text ? text : "null");
         EXPECT_EQ(r, 7);
     }
 }

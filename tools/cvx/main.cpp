@@ -77,24 +77,22 @@ int listCatalogue(const char* what) {
     static const Shown kShown[] = {{"blend", CVX_CATALOGUE_BLEND, true},
                                    {"mix", CVX_CATALOGUE_MIX, true},
                                    {"resize", CVX_CATALOGUE_RESIZE, false},
-                                   {"formats", CVX_CATALOGUE_WRITERS, false},
+                                   {"formats", CVX_CATALOGUE_FORMATS, false},
                                    {"errors", CVX_CATALOGUE_ERRORS, false}};
     for (const Shown& s : kShown) {
         if (std::strcmp(s.name, what)) continue;
         int32_t number = 0;
         for (int32_t i = 0; const char* entry = CVX_GetCatalogueEntry(s.catalogue, i, &number);
              ++i) {
-            if (s.catalogue == CVX_CATALOGUE_WRITERS)
-                std::printf("%-5s written from %s by CVX_WriteToFile%s\n", entry,
-                            number == 4 ? "RGBA32" : "RGB24", number == 4 ? "RGBA32" : "RGB24");
+            if (s.catalogue == CVX_CATALOGUE_FORMATS)
+                std::printf("%s  %s%s%s%s%s\n", entry, number & 1 ? "read" : "not read",
+                            number & 6 ? ", written from " : "", number & 2 ? "RGB24" : "",
+                            (number & 6) == 6 ? " and " : "", number & 4 ? "RGBA32" : "");
             else if (s.numbered)
                 std::printf("%3d  %s\n", number, entry);
             else
                 std::printf("%s\n", entry);
         }
-        if (s.catalogue == CVX_CATALOGUE_WRITERS)
-            std::printf("CVX_ReadFromFile and its relatives recognise each of these formats by "
-                        "content, whatever the file is called\n");
         return 0;
     }
     std::fprintf(stderr, "cvx: --list takes blend, mix, resize, formats or errors, not %s\n", what);

@@ -65,14 +65,14 @@ uint32_t pack(uint16_t r, uint16_t g, uint16_t b) noexcept {
 
 } // namespace
 
-bool parseNumericColour(const char* spec, uint16_t& red, uint16_t& green, uint16_t& blue) noexcept {
-    if (!spec) return false;
+bool parseNumericColour(const char* text, uint16_t& red, uint16_t& green, uint16_t& blue) noexcept {
+    if (!text) return false;
     uint16_t c[3] = {};
     bool ok = false;
-    if (spec[0] == '#')
-        ok = parseSharp(spec + 1, c);
-    else if (!strncasecmp(spec, "rgb:", 4))
-        ok = parseRgb(spec + 4, c);
+    if (text[0] == '#')
+        ok = parseSharp(text + 1, c);
+    else if (!strncasecmp(text, "rgb:", 4))
+        ok = parseRgb(text + 4, c);
     if (!ok) return false;
     red = c[0];
     green = c[1];

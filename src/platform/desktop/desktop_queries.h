@@ -17,10 +17,10 @@ bool windowOrigin(uint32_t window, int32_t& x, int32_t& y) noexcept;
 // no such resource or no valid colour in it.
 bool resourceColour(const char* name, const char* className, uint32_t& rgb) noexcept;
 
-// Parses a colour specification like the X library does: "#RGB" to "#RRRRGGGGBBBB" (the
+// Parses a colour value like the X library does: "#RGB" to "#RRRRGGGGBBBB" (the
 // digits are the high bits of each channel), "rgb:r/g/b" with 1 to 4 hex digits per
 // channel (scaled to the full range). Channels come out as 16-bit values. Colour names are
 // not handled here (the server resolves them).
-bool parseNumericColour(const char* spec, uint16_t& red, uint16_t& green, uint16_t& blue) noexcept;
+bool parseNumericColour(const char* text, uint16_t& red, uint16_t& green, uint16_t& blue) noexcept;
 
 } // namespace cvx::platform

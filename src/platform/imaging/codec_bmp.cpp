@@ -387,4 +387,16 @@ bool getBMPDims(ByteSpan b, ImageDims& out) noexcept {
     return true;
 }
 
+namespace detail {
+
+bool looksLikeBMP(ByteSpan b) noexcept {
+    return startsWith(b, "BM") && b.size() >= 26;
+}
+
+bool encodeBMP(const ConstImageView& rgb, uint32_t dotsPerInch, ByteVector& out) noexcept {
+    return writeBMP(rgb, dotsPerMetre(dotsPerInch), out);
+}
+
+} // namespace detail
+
 } // namespace cvx::platform

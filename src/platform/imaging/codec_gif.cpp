@@ -5,6 +5,8 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/imaging/codec_util.h"
@@ -321,5 +323,25 @@ bool write8BitToGIF(const uint8_t* indexes, int32_t width, int32_t height, const
     if (!ok) ByteVector().swap(out);
     return ok;
 }
+
+namespace detail {
+
+bool looksLikeGIF(ByteSpan b) noexcept {
+    return startsWith(b, "GIF87a") || startsWith(b, "GIF89a");
+}
+
+// Up to 256 colours (median cut when there are more), one global palette.
+bool encodeGIF(const ConstImageView& rgb, uint32_t, ByteVector& out) noexcept {
+    out.clear();
+    if (!validInput(rgb, 3)) return false;
+    std::unique_ptr<uint8_t[]> indexes(
+        new (std::nothrow) uint8_t[static_cast<std::size_t>(rgb.width) * rgb.height]);
+    if (!indexes) return false;
+    Palette palette;
+    return quantizeRGBTo8Bit(rgb, indexes.get(), 256, palette) &&
+           write8BitToGIF(indexes.get(), rgb.width, rgb.height, palette, out);
+}
+
+} // namespace detail
 
 } // namespace cvx::platform

@@ -270,4 +270,16 @@ bool getJPGDims(ByteSpan b, ImageDims& out) noexcept {
     return false;
 }
 
+namespace detail {
+
+bool looksLikeJPEG(ByteSpan b) noexcept {
+    return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
+}
+
+bool encodeJPEG(const ConstImageView& rgb, uint32_t dotsPerInch, ByteVector& out) noexcept {
+    return writeJPEG(rgb, kJpegQuality, dotsPerInch, out);
+}
+
+} // namespace detail
+
 } // namespace cvx::platform

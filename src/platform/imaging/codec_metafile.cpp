@@ -221,8 +221,8 @@ void drawDIB(Canvas& c, const DibDraw& d, const ReadLimits& limits) noexcept {
     }
 }
 
-OwnedImage renderEMF(ByteSpan b, int32_t w, int32_t h, uint32_t background,
-                     const ReadLimits& limits) {
+OwnedImage drawEMF(ByteSpan b, int32_t w, int32_t h, uint32_t background,
+                   const ReadLimits& limits) {
     ByteReader r(b);
     if (r.u32le() != kEmrHeader) return {};
     const uint32_t headerSize = r.u32le();
@@ -264,8 +264,8 @@ OwnedImage renderEMF(ByteSpan b, int32_t w, int32_t h, uint32_t background,
     return std::move(c.image);
 }
 
-OwnedImage renderWMF(ByteSpan b, int32_t w, int32_t h, uint32_t background,
-                     const ReadLimits& limits) {
+OwnedImage drawWMF(ByteSpan b, int32_t w, int32_t h, uint32_t background,
+                   const ReadLimits& limits) {
     ByteReader r(b);
     bool placeable = false;
     int64_t bl = 0, bt = 0, bw = 0, bh = 0;
@@ -352,20 +352,62 @@ OwnedImage renderWMF(ByteSpan b, int32_t w, int32_t h, uint32_t background,
 
 } // namespace
 
-OwnedImage readMetafile(ByteSpan bytes, int32_t width, int32_t height, uint32_t background,
-                        const ReadLimits& limits) noexcept {
+namespace detail {
+
+bool looksLikeEMF(ByteSpan b) noexcept {
+    ByteReader r(b);
+    const uint32_t type = r.u32le();
+    const uint32_t size = r.u32le();
+    r.seek(40);
+    const uint32_t sig = r.u32le();
+    return r.ok() && type == 1 && size >= 88 && sig == 0x464D4520u;
+}
+
+bool looksLikeWMF(ByteSpan b) noexcept {
+    ByteReader r(b);
+    const uint32_t key = r.u32le();
+    if (r.ok() && key == 0x9AC6CDD7u) return true; // placeable header
+    r.seek(0);
+    const uint16_t type = r.u16le();
+    const uint16_t headerWords = r.u16le();
+    const uint16_t version = r.u16le();
+    return r.ok() && (type == 1 || type == 2) && headerWords == 9 &&
+           (version == 0x0300 || version == 0x0100);
+}
+
+OwnedImage renderEMF(ByteSpan b, int32_t w, int32_t h, uint32_t background,
+                     const ReadLimits& limits) noexcept {
     try {
-        switch (guessFileType(bytes)) {
-        case kFormatEMF:
-            return renderEMF(bytes, width, height, background, limits);
-        case kFormatWMF:
-            return renderWMF(bytes, width, height, background, limits);
-        default:
-            return {};
-        }
+        return drawEMF(b, w, h, background, limits);
     } catch (...) {
         return {};
     }
+}
+
+OwnedImage renderWMF(ByteSpan b, int32_t w, int32_t h, uint32_t background,
+                     const ReadLimits& limits) noexcept {
+    try {
+        return drawWMF(b, w, h, background, limits);
+    } catch (...) {
+        return {};
+    }
+}
+
+bool encodeEMF(const ConstImageView& rgb, uint32_t, ByteVector& out) noexcept {
+    return writeEMF(rgb, out);
+}
+
+bool encodeWMF(const ConstImageView& rgb, uint32_t, ByteVector& out) noexcept {
+    return writeWMF(rgb, out);
+}
+
+} // namespace detail
+
+OwnedImage readMetafile(ByteSpan bytes, int32_t width, int32_t height, uint32_t background,
+                        const ReadLimits& limits) noexcept {
+    const Codec* codec = recognise(bytes);
+    if (!codec || !codec->render) return {};
+    return codec->render(bytes, width, height, background, limits);
 }
 
 bool writeEMF(const ConstImageView& rgb, ByteVector& out) noexcept {

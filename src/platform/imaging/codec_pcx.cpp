@@ -7,6 +7,17 @@
 namespace cvx::platform {
 namespace detail {
 
+bool looksLikePCX(ByteSpan b) noexcept {
+    if (b.size() < 128 || b[0] != 0x0A) return false;
+    const uint8_t version = b[1], encoding = b[2], bpp = b[3], planes = b[65];
+    if (version > 5 || version == 1 || encoding > 1) return false;
+    if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8) return false;
+    if (planes < 1 || planes > 4) return false;
+    ByteReader r(b, 4);
+    const uint16_t xmin = r.u16le(), ymin = r.u16le(), xmax = r.u16le(), ymax = r.u16le();
+    return xmax >= xmin && ymax >= ymin;
+}
+
 bool readPCX(ByteSpan b, const ReadLimits& limits, RGBASink& sink) noexcept {
     try {
         if (!looksLikePCX(b)) return false;
@@ -180,5 +191,13 @@ bool writePCX(const ConstImageView& rgb, ByteVector& out) noexcept {
         return false;
     }
 }
+
+namespace detail {
+
+bool encodePCX(const ConstImageView& rgb, uint32_t, ByteVector& out) noexcept {
+    return writePCX(rgb, out);
+}
+
+} // namespace detail
 
 } // namespace cvx::platform

@@ -172,4 +172,16 @@ bool getPNGDims(ByteSpan b, ImageDims& out) noexcept {
     return true;
 }
 
+namespace detail {
+
+bool looksLikePNG(ByteSpan b) noexcept {
+    return b.size() >= 8 && std::memcmp(b.data(), kPngSignature, 8) == 0;
+}
+
+bool encodePNG(const ConstImageView& image, uint32_t dotsPerInch, ByteVector& out) noexcept {
+    return writePNG(image, dotsPerMetre(dotsPerInch), out);
+}
+
+} // namespace detail
+
 } // namespace cvx::platform

@@ -199,4 +199,16 @@ bool getPSDDims(ByteSpan b, ImageDims& out) noexcept {
     return true;
 }
 
+namespace detail {
+
+bool looksLikePSD(ByteSpan b) noexcept {
+    return startsWith(b, "8BPS");
+}
+
+bool encodePSD(const ConstImageView& rgb, uint32_t, ByteVector& out) noexcept {
+    return writePSD(rgb, out);
+}
+
+} // namespace detail
+
 } // namespace cvx::platform

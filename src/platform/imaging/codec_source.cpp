@@ -1,4 +1,4 @@
-// File sources, format recognition, the reading dispatcher and pixel-format conversions.
+// File sources, the reading dispatcher and pixel-format conversions.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,88 +17,7 @@ namespace {
 // Files larger than this cannot hold an image within the reading limits.
 constexpr uint64_t kMaxFileBytes = 1ull << 32;
 
-bool startsWith(ByteSpan b, const char* magic, std::size_t n) noexcept {
-    return b.size() >= n && std::memcmp(b.data(), magic, n) == 0;
-}
-
-bool looksLikeEMF(ByteSpan b) noexcept {
-    ByteReader r(b);
-    const uint32_t type = r.u32le();
-    const uint32_t size = r.u32le();
-    r.seek(40);
-    const uint32_t sig = r.u32le();
-    return r.ok() && type == 1 && size >= 88 && sig == 0x464D4520u;
-}
-
 } // namespace
-
-namespace detail {
-
-bool looksLikeWMF(ByteSpan b) noexcept {
-    ByteReader r(b);
-    const uint32_t key = r.u32le();
-    if (r.ok() && key == 0x9AC6CDD7u) return true; // placeable header
-    r.seek(0);
-    const uint16_t type = r.u16le();
-    const uint16_t headerWords = r.u16le();
-    const uint16_t version = r.u16le();
-    return r.ok() && (type == 1 || type == 2) && headerWords == 9 &&
-           (version == 0x0300 || version == 0x0100);
-}
-
-bool looksLikePCX(ByteSpan b) noexcept {
-    if (b.size() < 128 || b[0] != 0x0A) return false;
-    const uint8_t version = b[1], encoding = b[2], bpp = b[3], planes = b[65];
-    if (version > 5 || version == 1 || encoding > 1) return false;
-    if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8) return false;
-    if (planes < 1 || planes > 4) return false;
-    ByteReader r(b, 4);
-    const uint16_t xmin = r.u16le(), ymin = r.u16le(), xmax = r.u16le(), ymax = r.u16le();
-    return xmax >= xmin && ymax >= ymin;
-}
-
-bool looksLikeTGA(ByteSpan b) noexcept {
-    if (b.size() < 18) return false;
-    const uint8_t idLength = b[0], mapType = b[1], type = b[2];
-    ByteReader r(b, 3);
-    const uint16_t mapFirst = r.u16le(), mapLength = r.u16le();
-    const uint8_t mapBits = r.u8();
-    r.skip(4);
-    const uint16_t width = r.u16le(), height = r.u16le();
-    const uint8_t depth = r.u8(), descriptor = r.u8();
-    if (!r.ok() || width == 0 || height == 0 || (descriptor & 0xC0) != 0) return false;
-    const uint8_t base = type & ~8;
-    if (type != base && type != (base | 8)) return false;
-    if (base == 1) {
-        if (mapType != 1 || (depth != 8 && depth != 16) || mapLength == 0) return false;
-        if (mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32) return false;
-        if (mapFirst > mapLength) return false;
-    } else if (base == 2) {
-        if (mapType > 1 || (depth != 15 && depth != 16 && depth != 24 && depth != 32)) return false;
-    } else if (base == 3) {
-        if (mapType > 1 || (depth != 8 && depth != 16)) return false;
-    } else {
-        return false;
-    }
-    const uint64_t mapBytes = mapType ? uint64_t(mapLength) * ((mapBits + 7) / 8) : 0;
-    return 18 + idLength + mapBytes <= b.size();
-}
-
-} // namespace detail
-
-FileFormat guessFileType(ByteSpan b) noexcept {
-    if (b.size() >= 8 && std::memcmp(b.data(), kPngSignature, 8) == 0) return kFormatPNG;
-    if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return kFormatJPEG;
-    if (startsWith(b, "GIF87a", 6) || startsWith(b, "GIF89a", 6)) return kFormatGIF;
-    if (startsWith(b, "BM", 2) && b.size() >= 26) return kFormatBMP;
-    if (startsWith(b, "II*\0", 4) || startsWith(b, "MM\0*", 4)) return kFormatTIFF;
-    if (startsWith(b, "8BPS", 4)) return kFormatPSD;
-    if (looksLikeEMF(b)) return kFormatEMF;
-    if (looksLikeWMF(b)) return kFormatWMF;
-    if (looksLikePCX(b)) return kFormatPCX;
-    if (looksLikeTGA(b)) return kFormatTGA;
-    return kFormatUnknown;
-}
 
 bool ImageSource::openFile(const char* path) noexcept {
     close();
@@ -139,8 +58,8 @@ void ImageSource::openMemory(ByteSpan bytes) noexcept {
     open_ = true;
 }
 
-FileFormat ImageSource::guessFileType() const noexcept {
-    return open_ ? platform::guessFileType(view_) : kFormatUnknown;
+const Codec* ImageSource::codec() const noexcept {
+    return open_ ? recognise(view_) : nullptr;
 }
 
 void ImageSource::close() noexcept {
@@ -150,30 +69,8 @@ void ImageSource::close() noexcept {
 }
 
 bool readImageToRGBA(ByteSpan b, RGBASink& sink, const ReadLimits& limits) noexcept {
-    try {
-        switch (guessFileType(b)) {
-        case kFormatBMP:
-            return readBMP(b, limits, sink);
-        case kFormatPNG:
-            return readPNG(b, limits, sink);
-        case kFormatJPEG:
-            return readJPEG(b, limits, sink);
-        case kFormatTIFF:
-            return readTIFF(b, limits, sink);
-        case kFormatGIF:
-            return readGIF(b, limits, sink);
-        case kFormatPCX:
-            return readPCX(b, limits, sink);
-        case kFormatTGA:
-            return readTGA(b, limits, sink);
-        case kFormatPSD:
-            return readPSD(b, limits, sink);
-        default:
-            return false;
-        }
-    } catch (...) {
-        return false;
-    }
+    const Codec* codec = recognise(b);
+    return codec && codec->read && codec->read(b, limits, sink);
 }
 
 OwnedImage readImageToRGBA(ByteSpan b, const ReadLimits& limits) noexcept {

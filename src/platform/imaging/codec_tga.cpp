@@ -9,6 +9,33 @@
 namespace cvx::platform {
 namespace detail {
 
+bool looksLikeTGA(ByteSpan b) noexcept {
+    if (b.size() < 18) return false;
+    const uint8_t idLength = b[0], mapType = b[1], type = b[2];
+    ByteReader r(b, 3);
+    const uint16_t mapFirst = r.u16le(), mapLength = r.u16le();
+    const uint8_t mapBits = r.u8();
+    r.skip(4);
+    const uint16_t width = r.u16le(), height = r.u16le();
+    const uint8_t depth = r.u8(), descriptor = r.u8();
+    if (!r.ok() || width == 0 || height == 0 || (descriptor & 0xC0) != 0) return false;
+    const uint8_t base = type & ~8;
+    if (type != base && type != (base | 8)) return false;
+    if (base == 1) {
+        if (mapType != 1 || (depth != 8 && depth != 16) || mapLength == 0) return false;
+        if (mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32) return false;
+        if (mapFirst > mapLength) return false;
+    } else if (base == 2) {
+        if (mapType > 1 || (depth != 15 && depth != 16 && depth != 24 && depth != 32)) return false;
+    } else if (base == 3) {
+        if (mapType > 1 || (depth != 8 && depth != 16)) return false;
+    } else {
+        return false;
+    }
+    const uint64_t mapBytes = mapType ? uint64_t(mapLength) * ((mapBits + 7) / 8) : 0;
+    return 18 + idLength + mapBytes <= b.size();
+}
+
 namespace {
 
 // Decodes one stored pixel of `bytes` bytes into RGBA.
@@ -172,5 +199,13 @@ bool writeTGA(const ConstImageView& rgba, ByteVector& out) noexcept {
         return false;
     }
 }
+
+namespace detail {
+
+bool encodeTGA(const ConstImageView& rgba, uint32_t, ByteVector& out) noexcept {
+    return writeTGA(rgba, out);
+}
+
+} // namespace detail
 
 } // namespace cvx::platform

@@ -325,4 +325,16 @@ bool getTIFFDims(ByteSpan b, ImageDims& out) noexcept {
     }
 }
 
+namespace detail {
+
+bool looksLikeTIFF(ByteSpan b) noexcept {
+    return startsWith(b, "II*\0", 4) || startsWith(b, "MM\0*", 4);
+}
+
+bool encodeTIFF(const ConstImageView& rgba, uint32_t dotsPerInch, ByteVector& out) noexcept {
+    return writeTIFF(rgba, dotsPerInch, out);
+}
+
+} // namespace detail
+
 } // namespace cvx::platform

@@ -108,6 +108,14 @@ struct ByteWriter {
     }
 };
 
+// True when `b` starts with the n bytes of `magic` (n defaults to its length).
+inline bool startsWith(ByteSpan b, const char* magic, std::size_t n) noexcept {
+    return b.size() >= n && std::memcmp(b.data(), magic, n) == 0;
+}
+inline bool startsWith(ByteSpan b, const char* magic) noexcept {
+    return startsWith(b, magic, std::strlen(magic));
+}
+
 // The eight bytes every PNG file starts with.
 inline constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
@@ -173,18 +181,53 @@ inline uint32_t dib24RowBytes(int32_t width) noexcept {
     return (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
 }
 
-// Per-format readers behind readImageToRGBA.
+// Dots per metre from dots per inch, as BMP and PNG store them.
+inline uint32_t dotsPerMetre(uint32_t dotsPerInch) noexcept {
+    return static_cast<uint32_t>(dotsPerInch * 39.3700787);
+}
+
+// Entry points of each format's file, named in its codec row (codec_table.cpp): the content
+// sniff, the reader (or metafile renderer) and the writer with the table's signature.
+bool looksLikeBMP(ByteSpan b) noexcept;
 bool readBMP(ByteSpan b, const ReadLimits& l, RGBASink& sink) noexcept;
-bool readPNG(ByteSpan b, const ReadLimits& l, RGBASink& sink) noexcept;
-bool readJPEG(ByteSpan b, const ReadLimits& l, RGBASink& sink) noexcept;
-bool readTIFF(ByteSpan b, const ReadLimits& l, RGBASink& sink) noexcept;
+bool encodeBMP(const ConstImageView& rgb, uint32_t dotsPerInch, ByteVector& out) noexcept;
+
+bool looksLikeGIF(ByteSpan b) noexcept;
 bool readGIF(ByteSpan b, const ReadLimits& l, RGBASink& sink) noexcept;
+bool encodeGIF(const ConstImageView& rgb, uint32_t dotsPerInch, ByteVector& out) noexcept;
+
+bool looksLikeJPEG(ByteSpan b) noexcept;
+bool readJPEG(ByteSpan b, const ReadLimits& l, RGBASink& sink) noexcept;
+bool encodeJPEG(const ConstImageView& rgb, uint32_t dotsPerInch, ByteVector& out) noexcept;
+
+bool looksLikePNG(ByteSpan b) noexcept;
+bool readPNG(ByteSpan b, const ReadLimits& l, RGBASink& sink) noexcept;
+bool encodePNG(const ConstImageView& image, uint32_t dotsPerInch, ByteVector& out) noexcept;
+
+bool looksLikePCX(ByteSpan b) noexcept;
 bool readPCX(ByteSpan b, const ReadLimits& l, RGBASink& sink) noexcept;
-bool readTGA(ByteSpan b, const ReadLimits& l, RGBASink& sink) noexcept;
-bool readPSD(ByteSpan b, const ReadLimits& l, RGBASink& sink) noexcept;
+bool encodePCX(const ConstImageView& rgb, uint32_t dotsPerInch, ByteVector& out) noexcept;
+
+bool looksLikeTIFF(ByteSpan b) noexcept;
+bool readTIFF(ByteSpan b, const ReadLimits& l, RGBASink& sink) noexcept;
+bool encodeTIFF(const ConstImageView& rgba, uint32_t dotsPerInch, ByteVector& out) noexcept;
+
+bool looksLikeEMF(ByteSpan b) noexcept;
+OwnedImage renderEMF(ByteSpan b, int32_t w, int32_t h, uint32_t background,
+                     const ReadLimits& limits) noexcept;
+bool encodeEMF(const ConstImageView& rgb, uint32_t dotsPerInch, ByteVector& out) noexcept;
+
+bool looksLikeWMF(ByteSpan b) noexcept;
+OwnedImage renderWMF(ByteSpan b, int32_t w, int32_t h, uint32_t background,
+                     const ReadLimits& limits) noexcept;
+bool encodeWMF(const ConstImageView& rgb, uint32_t dotsPerInch, ByteVector& out) noexcept;
 
 bool looksLikeTGA(ByteSpan b) noexcept;
-bool looksLikePCX(ByteSpan b) noexcept;
-bool looksLikeWMF(ByteSpan b) noexcept;
+bool readTGA(ByteSpan b, const ReadLimits& l, RGBASink& sink) noexcept;
+bool encodeTGA(const ConstImageView& rgba, uint32_t dotsPerInch, ByteVector& out) noexcept;
+
+bool looksLikePSD(ByteSpan b) noexcept;
+bool readPSD(ByteSpan b, const ReadLimits& l, RGBASink& sink) noexcept;
+bool encodePSD(const ConstImageView& rgb, uint32_t dotsPerInch, ByteVector& out) noexcept;
 
 } // namespace cvx::platform::detail

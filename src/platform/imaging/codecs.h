@@ -3,6 +3,10 @@
 // resolution from its header. Everything works on bytes in memory (a file source holds the
 // whole file), so the clipboard and the fuzzer use the same code as files.
 //
+// Every format is one row of the codec table (codecs(), defined in codec_table.cpp) and one
+// file (codec_<format>.cpp) with the row's functions: recognition, the reading dispatcher,
+// the writer choice by extension and the resolution reads all go through the table.
+//
 // Reading never throws and never prints: a damaged, truncated or oversized file gives an
 // empty image. Pixels come out not premultiplied, 8 bits a channel (16-bit samples keep their
 // high byte), with alpha 255 where the format has none; palettes, grey and transparency
@@ -22,21 +26,6 @@ namespace cvx::platform {
 using ByteSpan = std::span<const uint8_t>;
 using ByteVector = std::vector<uint8_t>;
 
-// Format codes as the engine reports and acts on them.
-enum FileFormat : int32_t {
-    kFormatUnknown = 0,
-    kFormatBMP = 1,
-    kFormatGIF = 2,
-    kFormatJPEG = 3,
-    kFormatPNG = 4,
-    kFormatPCX = 5,
-    kFormatTIFF = 6,
-    kFormatEMF = 7,
-    kFormatWMF = 8,
-    kFormatTGA = 9,
-    kFormatPSD = 10,
-};
-
 // Largest image any reader produces: width * height * 4 must stay within 2^31 - 1 bytes.
 inline constexpr uint64_t kMaxImageBytes = 0x7FFFFFFFull;
 
@@ -52,6 +41,8 @@ inline bool imageSizeAllowed(int64_t width, int64_t height, const ReadLimits& li
     return pixels <= limits.maxPixels && pixels * 4 <= kMaxImageBytes;
 }
 
+struct Codec;
+
 // A whole file (or a caller's bytes) ready to be recognised and read.
 class ImageSource {
   public:
@@ -59,8 +50,8 @@ class ImageSource {
     bool openFile(const char* path) noexcept;
     // Refers to the caller's bytes, which must outlive the source.
     void openMemory(ByteSpan bytes) noexcept;
-    // The format recognised from the content (never from the name).
-    FileFormat guessFileType() const noexcept;
+    // The format recognised from the content (never from the name); nullptr when none.
+    const Codec* codec() const noexcept;
     void close() noexcept;
     ByteSpan bytes() const noexcept { return view_; }
     bool isOpen() const noexcept { return open_; }
@@ -70,8 +61,6 @@ class ImageSource {
     ByteSpan view_;
     bool open_ = false;
 };
-
-FileFormat guessFileType(ByteSpan bytes) noexcept;
 
 // Reads the first image of a raster file into RGBA32 (4 bytes a pixel, packed rows) or RGB24
 // (alpha dropped without compositing). Metafiles are not read here (readMetafile).
@@ -119,6 +108,48 @@ bool getJPGDims(ByteSpan bytes, ImageDims& out) noexcept;
 bool getPNGDims(ByteSpan bytes, ImageDims& out) noexcept;
 bool getTIFFDims(ByteSpan bytes, ImageDims& out) noexcept;
 bool getPSDDims(ByteSpan bytes, ImageDims& out) noexcept;
+
+// ---- The codec table ----
+
+// Quality of the JPEG files the engine writes.
+inline constexpr int kJpegQuality = 75;
+
+using Sniff = bool (*)(ByteSpan bytes) noexcept;
+using RasterReader = bool (*)(ByteSpan bytes, const ReadLimits& limits, RGBASink& sink) noexcept;
+using MetafileRenderer = OwnedImage (*)(ByteSpan bytes, int32_t width, int32_t height,
+                                        uint32_t background, const ReadLimits& limits) noexcept;
+// Encodes an image as a whole file; `dotsPerInch` 0 stores no resolution.
+using FileWriter = bool (*)(const ConstImageView& image, uint32_t dotsPerInch,
+                            ByteVector& out) noexcept;
+using DimsReader = bool (*)(ByteSpan bytes, ImageDims& out) noexcept;
+
+// Pixel formats a writer takes.
+enum WriteSources : uint8_t { kWritesNone = 0, kWritesRGB = 1, kWritesRGBA = 2 };
+
+// One row per format, in recognition order (the first row whose sniff accepts the bytes
+// names the format).
+struct Codec {
+    const char* name;            // the format's name, unique: "PNG"
+    const char* extensions;      // written for these: dot-led, space-separated, case ignored
+    Sniff sniff;                 // recognises the format from the first bytes
+    RasterReader read;           // raster formats; null for metafiles
+    MetafileRenderer render;     // metafiles; null for raster formats
+    FileWriter write;            // null when the format is not written
+    uint8_t writes;              // WriteSources the writer takes
+    DimsReader dims;             // null when no resolution is read
+    double dotsPerInchByUnit[4]; // factor from the stored resolution, by unit code; 0 none
+};
+
+std::span<const Codec> codecs() noexcept;
+// The format of `bytes` by content, or nullptr.
+const Codec* recognise(ByteSpan bytes) noexcept;
+// The row named exactly `name`, or nullptr.
+const Codec* findCodec(const char* name) noexcept;
+// The writer row for extension `ext` (case ignored) taking `bytesPerPixel`-byte pixels (3:
+// RGB24, 4: RGBA32), or nullptr.
+const Codec* codecForExtension(const char* ext, int32_t bytesPerPixel) noexcept;
+// True when `ext` is one of `codec`'s extensions (case ignored).
+bool hasExtension(const Codec& codec, const char* ext) noexcept;
 
 // Writers. Each encodes a whole image into `out` (replacing its contents) and returns false,
 // with `out` emptied, on bad input or when memory runs out. Resolutions of 0 write none.
