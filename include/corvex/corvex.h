@@ -464,7 +464,9 @@ CVX_API void CVX_CALL CVX_IPLFlipVertical(void) CVX_NOEXCEPT;
 /* ---- Image files and the transfer image ---- */
 
 /* Reads an image file (any supported format, recognised by content) into the transfer image;
-   metafiles are rendered at the picture's size onto the brush colour. 1 on success, else 0. */
+   metafiles are rendered at the picture's size onto the brush colour. 1 on success, else 0.
+   A TIFF gives its displayed picture (all eight orientations applied; orientations 5-8 swap
+   width and height); a JPEG keeps its stored orientation (no EXIF rotation). */
 CVX_API uint8_t CVX_CALL CVX_ReadFromFile(const char* path) CVX_NOEXCEPT;
 /* Reads a file of exactly width x height into an RGB24 buffer; 1 when copied, else 0. */
 CVX_API int32_t CVX_CALL CVX_ReadFromFileRGB24(uint8_t* dst, int32_t width, int32_t height,

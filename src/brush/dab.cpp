@@ -7,6 +7,7 @@
 #include "brush/mix.h"
 #include "brush/random.h"
 #include "brush/settings.h"
+#include "engine/blend_modes.h"
 #include "engine/picture.h"
 #include "engine/state.h"
 #include "history/history.h"
@@ -154,7 +155,7 @@ Cursor startCursor(const RandomBytes& table, std::size_t w) noexcept {
 void maskMakerDab(int32_t x, int32_t y) noexcept {
     BrushState& b = brushState();
     const PictureState& pic = state().picture;
-    const uint32_t l = (static_cast<uint32_t>(b.color[0]) + b.color[1] + b.color[2]) / 3;
+    const uint32_t l = blend::lightness(b.color[0], b.color[1], b.color[2]);
     const uint32_t grey = l <= 255 ? 65535 : 65280 - l;
     if (b.drawingLength < 1) changeGritPattern();
     const Box box = dabBox(x, y, b.scaleCount, pic.width, pic.height);

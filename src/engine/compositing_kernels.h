@@ -10,10 +10,9 @@ namespace cvx::kernels {
 
 constexpr uint32_t kFull = 65535;
 
-// Source alpha scaled by a mask pixel's mean colour.
+// Source alpha scaled by a mask pixel's lightness (the mean of its colour).
 inline uint32_t maskedAlpha(uint32_t a, const uint16_t* m) noexcept {
-    const uint32_t mean = (static_cast<uint32_t>(m[0]) + m[1] + m[2]) / 3;
-    return (mean * a) >> 16;
+    return (blend::lightness(m[0], m[1], m[2]) * a) >> 16;
 }
 
 // (((ia * b) >> 8) + ((a * c) >> 8)) >> 8: the final mix of base and working colour.

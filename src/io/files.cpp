@@ -256,7 +256,8 @@ int32_t dpiFromFile(const char* path) noexcept {
     if (!codec->dims(src.bytes(), dims) || dims.unit < 0 || dims.unit > 3) return 72;
     const double factor = codec->dotsPerInchByUnit[dims.unit];
     if (factor == 0) return 72;
-    return snapResolution(std::trunc(static_cast<double>(dims.resolution) * factor));
+    // Converted to inches first, then truncated (37.79 per centimetre is 96 per inch).
+    return snapResolution(std::trunc(dims.resolution * factor));
 }
 
 } // namespace cvx::io
