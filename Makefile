@@ -10,8 +10,9 @@ LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_CXX_COM
 
 FUZZ_BUILD ?= build-fuzz
 CLANG_SAN_BUILD ?= build-clang-san
+PORTABLE_BUILD ?= build-portable
 
-.PHONY: deps bench-deps build demo test test-asan test-clang-san bench bench-build fuzz install clean
+.PHONY: deps bench-deps build demo test test-asan test-portable test-clang-san bench bench-build fuzz install clean
 
 deps:
 	@scripts/install-deps.sh core
@@ -37,6 +38,13 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# The suite built as for a processor other than x86-64: no x86 file is compiled and every
+# kernel family runs its portable form.
+test-portable: deps
+	cmake -S . -B $(PORTABLE_BUILD) $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCVX_PORTABLE_ONLY=ON
+	cmake --build $(PORTABLE_BUILD) -j $(JOBS)
+	cd $(PORTABLE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # cvx and the library built with clang's ASan and UBSan, float-cast-overflow included (GCC's
 # UBSan set lacks it): the host's script tests, hostile scripts first.
@@ -71,4 +79,4 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(CLANG_SAN_BUILD) out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(PORTABLE_BUILD) $(CLANG_SAN_BUILD) out

@@ -1,6 +1,6 @@
-// Normal-mode fast paths compiled for AVX2 (four pixels per vector); chosen at run time
-// only on processors that have it. Everything after the target switch is this file's own
-// code, so no shared inline function is compiled for AVX2 by accident.
+// Normal-mode fast paths compiled for AVX2 (four pixels per vector), for x86-64 only; chosen
+// at run time only on processors that have it. Everything after the target switch is this
+// file's own code, so no shared inline function is compiled for AVX2 by accident.
 #include <immintrin.h>
 
 #include <cstddef>
