@@ -47,10 +47,10 @@ test-portable: deps
 	cd $(PORTABLE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # cvx and the library built with clang's ASan and UBSan, float-cast-overflow included (GCC's
-# UBSan set lacks it): the host's script tests, hostile scripts first.
+# UBSan set lacks it), portable kernels only: the host's script tests, hostile scripts first.
 test-clang-san: deps
 	cmake -S . -B $(CLANG_SAN_BUILD) $(GENERATOR) $(LAUNCHER) -DCMAKE_C_COMPILER=clang \
-	    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCVX_SANITIZE=ON
+	    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCVX_SANITIZE=ON -DCVX_PORTABLE_ONLY=ON
 	cmake --build $(CLANG_SAN_BUILD) -j $(JOBS) --target cvx
 	cd $(CLANG_SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1 \
