@@ -160,6 +160,12 @@ class Call {
                 lua_pushstring(L_, r);
             else
                 lua_pushnil(L_);
+        } else if constexpr (std::is_pointer_v<R>) {
+            // A handle for comparing with nil; it is never accepted where a buffer goes.
+            if (r)
+                lua_pushlightuserdata(L_, r);
+            else
+                lua_pushnil(L_);
         } else {
             lua_pushnumber(L_, static_cast<lua_Number>(r));
         }

@@ -26,7 +26,7 @@ POINTERS = {
     "void*": ("out", "c.output({i})"),
     "int32_t*": ("out", "reinterpret_cast<int32_t*>(c.output({i}))"),
 }
-RESULTS = {"void", "int32_t", "uint32_t", "uint8_t", "const char*"}
+RESULTS = {"void", "int32_t", "uint32_t", "uint8_t", "const char*", "void*"}
 # Engine figures a rule may name, and the call that reads each.
 FIGURES = {
     "PW": "c.info(CVX_INFO_WIDTH)",
