@@ -5,10 +5,13 @@ local cvxPath = assert(arg[1], "usage: cvx cvx_every_binding_test.lua CVX RULES"
 local rules = assert(arg[2], "usage: cvx cvx_every_binding_test.lua CVX RULES")
 
 -- Pointer parameters whose value is never read (rules `nil` and `handle`): nil passes.
-local handles = {}
+-- Buffers the library also accepts as NULL (rule `nullable ...`): nil passes too.
+local handles, nullable = {}, {}
 for line in io.lines(rules) do
   local key = line:match("^([%w_]+%.[%w_]+)%s+nil%s*|") or line:match("^([%w_]+%.[%w_]+)%s+handle%s*|")
   if key then handles[key] = true end
+  key = line:match("^([%w_]+%.[%w_]+)%s+nullable ")
+  if key then nullable[key] = true end
 end
 
 local p = io.popen("'" .. cvxPath .. "' --list")
@@ -21,8 +24,9 @@ local function expected(name, ctype, pname)
   if ctype == "float" then return "a finite number within the float range" end
   if ctype == "const char*" then return "a string or nil" end
   if handles[name .. "." .. pname] then return nil end
-  if ctype:find("^const ") then return "a cvx.buffer or a string" end
-  return "a cvx.buffer"
+  local orNil = nullable[name .. "." .. pname]
+  if ctype:find("^const ") then return orNil and "a cvx.buffer, a string or nil" or "a cvx.buffer or a string" end
+  return orNil and "a cvx.buffer or nil" or "a cvx.buffer"
 end
 local function valid(name, ctype, pname)
   if ranges[ctype] or ctype == "float" then return 0 end
@@ -77,7 +81,7 @@ for result, name, list in listing:gmatch("([^\n]-) ([%w_]+)%(([^)]*)%)\n") do
       bad[i] = "7"
       fails(("%s: argument %d (%s) must be %s, got string"):format(name, i, pname, want), f, n, bad)
       cases = cases + 3
-    elseif want and want:find("cvx.buffer", 1, true) then
+    elseif want and want:find("cvx.buffer", 1, true) and not nullable[name .. "." .. pname] then
       bad[i] = nil
       fails(("%s: argument %d (%s) must be %s, got nil"):format(name, i, pname, want), f, n, bad)
       cases = cases + 1
