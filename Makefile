@@ -11,7 +11,7 @@ LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_CXX_COM
 FUZZ_BUILD ?= build-fuzz
 PORTABLE_BUILD ?= build-portable
 
-.PHONY: deps bench-deps build demo test test-asan test-portable bench bench-build fuzz install clean
+.PHONY: deps bench-deps build demo studio test test-asan test-portable bench bench-build fuzz install clean
 
 deps:
 	@scripts/install-deps.sh core
@@ -28,6 +28,11 @@ build: deps $(BUILD)/CMakeCache.txt
 demo: build
 	mkdir -p out
 	$(BUILD)/tools/cvx/cvx examples/demo.lua
+
+# The painting studio in the browser: prints its address (with the access token) and serves
+# until interrupted. STUDIO_ARGS passes options, e.g. STUDIO_ARGS="--port 8500".
+studio: build
+	$(BUILD)/tools/studio/cvx-studio $(STUDIO_ARGS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

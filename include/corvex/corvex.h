@@ -496,6 +496,41 @@ CVX_API void CVX_CALL CVX_SetGridSpacing(int32_t value) CVX_NOEXCEPT;
 /* Runs the fixed Lua chunk "a = 1+1"; a failure is stored as the last error "Lua Script
    Error: " and the message. The argument is not read. */
 CVX_API void CVX_CALL CVX_LuaFilter(int32_t value) CVX_NOEXCEPT;
+/* ---- Video recording ---- */
+
+/* Opens a new AVI recording at path with periodMs milliseconds per frame (frame rate
+   1000 / periodMs) and makes it current; a recording that was current is completed as
+   CVX_CloseAVI does. NULL, with no file touched and the current recording kept, for a period
+   below 1, a NULL or empty path, or a file that cannot be created. */
+CVX_API void* CVX_CALL CVX_CreateAVI(const char* path, int32_t periodMs) CVX_NOEXCEPT;
+/* Adds the BMP file path (any bit depth) as the next frame, a key frame; the first frame
+   fixes the size and opens the encoder set by CVX_SetAVICodec. 1 when written, else 0: a
+   missing or malformed file or a frame of another size is skipped; an encoder that cannot
+   open at the first frame's size or a failed write makes every later frame 0. */
+CVX_API int32_t CVX_CALL CVX_WriteAVI(const char* path) CVX_NOEXCEPT;
+/* Completes (index and final headers) and closes the current recording; returns 0. */
+CVX_API int32_t CVX_CALL CVX_CloseAVI(void) CVX_NOEXCEPT;
+/* Sets the encoder of the next recording by name ("rawvideo", the default, stores
+   uncompressed 24-bit bitmap rows; "mjpeg", "png", "ffv1", "mpeg4", ...): 1 when it names a
+   video encoder an AVI file can hold, else 0 with the setting kept. */
+CVX_API int32_t CVX_CALL CVX_SetAVICodec(const char* name) CVX_NOEXCEPT;
+/* The current encoder name; valid until the next successful CVX_SetAVICodec. */
+CVX_API const char* CVX_CALL CVX_GetAVICodec(void) CVX_NOEXCEPT;
+
+/* ---- PDF export ---- */
+
+/* Empties the list of images and the slide-show setting; returns 1. */
+CVX_API int32_t CVX_CALL CVX_I2PDF_Reset(void) CVX_NOEXCEPT;
+/* Appends an image file (any readable format) as the next page; 1 when appended, 0 for a
+   NULL or empty path, a missing file or one that is not a recognised image. */
+CVX_API int32_t CVX_CALL CVX_I2PDF_AddImage(const char* path) CVX_NOEXCEPT;
+/* Writes the listed images as one PDF at path, each a page at 96 dots per inch with a
+   border of 20 in grey (196, 196, 196); 1 when written, else 0 (an existing file unchanged).
+   The listed files are deleted only after success; the list is emptied either way. */
+CVX_API int32_t CVX_CALL CVX_I2PDF_MakePDF(const char* path) CVX_NOEXCEPT;
+/* As CVX_I2PDF_MakePDF, as a slide show: every page shown 4 s with a 1 s box-in transition,
+   the document opening full screen. */
+CVX_API int32_t CVX_CALL CVX_I2PDF_MakePDFSlideshow(const char* path) CVX_NOEXCEPT;
 
 #ifdef __cplusplus
 }

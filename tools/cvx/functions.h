@@ -190,6 +190,17 @@ inline const Entry kFunctions[] = {
     CVX_FN(SetGrid),
     CVX_FN(SetGridSpacing),
     CVX_FN(LuaFilter),
+    // Video recording
+    CVX_FN(CreateAVI),
+    CVX_FN(WriteAVI),
+    CVX_FN(CloseAVI),
+    CVX_FN(SetAVICodec),
+    CVX_FN(GetAVICodec),
+    // PDF export
+    CVX_FN(I2PDF_Reset),
+    CVX_FN(I2PDF_AddImage),
+    CVX_FN(I2PDF_MakePDF),
+    CVX_FN(I2PDF_MakePDFSlideshow),
 };
 
 } // namespace cvxhost
