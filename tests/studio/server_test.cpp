@@ -164,6 +164,8 @@ TEST(StudioServer, BadInputIsRefusedAndChangesNothing) {
         {"POST", "/api/stroke/begin", R"({"brush":{"mixMode":31}})", 400},
         {"POST", "/api/stroke/begin", R"({"brush":{"color":"red"}})", 400},
         {"POST", "/api/stroke/begin", R"({"brush":{"pressure":"tilt"}})", 400},
+        {"POST", "/api/stroke/begin", R"({"brush":{"banks":["#000000"]}})", 400},
+        {"POST", "/api/stroke/begin", R"({"brush":{"banks":[1,2,3,4]}})", 400},
         {"POST", "/api/stroke/points", R"({"stroke":)" + id + R"(,"points":{}})", 400},
         {"POST", "/api/stroke/points", R"({"stroke":)" + id + R"(,"points":[{"x":1e7,"y":5}]})",
          400},
@@ -341,6 +343,25 @@ TEST(StudioServer, AClientThatLeavesMidStrokeLeavesOneUndoStep) {
     json undone = s.post("/api/undo", json::object());
     EXPECT_EQ(s.layer(2), blank);
     EXPECT_FALSE(undone["state"]["canUndo"]);
+}
+
+TEST(StudioServer, BankMixModesPaintTheBanks) {
+    Studio s;
+    json brush = {{"size", 12},
+                  {"softness", 0},
+                  {"color", "#000000"},
+                  {"mixMode", 249},
+                  {"banks", {"#ff0000", "#00ff00", "#0000ff", "#ffffff"}}};
+    int64_t id = s.post("/api/stroke/begin", {{"brush", brush}})["stroke"];
+    s.post("/api/stroke/points", {{"stroke", id}, {"points", points({{20, 100}, {200, 100}})}});
+    s.post("/api/stroke/end", {{"stroke", id}});
+    std::string layer = s.layer(2);
+    const auto* px = reinterpret_cast<const uint8_t*>(layer.data()) + (100 * 320 + 100) * 4;
+    // A dark paint colour takes bank 0, weighted 255/256 against the plain colour.
+    EXPECT_GE(px[0], 250);
+    EXPECT_EQ(px[1], 0);
+    EXPECT_EQ(px[2], 0);
+    EXPECT_EQ(px[3], 255);
 }
 
 TEST(StudioServer, LayersFilesAndTheImageMenu) {

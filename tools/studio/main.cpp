@@ -58,6 +58,10 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
         long n = 0;
+        if (a == "--help" || a == "-h") {
+            usage();
+            return 0;
+        }
         if (!v) {
             usage();
             return 2;

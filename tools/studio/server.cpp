@@ -125,6 +125,15 @@ int32_t queryInt(const httplib::Request& req, const char* name, int64_t lo, int6
     return static_cast<int32_t>(n);
 }
 
+int32_t parseColor(const json& v, const char* name) {
+    std::string c = v.is_string() ? v.get<std::string>() : "";
+    bool hex = c.size() == 7 && c[0] == '#' &&
+               c.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+    if (!hex)
+        throw Failure(400, std::string("field '") + name + "' must hold colours like #rrggbb");
+    return static_cast<int32_t>(std::stol(c.substr(1), nullptr, 16));
+}
+
 Brush parseBrush(const json& b, int32_t dabLimit) {
     if (!b.is_object()) throw Failure(400, "field 'brush' must be an object");
     Brush out;
@@ -135,14 +144,17 @@ Brush parseBrush(const json& b, int32_t dabLimit) {
     out.grit = intOr(b, "grit", 0, static_cast<int64_t>(gritPresets().size()) - 1, out.grit);
     out.gritSize = intOr(b, "gritSize", 1, 32, out.gritSize);
     if (b.contains("color")) {
-        std::string c = stringField(b, "color");
-        bool hex = c.size() == 7 && c[0] == '#' &&
-                   c.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
-        if (!hex) throw Failure(400, "field 'color' must look like #rrggbb");
-        long v = std::stol(c.substr(1), nullptr, 16);
-        out.red = static_cast<int32_t>((v >> 16) & 255);
-        out.green = static_cast<int32_t>((v >> 8) & 255);
-        out.blue = static_cast<int32_t>(v & 255);
+        int32_t rgb = parseColor(field(b, "color"), "color");
+        out.red = (rgb >> 16) & 255;
+        out.green = (rgb >> 8) & 255;
+        out.blue = rgb & 255;
+    }
+    if (b.contains("banks")) {
+        const json& banks = field(b, "banks");
+        if (!banks.is_array() || banks.size() != 4)
+            throw Failure(400, "field 'banks' must be a list of four colours");
+        for (int i = 0; i < 4; ++i)
+            out.banks[i] = parseColor(banks[static_cast<std::size_t>(i)], "banks");
     }
     out.colorVary = intOr(b, "colorVary", 0, 255, out.colorVary);
     out.lumVary = intOr(b, "lumVary", 0, 256, out.lumVary);

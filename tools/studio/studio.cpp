@@ -214,6 +214,9 @@ void Studio::applyBrush(Stroke& s) {
     const GritPreset& grit = gritPresets()[static_cast<std::size_t>(b.grit)];
     CVX_SetSize(b.size);
     CVX_SetColor(b.red, b.green, b.blue);
+    auto bank = [&](int i, int shift) { return (b.banks[i] >> shift) & 255; };
+    CVX_SetColorBanks(bank(0, 16), bank(0, 8), bank(0, 0), bank(1, 16), bank(1, 8), bank(1, 0),
+                      bank(2, 16), bank(2, 8), bank(2, 0), bank(3, 16), bank(3, 8), bank(3, 0));
     CVX_SetTool(1.0f, b.grit > 0 ? b.gritSize : 0, grit.cellLevel, grit.pixelLevel, b.softness,
                 b.colorVary, 6, 0, 0, 0, 0, 0, 0, nullptr, nullptr, 0);
     CVX_SetDensity(b.density);

@@ -42,6 +42,8 @@ struct Brush {
     int32_t grit = 0;       // preset 0 .. 5
     int32_t gritSize = 2;   // 1 .. 32
     int32_t red = 0, green = 0, blue = 0;
+    // The four colour banks of the bank mix modes, as 0xRRGGBB.
+    int32_t banks[4] = {0x202020, 0x6a6a6a, 0xb4b4b4, 0xf0f0f0};
     int32_t colorVary = 0; // 0 .. 255
     int32_t lumVary = 0;   // 0 .. 256
     int32_t mixMode = 32;

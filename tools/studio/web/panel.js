@@ -44,6 +44,7 @@ export class Panel {
       colorVary: n('color-vary'), lumVary: n('lum-vary'), mixMode: n('mix-mode'),
       mixAmount: n('mix-amount'), spacing: n('spacing'), pressure: $('pressure').value,
       eraser: $('eraser').checked, glaze: $('glaze').checked,
+      banks: [0, 1, 2, 3].map((i) => $(`bank-${i}`).value),
     };
   }
 
