@@ -177,6 +177,15 @@ int32_t readFromFileRGBA32(uint8_t* dst, int32_t w, int32_t h, const char* path)
     return readSizedFile(dst, w, h, path, 4);
 }
 
+const char* formatAt(int32_t row, int32_t& flags) noexcept {
+    const std::span<const platform::Codec> rows = platform::codecs();
+    if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return nullptr;
+    const platform::Codec& c = rows[static_cast<std::size_t>(row)];
+    flags = (c.read || c.render ? 1 : 0) | (c.writes & platform::kWritesRGB ? 2 : 0) |
+            (c.writes & platform::kWritesRGBA ? 4 : 0);
+    return c.extensions;
+}
+
 int32_t writeToFile(const uint8_t* src, int32_t w, int32_t h, const char* path, const char* ext,
                     int32_t dpi, bool rgba) noexcept {
     const int32_t bpp = rgba ? 4 : 3;
