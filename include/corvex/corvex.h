@@ -12,10 +12,10 @@
  * CVX_ClearUndo, CVX_LoadRGBA32LayerCompressed, CVX_GetRGBA32LayerCompressed, the
  * CVX_IPLAlloc.../CVX_IPLFree... work-buffer calls, CVX_IPLResize, CVX_IPLCrop, the quarter
  * turns and flips, CVX_ReadFromFile, CVX_WriteToFileRGB24, CVX_MakeThumbnail, CVX_MakeWebPic,
- * CVX_GetResizedNewRGBA24 and CVX_DeleteNewRGBA. Every other export, and every refusal of a
- * bad argument (a failure value such as 0), leaves the last error as it was, so the text may
- * be older than the call. To know whether a call stored one, clear it first with
- * CVX_SetLastError("") and read CVX_GetLastError() after the call.
+ * CVX_GetResizedNewRGBA24, CVX_DeleteNewRGBA and CVX_LuaFilter. Every other export, and
+ * every refusal of a bad argument (a failure value such as 0), leaves the last error as it
+ * was, so the text may be older than the call. To know whether a call stored one, clear it
+ * first with CVX_SetLastError("") and read CVX_GetLastError() after the call.
  *
  * Settings at load that trip a first program: the undo budget is 0 (CVX_SetUndoMB, or
  * nothing is kept), the dab strength is 0 (CVX_SetAlpha), the view scale is 1:1 and the view

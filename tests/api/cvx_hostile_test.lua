@@ -20,6 +20,8 @@ local cases = {
   {"cvx.LoadRGBA32LayerCompressed('abc', 0, 100, 1)",
    "LoadRGBA32LayerCompressed: argument 1 (data) needs 100 bytes (length bytes), got 3"},
   {"cvx.GetNewRGBA32(cvx.buffer(0))", nil}, -- no transfer image: 0 bytes needed, exits 0
+  {"assert(cvx.GetCatalogueEntry(0, 2, nil) == 'Screen')", nil}, -- NULL accepted there
+  {"cvx.GetCatalogueEntry(0, 2, cvx.buffer(3))", "GetCatalogueEntry: argument 3 (number) needs 4 bytes"},
   -- pointers of the wrong kind
   {"cvx.GetRGBA32(nil, 400)", "GetRGBA32: argument 1 (buffer) must be a cvx.buffer, got nil"},
   {"cvx.GetRGBA32(string.rep('x', 32000), 400)", "must be a cvx.buffer, got string"},

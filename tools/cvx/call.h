@@ -103,8 +103,12 @@ class Call {
     }
 
     // Read-only bytes: a buffer, or a Lua string (its bytes, without the terminator).
-    const uint8_t* input(int i) {
+    const uint8_t* input(int i, bool nullable = false) {
         present(i);
+        if (nullable && lua_isnil(L_, i)) {
+            null_[i] = true;
+            return nullptr;
+        }
         if (lua_type(L_, i) == LUA_TSTRING) {
             std::size_t n = 0;
             const char* s = lua_tolstring(L_, i, &n);
@@ -112,15 +116,19 @@ class Call {
             return reinterpret_cast<const uint8_t*>(s);
         }
         Buffer* b = toBuffer(L_, i);
-        if (!b) wrong(i, "a cvx.buffer or a string");
+        if (!b) wrong(i, nullable ? "a cvx.buffer, a string or nil" : "a cvx.buffer or a string");
         size_[i] = b->size;
         return b->bytes();
     }
 
-    uint8_t* output(int i) {
+    uint8_t* output(int i, bool nullable = false) {
         present(i);
+        if (nullable && lua_isnil(L_, i)) {
+            null_[i] = true;
+            return nullptr;
+        }
         Buffer* b = toBuffer(L_, i);
-        if (!b) wrong(i, "a cvx.buffer");
+        if (!b) wrong(i, nullable ? "a cvx.buffer or nil" : "a cvx.buffer");
         size_[i] = b->size;
         return b->bytes();
     }
@@ -143,6 +151,7 @@ class Call {
 
     // Refuses the call when pointer argument i is smaller than its rule needs.
     void need(int i, const Need& n) {
+        if (null_[i]) return; // NULL where the library accepts it: nothing is touched
         if (n.stride && value_[n.stride] < n.minStride)
             fail("%s: argument %d (%s) must be at least %lld for argument %d (%s: %s), got %lld",
                  fn_, n.stride, params_[n.stride - 1].name, clip(n.minStride), i,
@@ -221,6 +230,7 @@ class Call {
     int count_;
     Big value_[kMaxParams + 1] = {};
     std::size_t size_[kMaxParams + 1] = {};
+    bool null_[kMaxParams + 1] = {};
 };
 
 // Render draws the rectangle clipped to the picture, zoomed (enlarged by SX / SY when

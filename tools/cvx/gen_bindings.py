@@ -187,6 +187,9 @@ def generate(exports, rules):
                 out.append(f"    void* a{i} = c.none({i});")
             elif rule and rule[0] == "handle":
                 out.append(f"    void* a{i} = c.handle({i});")
+            elif rule and rule[0].startswith("nullable "):
+                conv = POINTERS[t][1].format(i=i).replace(f"({i})", f"({i}, true)")
+                out.append(f"    const auto a{i} = {conv};")
             else:
                 conv = (SCALARS.get(t) or POINTERS.get(t))[1].format(i=i)
                 out.append(f"    const auto a{i} = {conv};")
@@ -194,7 +197,8 @@ def generate(exports, rules):
         for i, (t, n) in enumerate(e["params"], 1):
             rule = rules.get((name, n))
             if rule and rule[0] not in ("nil", "handle"):
-                out.append(f"    c.need({i}, {translate(rule[0], e, rule[2])});")
+                expr = rule[0].removeprefix("nullable ")
+                out.append(f"    c.need({i}, {translate(expr, e, rule[2])});")
         call = f"CVX_{name}({', '.join(args)})"
         if e["ret"] == "void":
             out.append(f"    {call};")
@@ -226,7 +230,7 @@ def main(argv):
             for t, n in e["params"]:
                 r = rules.get((e["name"], n))
                 if r and r[0] not in ("nil", "handle"):
-                    translate(r[0], e, r[2])
+                    translate(r[0].removeprefix("nullable "), e, r[2])
     except Refused as err:
         print(f"gen_bindings: {err}", file=sys.stderr)
         return 1
