@@ -12,6 +12,7 @@ namespace cvx::io {
 namespace {
 
 using platform::video::AviWriter;
+using platform::video::Frame;
 
 struct Recording {
     std::unique_ptr<AviWriter> writer;
@@ -25,14 +26,53 @@ struct Recording {
 std::unique_ptr<Recording> current;
 const char* encoderSetting = platform::video::kRawEncoder;
 
-// The frame's pixels as RGB24, or empty when the file is not a readable BMP.
-platform::OwnedImage readBitmapFrame(const char* path) noexcept {
-    platform::ImageSource src;
-    if (!path || !*path || !src.openFile(path) || !src.codec() ||
-        src.codec() != platform::findCodec("BMP"))
-        return {};
-    return platform::readImageToRGB(src.bytes());
+uint32_t le32(platform::ByteSpan b, std::size_t at) noexcept {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
+
+// The rows of a plain 24-bit bitmap (BI_RGB, either row order) where they lie in the file,
+// so the common frame is neither decoded nor copied; false for every other form, which the
+// reader decodes. Every size is checked against the bytes present.
+bool plainBitmapRows(platform::ByteSpan b, Frame& f) noexcept {
+    if (b.size() < 54) return false;
+    const uint32_t offset = le32(b, 10), header = le32(b, 14);
+    const auto width = static_cast<int32_t>(le32(b, 18));
+    const auto height = static_cast<int32_t>(le32(b, 22));
+    const unsigned planes = b[26] | b[27] << 8, bits = b[28] | b[29] << 8;
+    if (header < 40 || planes != 1 || bits != 24 || le32(b, 30) != 0) return false;
+    if (height == 0 || height == INT32_MIN) return false;
+    const int32_t rows = height < 0 ? -height : height;
+    if (!platform::imageSizeAllowed(width, rows, {})) return false;
+    const uint64_t stride = (static_cast<uint64_t>(width) * 3 + 3) & ~uint64_t{3};
+    if (offset < 14ull + header || offset > b.size() ||
+        stride * static_cast<uint64_t>(rows) > b.size() - offset)
+        return false;
+    const uint8_t* first = b.data() + offset;
+    const auto s = static_cast<std::ptrdiff_t>(stride);
+    f = Frame{height > 0 ? first + (rows - 1) * s : first, width, rows, height > 0 ? -s : s,
+              platform::video::FrameOrder::BGR};
+    return true;
+}
+
+// A frame file: its bytes and, unless its rows could be used in place, its decoded pixels.
+struct FrameFile {
+    platform::ImageSource src;
+    platform::OwnedImage decoded;
+    Frame frame;
+
+    // False when the file is not a readable BMP.
+    bool load(const char* path) noexcept {
+        if (!path || !*path || !src.openFile(path) || !src.codec() ||
+            src.codec() != platform::findCodec("BMP"))
+            return false;
+        if (plainBitmapRows(src.bytes(), frame)) return true;
+        decoded = platform::readImageToRGB(src.bytes());
+        if (decoded.empty()) return false;
+        frame = Frame{decoded.data(), decoded.width(), decoded.height(), decoded.stride(),
+                      platform::video::FrameOrder::RGB};
+        return true;
+    }
+};
 
 } // namespace
 
@@ -50,21 +90,21 @@ void* createAVI(const char* path, int32_t periodMs) noexcept {
 int32_t writeAVI(const char* path) noexcept {
     Recording* r = current.get();
     if (!r || r->failed) return 0;
-    const platform::OwnedImage frame = readBitmapFrame(path);
-    if (frame.empty()) return 0;
+    FrameFile file;
+    if (!file.load(path)) return 0;
+    const Frame& frame = file.frame;
     if (!r->begun) {
         r->begun = true;
-        r->width = frame.width();
-        r->height = frame.height();
+        r->width = frame.width;
+        r->height = frame.height;
         if (!r->writer->begin(encoderSetting, r->width, r->height)) {
             r->failed = true;
             return 0;
         }
-    } else if (frame.width() != r->width || frame.height() != r->height) {
+    } else if (frame.width != r->width || frame.height != r->height) {
         return 0;
     }
-    const platform::video::Frame f{frame.data(), frame.width(), frame.height(), frame.stride()};
-    if (!r->writer->writeFrame(f)) {
+    if (!r->writer->writeFrame(frame)) {
         r->failed = true;
         return 0;
     }
