@@ -1,6 +1,8 @@
 // Video recording: bitmap files decoded by content and handed to the AVI writer.
 #include "io/video.h"
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <new>
 
@@ -16,6 +18,8 @@ using platform::video::Frame;
 
 struct Recording {
     std::unique_ptr<AviWriter> writer;
+    dev_t device = 0; // the file, to know it again under another name
+    ino_t inode = 0;
     bool begun = false;  // the first frame set up the stream (successfully or not)
     bool failed = false; // no frame is taken any more
     int32_t width = 0;   // fixed by the first frame
@@ -80,8 +84,18 @@ void* createAVI(const char* path, int32_t periodMs) noexcept {
     if (!path || !*path || periodMs < 1) return nullptr;
     std::unique_ptr<Recording> next(new (std::nothrow) Recording);
     if (!next) return nullptr;
+    // A new recording into the current one's own file would be overwritten by the old one's
+    // final headers: that one is completed first.
+    struct stat st {};
+    if (current && ::stat(path, &st) == 0 && st.st_dev == current->device &&
+        st.st_ino == current->inode)
+        closeAVI();
     next->writer = platform::video::openAviFile(path, periodMs);
     if (!next->writer) return nullptr;
+    if (::stat(path, &st) == 0) {
+        next->device = st.st_dev;
+        next->inode = st.st_ino;
+    }
     closeAVI();
     current = std::move(next);
     return current.get();

@@ -233,6 +233,22 @@ TEST_F(VideoTest, NewRecordingCompletesTheCurrentOne) {
     EXPECT_EQ(da.frames.size(), 3u);
     EXPECT_EQ(readChunks(a).indexFlags.size(), 3u);
     EXPECT_EQ(db.frames.size(), 1u);
+
+    // Again into the current recording's own file: the old one is completed first, so the
+    // new file is not overwritten by its final headers.
+    ASSERT_NE(CVX_CreateAVI(b.c_str(), 100), nullptr);
+    ASSERT_EQ(frame(bmp), 1);
+    ASSERT_EQ(frame(bmp), 1);
+    ASSERT_NE(CVX_CreateAVI(b.c_str(), 50), nullptr);
+    ASSERT_EQ(frame(bmp), 1);
+    CVX_CloseAVI();
+    const Decoded again = decodeAvi(b);
+    EXPECT_EQ(again.frames.size(), 1u);
+    EXPECT_EQ(av_cmp_q(again.timeBase, AVRational{1, 20}), 0);
+    EXPECT_EQ(readChunks(b).indexFlags, std::vector<uint32_t>{0x10});
+    const Bytes file = iotest::readBytes(b);
+    ASSERT_GE(file.size(), 8u);
+    EXPECT_EQ(le32(file, 4) + 8, file.size()); // nothing of the old recording left behind
 }
 
 TEST_F(VideoTest, EveryBitmapFormOfTheSameSizeGivesTheSamePixels) {
