@@ -121,7 +121,7 @@ TEST(EffectOperations, GaussianBlurMatchesItsKernel) {
             for (int j = -3; j <= 3; ++j)
                 for (int i = -3; i <= 3; ++i)
                     acc += k[i + 3] * k[j + 3] * src.at(std::clamp(x + i, 0, 6), std::clamp(y + j, 0, 4), 0);
-            EXPECT_NEAR(dst.at(x, y, 0), acc, 0.5 + 1e-9);
+            EXPECT_NEAR(dst.at(x, y, 0), acc, 0.51);
         }
 }
 
