@@ -76,7 +76,8 @@ void BM_OpenCvGaussian(benchmark::State& state) {
 
 void BM_OursSharpen(benchmark::State& state) {
     setUpPicture();
-    for (auto _ : state) benchmark::DoNotOptimize(effect("Sharpen", 500));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(effect("Sharpen", 500));
 }
 
 void BM_OpenCvSharpen(benchmark::State& state) {
@@ -92,7 +93,8 @@ void BM_OpenCvSharpen(benchmark::State& state) {
 // The floor under (b): the 24-bit round trip of "Negative" (buffers, conversions, write-back).
 void BM_OursNegative(benchmark::State& state) {
     setUpPicture();
-    for (auto _ : state) benchmark::DoNotOptimize(effect("Negative", 0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(effect("Negative", 0));
 }
 // The floor under (a): "Blur" at strength 0 is the reload and write-back alone.
 void BM_OursCopy(benchmark::State& state) {
@@ -117,7 +119,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     cvxbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    bool met = reporter.printRatio("Gaussian Blur r = 15", "BM_OursGaussian", "BM_OpenCvGaussian", 1.5);
+    bool met =
+        reporter.printRatio("Gaussian Blur r = 15", "BM_OursGaussian", "BM_OpenCvGaussian", 1.5);
     met = reporter.printRatio("Sharpen", "BM_OursSharpen", "BM_OpenCvSharpen", 1.5) && met;
     // The same picture both ways: our "Gaussian Blur" stays within 1 of OpenCV's.
     setUpPicture();
