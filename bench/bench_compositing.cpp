@@ -1,17 +1,22 @@
 // Display rendering of a 4000 x 3000 picture (background plus 8 Normal layers) to BGR24 and
 // merging a paint layer, against pixman doing the same work on the same pixels narrowed and
-// premultiplied to a8r8g8b8, and against memcpy of the blocks each one reads.
+// premultiplied to a8r8g8b8, and against memcpy of the blocks each one reads. Our side runs
+// at every processor level the machine has (portable, SSE2, AVX2), the widest one first.
 #include <pixman.h>
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "corvex/corvex.h"
 #include "engine/state.h"
+#include "platform/cpu/cpu.h"
 #include "ratio_reporter.h"
 
 namespace {
+
+using cvx::platform::cpu::Level;
 
 constexpr int32_t kW = 4000, kH = 3000, kLayers = 8;
 constexpr std::size_t kPixels = static_cast<std::size_t>(kW) * kH;
@@ -54,7 +59,14 @@ struct Picture {
     ~Picture() { CVX_DeleteImage(); }
 };
 
-void BM_Render(benchmark::State& st) {
+// Every kernel family at one level while a benchmark runs.
+struct AtLevel {
+    explicit AtLevel(Level l) { cvx::platform::cpu::setLevel(l); }
+    ~AtLevel() { cvx::platform::cpu::restoreLoadLevel(); }
+};
+
+void BM_Render(benchmark::State& st, Level level) {
+    const AtLevel at(level);
     Picture pic;
     std::vector<uint8_t> display(kPixels * 3);
     for (auto _ : st) {
@@ -106,7 +118,8 @@ void BM_MemcpyRender(benchmark::State& st) {
     }
 }
 
-void BM_MergePaintLayer(benchmark::State& st) {
+void BM_MergePaintLayer(benchmark::State& st, Level level) {
+    const AtLevel at(level);
     Picture pic;
     CVX_CreatePaintLayer(100, "Normal");
     std::vector<uint16_t> paint(kPixels * 4), dest(kPixels * 4);
@@ -156,23 +169,47 @@ void BM_MemcpyMerge(benchmark::State& st) {
     }
 }
 
-BENCHMARK(BM_Render)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PixmanRender)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MemcpyRender)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_MergePaintLayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PixmanMerge)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MemcpyMerge)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
+// Our benchmarks at each level, named BM_Render/<level> and BM_MergePaintLayer/<level>.
+std::vector<Level> levelsWidestFirst() {
+    std::vector<Level> levels;
+    for (int l = static_cast<int>(cvx::platform::cpu::machineLevel()); l >= 0; --l)
+        levels.push_back(static_cast<Level>(l));
+    return levels;
+}
+
+std::string named(const char* name, Level l) {
+    return std::string(name) + "/" + cvx::platform::cpu::levelName(l);
+}
+
 int main(int argc, char** argv) {
+    for (Level l : levelsWidestFirst()) {
+        benchmark::RegisterBenchmark(named("BM_Render", l).c_str(), BM_Render, l)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(2.0);
+        benchmark::RegisterBenchmark(named("BM_MergePaintLayer", l).c_str(), BM_MergePaintLayer, l)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(2.0);
+    }
     benchmark::Initialize(&argc, argv);
     cvxbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("render vs pixman", "BM_Render", "BM_PixmanRender", 1.0);
-    reporter.printRatio("render vs memcpy", "BM_Render", "BM_MemcpyRender", 4.0);
-    reporter.printRatio("merge vs pixman", "BM_MergePaintLayer", "BM_PixmanMerge", 2.0);
-    reporter.printRatio("merge vs memcpy", "BM_MergePaintLayer", "BM_MemcpyMerge", 4.0);
+    // Targets hold for the level chosen at load; the other levels are printed beside it.
+    const Level chosen = cvx::platform::cpu::level();
+    for (Level l : levelsWidestFirst()) {
+        const bool target = l == chosen;
+        const std::string render = named("BM_Render", l), merge = named("BM_MergePaintLayer", l);
+        reporter.printRatio("render vs pixman", render, "BM_PixmanRender", target ? 1.0 : 0);
+        reporter.printRatio("render vs memcpy", render, "BM_MemcpyRender", target ? 4.0 : 0);
+        reporter.printRatio("merge vs pixman", merge, "BM_PixmanMerge", target ? 2.0 : 0);
+        reporter.printRatio("merge vs memcpy", merge, "BM_MemcpyMerge", target ? 4.0 : 0);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -1,2 +1,2 @@
 pkg_check_modules(MYPAINT REQUIRED IMPORTED_TARGET libmypaint)
-cvx_bench(NAME brush_dabs SOURCES brush_dabs.cc LIBS PkgConfig::MYPAINT)
+cvx_bench(NAME bench_brush SOURCES bench_brush.cpp LIBS PkgConfig::MYPAINT)

@@ -1,1 +1,1 @@
-cvx_bench(NAME history_bench SOURCES history_bench.cpp)
+cvx_bench(NAME bench_history SOURCES bench_history.cpp)

@@ -24,11 +24,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
             if (key == name || key.rfind(name + "/", 0) == 0) return t;
         return 0.0;
     }
-    // Prints "label: ours / peer = ratio (target <= limit)" and returns whether it holds.
+    // Prints "label: ours / peer = ratio (target <= limit)" and returns whether it holds; a
+    // limit of 0 or below prints the ratio alone (no target).
     bool printRatio(const char* label, const std::string& ours, const std::string& peer,
                     double limit) const {
         const double a = time(ours), b = time(peer);
         const double ratio = b > 0 ? a / b : 0.0;
+        if (limit <= 0) {
+            std::printf("%s: %s / %s = %.3f\n", label, ours.c_str(), peer.c_str(), ratio);
+            return true;
+        }
         std::printf("%s: %s / %s = %.3f (target <= %.2f)%s\n", label, ours.c_str(), peer.c_str(),
                     ratio, limit, ratio <= limit ? "" : "  MISSED");
         return ratio <= limit;

@@ -15,8 +15,6 @@
 namespace cvx::brush {
 namespace {
 
-bool g_generalOnly = false;
-
 inline uint32_t clamp16(int64_t v) noexcept {
     return static_cast<uint32_t>(v < 0 ? 0 : v > 65535 ? 65535 : v);
 }
@@ -257,7 +255,7 @@ void paintPlainBox(const Box& box, const Destination& dst, const DabPlanes& plan
     }
 }
 
-void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
+void paintDab(int32_t x, int32_t y, const Destination& dst, bool rowKernels) noexcept {
     BrushState& b = brushState();
     const PictureState& pic = state().picture;
     const std::size_t w = static_cast<std::size_t>(pic.dabLimit);
@@ -301,7 +299,7 @@ void paintDab(int32_t x, int32_t y, const Destination& dst) noexcept {
     const bool writeAlphaLocked = dst.alphaLock || b.alphaLocked;
     const uint32_t alphaLevel = static_cast<uint32_t>(b.alphaLevel) & 0xFFFF;
 
-    const bool plain = !g_generalOnly && !smp.rotate && !blending && pColor <= 0 && pLum <= 0 &&
+    const bool plain = rowKernels && !smp.rotate && !blending && pColor <= 0 && pLum <= 0 &&
                        mix == mixFunction(32);
     if (plain) {
         // Nothing to paint and, without per-row variation, nothing to draw.
@@ -475,20 +473,32 @@ void changeGritPattern() noexcept {
     b.drawingLength = b.gritLength;
 }
 
-void useGeneralPathOnly(bool on) noexcept {
-    g_generalOnly = on;
-}
+namespace {
 
-void drawDabGrit(int32_t x, int32_t y) noexcept {
+void drawDab(int32_t x, int32_t y, bool rowKernels) noexcept {
     if (!readyToPaint()) return;
     if (brushState().maskMakerOn) {
         maskMakerDab(x, y);
     } else {
         Destination dst;
         if (!findDestination(dst)) return;
-        paintDab(x, y, dst);
+        paintDab(x, y, dst, rowKernels);
     }
     clearOneShotFlags();
 }
+
+} // namespace
+
+void drawDabGrit(int32_t x, int32_t y) noexcept {
+    drawDab(x, y, true);
+}
+
+namespace reference {
+
+void drawDabGrit(int32_t x, int32_t y) noexcept {
+    drawDab(x, y, false);
+}
+
+} // namespace reference
 
 } // namespace cvx::brush

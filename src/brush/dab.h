@@ -18,9 +18,11 @@ namespace cvx::brush {
 // painting dab) a destination, nothing changes.
 void drawDabGrit(int32_t x, int32_t y) noexcept;
 
-// For tests: every dab takes the general per-pixel path instead of the row kernel of plain
-// paint, which gives the same results.
-void useGeneralPathOnly(bool on) noexcept;
+namespace reference {
+// The same dab with every pixel on the general per-pixel path, never the row kernels of plain
+// paint: the oracle the tests hold the row kernels to (same draws, same bits).
+void drawDabGrit(int32_t x, int32_t y) noexcept;
+} // namespace reference
 
 // The grit pattern change, taken by a dab when drawingLength is below 1.
 void changeGritPattern() noexcept;

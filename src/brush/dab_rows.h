@@ -1,6 +1,7 @@
 // The row kernel of the common dab: plain paint colour (mix mode 32, no blend buffer, no
 // per-pixel variation, no rotation). It gives exactly the results of the general per-pixel
-// path, written without branches so that the compiler can process several pixels at once.
+// path, written without branches so that the compiler can process several pixels at once, in
+// a portable form and on x86-64 an AVX2 form, as platform/cpu/ chose for the dab-row family.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +35,5 @@ struct PlainDab {
 // Paints up to kPlainBlockRows rows of one dab (same columns, same planes present).
 inline constexpr int32_t kPlainBlockRows = 16;
 void paintPlainRows(const PlainRow* rows, int32_t count, const PlainDab& dab) noexcept;
-
-// For tests: the portable kernel even where the processor offers a faster one.
-void usePortableRowsOnly(bool on) noexcept;
 
 } // namespace cvx::brush

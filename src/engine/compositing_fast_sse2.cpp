@@ -1,14 +1,11 @@
-// Normal-mode fast paths on the x86-64 baseline (SSE2, two pixels per vector), and the
-// choice between them and the AVX2 forms.
+// Normal-mode fast paths on the x86-64 baseline (SSE2, two pixels per vector). Compiled for
+// x86-64 only; compositing_fast.cpp chooses the form.
 #include <emmintrin.h>
 
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/compositing_fast.h"
-
-namespace cvx::fast {
-namespace sse2 {
+namespace cvx::fast::sse2 {
 
 struct V {
     using T = __m128i;
@@ -33,37 +30,13 @@ struct V {
 
 #include "engine/compositing_simd_body.h"
 
-} // namespace sse2
-
-// Implemented in compositing_fast_avx2.cpp, compiled for AVX2.
-namespace avx2 {
-void normalOver(const uint16_t* src, uint16_t* dst, uint32_t k, bool keepAlpha,
-                std::size_t count) noexcept;
-void normalOverOpaque(const uint16_t* src, uint32_t k, uint16_t* run, std::size_t count) noexcept;
-} // namespace avx2
-
-namespace {
-bool baselineOnly = false;
-bool hasAvx2() noexcept {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes && !baselineOnly;
-}
-} // namespace
-
-void forceBaseline(bool on) noexcept {
-    baselineOnly = on;
-}
-
 void normalOver(const uint16_t* src, uint16_t* dst, uint32_t k, bool keepAlpha,
                 std::size_t count) noexcept {
-    if (hasAvx2()) return avx2::normalOver(src, dst, k, keepAlpha, count);
-    keepAlpha ? sse2::overBody<true>(src, dst, k, count)
-              : sse2::overBody<false>(src, dst, k, count);
+    keepAlpha ? overBody<true>(src, dst, k, count) : overBody<false>(src, dst, k, count);
 }
 
 void normalOverOpaque(const uint16_t* src, uint32_t k, uint16_t* run, std::size_t count) noexcept {
-    if (hasAvx2()) return avx2::normalOverOpaque(src, k, run, count);
-    sse2::overOpaqueBody(src, k, run, count);
+    overOpaqueBody(src, k, run, count);
 }
 
-} // namespace cvx::fast
+} // namespace cvx::fast::sse2

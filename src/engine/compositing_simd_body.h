@@ -1,6 +1,7 @@
 // Vector bodies of the Normal-mode fast paths, written once over a vector type. Included by
-// compositing_fast_sse2.cpp and compositing_fast_avx2.cpp after each defines `V`: a struct
-// of 16-bit-lane operations (kPixels pixels of four channels per vector). No includes here:
+// compositing_fast.cpp (portable, one pixel per "vector"), compositing_fast_sse2.cpp and
+// compositing_fast_avx2.cpp after each defines `V`: a struct of 16-bit-lane operations
+// (kPixels pixels of four channels per vector). No includes here:
 // the including file decides the instruction set this code is compiled for.
 //
 // All steps are exact 16-bit operations: ((x >> 8) + (y >> 8)) >> 8 of two 32-bit products

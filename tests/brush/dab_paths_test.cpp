@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "brush/dab.h"
-#include "brush/dab_rows.h"
 #include "brush_fixture.h"
+#include "cpu_levels.h"
 
 namespace cvx::test {
 namespace {
@@ -69,25 +69,24 @@ TEST_F(DabPathsTest, PlainKernelsMatchTheGeneralPath) {
         const GritPosition grit = brush().currentGrit;
         const int32_t length = brush().drawingLength;
 
-        auto run = [&](bool general, bool portable) {
+        auto run = [&](void (*dab)(int32_t, int32_t)) {
             std::copy(start.begin(), start.end(), layer->pixels.data());
-            brush::useGeneralPathOnly(general);
-            brush::usePortableRowsOnly(portable);
             brush().currentGrit = grit;
             brush().drawingLength = length;
             CVX_SetRandomSeed(77);
             for (auto [x, y] : dabs) {
                 if (erase) CVX_SetEraseModeOn();
-                CVX_DrawDabGrit(x, y);
+                dab(x, y);
             }
-            brush::useGeneralPathOnly(false);
-            brush::usePortableRowsOnly(false);
             return std::vector<uint16_t>(layer->pixels.data(),
                                          layer->pixels.data() + layer->pixels.size());
         };
-        const std::vector<uint16_t> reference = run(true, false);
-        ASSERT_EQ(run(false, false), reference) << "trial " << trial;
-        ASSERT_EQ(run(false, true), reference) << "trial " << trial << " (portable)";
+        const std::vector<uint16_t> reference = run(brush::reference::drawDabGrit);
+        for (const platform::cpu::Level level : cpuLevels()) {
+            const ScopedCpuLevel scoped(level);
+            ASSERT_EQ(run(CVX_DrawDabGrit), reference)
+                << "trial " << trial << " (" << platform::cpu::levelName(level) << ")";
+        }
     }
 }
 

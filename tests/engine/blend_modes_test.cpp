@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
+#include "cpu_levels.h"
 #include "engine/blend_modes.h"
 #include "engine/compositing.h"
-#include "engine/compositing_fast.h"
 
 namespace {
 
@@ -2265,9 +2265,9 @@ TEST(BlendFormulas, SmoothLumKeepsWorkingColourAboveFull) {
 // Random blocks with boundary values: the block routine (fast paths included) equals the
 // per-pixel oracle bit for bit.
 TEST(BlendDifferential, BlocksEqualTheOracle) {
-    for (bool baseline : {false, true}) {
-        SCOPED_TRACE(baseline ? "baseline vectors" : "widest vectors");
-        cvx::fast::forceBaseline(baseline);
+    for (const cvx::platform::cpu::Level level : cvx::test::cpuLevels()) {
+        SCOPED_TRACE(cvx::platform::cpu::levelName(level));
+        const cvx::test::ScopedCpuLevel scoped(level);
         std::mt19937 rng(1234);
         const uint16_t edges[] = {0,     1,     255,   256,   8190,  8191,  12286,
                                   12287, 32511, 32512, 32513, 32766, 32767, 32768,
@@ -2302,7 +2302,6 @@ TEST(BlendDifferential, BlocksEqualTheOracle) {
                 }
             }
         }
-        cvx::fast::forceBaseline(false);
     }
 }
 

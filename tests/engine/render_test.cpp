@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "corvex/corvex.h"
+#include "cpu_levels.h"
 #include "engine/blend_modes.h"
 #include "engine/compositing.h"
-#include "engine/compositing_fast.h"
 #include "engine/state.h"
 #include "engine_fixture.h"
 #include "png_writer.h"
@@ -425,15 +425,15 @@ TEST_F(Render, EqualsThePerPixelOracleOnRandomLayers) {
         auto& m = cvx::state().selection.mask;
         for (std::size_t i = 0; i < m.size(); ++i)
             m[i] = value();
-        for (bool baseline : {false, true}) {
-            cvx::fast::forceBaseline(baseline);
+        for (const cvx::platform::cpu::Level level : cvx::test::cpuLevels()) {
+            const cvx::test::ScopedCpuLevel scoped(level);
             const Out o = renderAll();
             for (int y = 0; y < H; ++y)
                 for (int x = 0; x < W; ++x)
                     ASSERT_EQ(o.at(x, y), Oracle::pixel(x, y))
-                        << "round " << round << " at " << x << "," << y << " baseline " << baseline;
+                        << "round " << round << " at " << x << "," << y << " level "
+                        << cvx::platform::cpu::levelName(level);
         }
-        cvx::fast::forceBaseline(false);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <string>
 
 #include "io_support.h"
 
@@ -249,6 +250,22 @@ std::vector<HandMade> handMadeBMPs() {
         v.push_back({"v5alpha", bmpFile(info.b, bits), 2, 1, px({0x00302010, 0x80332211})});
     }
     {
+        // Rows coded to the padded width (4 pixels for 3): the pixels past the row are dropped.
+        Builder info;
+        info.bytes(infoHeader(3, 2, 8, 1));
+        palette(info, {c0, c1, c2});
+        const Bytes bits = {4, 1, 0, 0, 0, 4, 0, 1, 2, 1, 0, 0, 0, 1};
+        v.push_back({"rle8 rows past the row end", bmpFile(info.b, bits), 3, 2,
+                     px({e0, e1, e2, e1, e1, e1})});
+    }
+    {
+        // The last stored row (the top one) without its padding still reads.
+        const Bytes info = infoHeader(3, 2, 24, 0);
+        const Bytes bits = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+        v.push_back({"bmp last row unpadded", bmpFile(info, bits), 3, 2,
+                     px({0xFF0B0C0D, 0xFF0E0F10, 0xFF111213, 0xFF010203, 0xFF040506, 0xFF070809})});
+    }
+    {
         const Bytes info = infoHeader(1, -2, 24, 0);
         const Bytes bits = {0x03, 0x02, 0x01, 0, 0x06, 0x05, 0x04, 0}; // top row first
         v.push_back({"topdown", bmpFile(info, bits), 1, 2, px({0xFF030201, 0xFF060504})});
@@ -307,9 +324,57 @@ HandMade psd16BitRLE() {
     return {"psd16rle", f.b, w, h, expected};
 }
 
+// A 3 x 1 colour-mapped TGA with 16-bit map entries: red with bit 15 clear, green with it set.
+// Bit 15 is alpha only when the descriptor declares an alpha bit.
+HandMade tgaMap16(unsigned alphaBits) {
+    Builder f;
+    f.u8(0).u8(1).u8(1).u16(0).u16(2).u8(16).u16(0).u16(0).u16(3).u16(1).u8(8);
+    f.u8(0x20 | alphaBits);
+    f.u16(0x7C00).u16(0x83E0);
+    f.u8(0).u8(1).u8(0);
+    return {alphaBits ? "tga map16 with alpha bit" : "tga map16 without alpha bits", f.b, 3, 1,
+            alphaBits ? px({0x000000FF, 0xFF00FF00, 0x000000FF})
+                      : px({0xFF0000FF, 0xFF00FF00, 0xFF0000FF})};
+}
+
+// A 3 x 1 RGBA document (raw planes) whose image resources hold a version-info block (1057)
+// naming `writer`, or none. The format's own editor stores the merged colours blended over
+// white: (184, 213, 238) at alpha 71 is (0, 104, 194) in straight colour.
+HandMade psdMerged(const char* name, const char16_t* writer) {
+    Builder res;
+    if (writer) {
+        std::size_t n = 0;
+        while (writer[n])
+            ++n;
+        Builder data;
+        data.u32be(1).u8(1).u32be(uint32_t(n));
+        for (std::size_t i = 0; i < n; ++i)
+            data.u16be(writer[i]);
+        data.u32be(0).u32be(1); // reader name (empty), file version
+        res.str("8BIM", 4).u16be(1057).u16be(0).u32be(uint32_t(data.b.size())).bytes(data.b);
+        if (data.b.size() & 1) res.u8(0);
+    }
+    Builder f;
+    f.str("8BPS", 4).u16be(1).u32be(0).u16be(0).u16be(4).u32be(1).u32be(3).u16be(8).u16be(3);
+    f.u32be(0).u32be(uint32_t(res.b.size())).bytes(res.b).u32be(0).u16be(0);
+    const uint8_t planes[4][3] = {{184, 10, 255}, {213, 20, 255}, {238, 30, 255}, {71, 255, 0}};
+    for (const auto& plane : planes)
+        for (uint8_t v : plane)
+            f.u8(v);
+    const bool blended = writer && std::u16string(writer) == u"Adobe Photoshop";
+    return {name, f.b, 3, 1,
+            blended ? px({0x47C26800, 0xFF1E140A, 0x00FFFFFF})
+                    : px({0x47EED5B8, 0xFF1E140A, 0x00FFFFFF})};
+}
+
 TEST_F(Foreign, HandMadeLayouts) {
     std::vector<HandMade> cases = handMadeBMPs();
     cases.push_back(psd16BitRLE());
+    cases.push_back(tgaMap16(0));
+    cases.push_back(tgaMap16(1));
+    cases.push_back(psdMerged("psd merged from the format's editor", u"Adobe Photoshop"));
+    cases.push_back(psdMerged("psd merged from another writer", u"Other Writer"));
+    cases.push_back(psdMerged("psd merged without version info", nullptr));
     for (const HandMade& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = tmp.path(c.name);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 
+#include "canary_sink.h"
 #include "io_support.h"
 #include "platform/imaging/codecs.h"
 
@@ -213,8 +214,9 @@ TEST_F(Malformed, ImpossibleFieldsFail) {
         {"bmp 7 bits", bmp(2, 2, 7, 0, pixels)},
         {"bmp 24-bit bitfields", bmp(2, 2, 24, 3, pixels)},
         {"bmp top-down rle", bmp(2, -2, 8, 1, pixels)},
-        {"rle8 run past the row", rle8({3, 1, 0, 1})},
-        {"rle8 absolute past the row", rle8({0, 3, 1, 1, 1, 0, 0, 1})},
+        {"rle8 run past the last row", rle8({2, 1, 0, 0, 2, 1, 0, 0, 3, 1, 0, 1})},
+        {"rle8 absolute past the last row", rle8({2, 1, 0, 0, 2, 1, 0, 0, 0, 3, 1, 1, 1, 0})},
+        {"bmp cut inside its last row", bmp(3, 2, 24, 0, Bytes(20, 0x55))},
         {"rle8 delta past the image", rle8({0, 2, 1, 5, 0, 1})},
         {"rle8 absolute past the file", rle8({0, 200, 1})},
         {"rle8 data ends early", rle8({2, 1})},
@@ -242,6 +244,10 @@ TEST_F(Malformed, ImpossibleFieldsFail) {
         {"psd 30000 x 30000", psd(3, 30000, 30000, 8, 3, pixels)},
         {"psd depth 7", psd(3, 2, 2, 7, 3, pixels)},
         {"psd no channels", psd(0, 2, 2, 8, 3, pixels)},
+        {"psd rle run past the row",
+         psd(3, 2, 1, 8, 3, {0, 1, 0, 2, 0, 2, 0, 2, 0xFE, 7, 0xFF, 7, 0xFF, 7})},
+        {"psd rle literal past the row",
+         psd(3, 2, 1, 8, 3, {0, 1, 0, 2, 0, 2, 0, 4, 0xFF, 7, 0xFF, 7, 0x02, 1, 2, 3})},
         {"psd rle rows past the file",
          psd(3, 2, 2, 8, 3, {0, 1, 0x40, 0, 0x40, 0, 0x40, 0, 0x40, 0, 0x40, 0, 0x40})},
         {"pcx 65536 x 65536",
@@ -265,14 +271,22 @@ TEST_F(Malformed, ImpossibleFieldsFail) {
         expectRefused(c.bytes, c.name);
 }
 
+// A flipped file either fails or reads as one whole image: the reader asks for its memory at
+// most once, writes only inside it (guard bytes around it stay intact) and fills all of it (two
+// sinks filled differently beforehand get the same pixels). Read through the exports, the
+// transfer image then holds exactly those pixels; a failed read leaves the transfer image and
+// the last error as they were.
 TEST_F(Malformed, ByteFlipsGiveFailuresOrWholeImages) {
     uint32_t seed = 12345;
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
         return seed >> 8;
     };
+    const plat::ReadLimits limits{1u << 24};
+    int read = 0, refused = 0;
     for (const Named& f : validFiles()) {
         SCOPED_TRACE(f.name);
+        const bool meta = isMetafile(f.bytes);
         for (int round = 0; round < 400; ++round) {
             Bytes b = f.bytes;
             const int flips = 1 + static_cast<int>(next() % 3);
@@ -282,8 +296,48 @@ TEST_F(Malformed, ByteFlipsGiveFailuresOrWholeImages) {
                 b[next() % span] = static_cast<uint8_t>(next());
             }
             probe(b);
+            if (meta) continue;
+            CanarySink first(0x00), second(0xFF);
+            const bool ok = plat::readImageToRGBA(b, first, limits);
+            ASSERT_EQ(plat::readImageToRGBA(b, second, limits), ok) << round;
+            ASSERT_TRUE(first.guardsIntact()) << round;
+            ASSERT_TRUE(second.guardsIntact()) << round;
+            ASSERT_LE(first.calls, 1) << round;
+            (ok ? read : refused)++;
+            if (ok) {
+                ASSERT_EQ(first.calls, 1) << round;
+                ASSERT_EQ(first.pixels(), second.pixels()) << round << ": bytes left unwritten";
+            }
+            if (round % 8) continue;
+            const std::string path = tmp.path("flipped.bin");
+            writeBytes(path, b);
+            const bool apiOk = CVX_ReadFromFile(path.c_str()) == 1;
+            EXPECT_STREQ(CVX_GetLastError(), "sentinel") << round;
+            if (!ok && !apiOk) { // (the exports read without the size limit used above)
+                EXPECT_EQ(CVX_GetNewRGBAWidth(), 3) << round;
+                Bytes now(24);
+                CVX_GetNewRGBA32(now.data());
+                EXPECT_EQ(now, known_) << round;
+            }
+            if (!ok) {
+                if (apiOk) {
+                    ASSERT_EQ(CVX_ReadFromFile(tmp.path("known.png").c_str()), 1);
+                }
+                continue;
+            }
+            ASSERT_TRUE(apiOk) << round;
+            ASSERT_EQ(CVX_GetNewRGBAWidth(), first.width) << round;
+            ASSERT_EQ(CVX_GetNewRGBAHeight(), first.height) << round;
+            Bytes now(first.pixels().size());
+            CVX_GetNewRGBA32(now.data());
+            EXPECT_EQ(now, first.pixels()) << round;
+            ASSERT_EQ(CVX_ReadFromFile(tmp.path("known.png").c_str()), 1); // back to the known one
+            EXPECT_STREQ(CVX_GetLastError(), "sentinel") << round;
         }
     }
+    // The flips must exercise both outcomes.
+    EXPECT_GT(read, 100);
+    EXPECT_GT(refused, 100);
 }
 
 } // namespace

@@ -166,19 +166,23 @@ inline void putPalette(const DibHeader& h, uint32_t index, uint8_t* d) noexcept 
     putColour(d, index < h.paletteCount ? h.palette[index] : 0, 255); // beyond: black
 }
 
-// Decodes RLE4/RLE8 into palette indexes (rows bottom-up in `idx`). Runs past a row, deltas
-// past the image and data ending before the image is complete fail.
+// Decodes RLE4/RLE8 into palette indexes (rows bottom-up in `idx`). Pixels coded past the end
+// of a row are dropped (some writers code every row to the padded width); runs after the last
+// row, deltas past the image and data ending before the image is complete fail.
 bool decodeRLE(ByteSpan bits, const DibHeader& h, uint8_t* idx) noexcept {
     const bool four = h.compression == kBiRLE4;
     const int64_t w = h.width, ht = h.height;
     int64_t x = 0, y = 0;
     ByteReader r(bits);
-    auto put = [&](uint8_t v) { idx[y * w + x++] = v; };
+    auto put = [&](uint8_t v) {
+        if (x < w) idx[y * w + x] = v;
+        ++x;
+    };
     while (true) {
         if (!r.has(2)) return y >= ht; // data ended: fine only once every row is done
         const uint8_t count = r.u8(), value = r.u8();
         if (count > 0) {
-            if (y >= ht || x + count > w) return false;
+            if (y >= ht) return false;
             for (int i = 0; i < count; ++i)
                 put(four ? ((i & 1) ? value & 15 : value >> 4) : value);
             continue;
@@ -197,7 +201,7 @@ bool decodeRLE(ByteSpan bits, const DibHeader& h, uint8_t* idx) noexcept {
         } else { // absolute run of `value` pixels, padded to a 16-bit boundary
             const std::size_t n = value;
             const std::size_t bytes = four ? (n + 1) / 2 : n;
-            if (!r.has(bytes) || y >= ht || x + static_cast<int64_t>(n) > w) return false;
+            if (!r.has(bytes) || y >= ht) return false;
             const uint8_t* s = r.here();
             for (std::size_t i = 0; i < n; ++i)
                 put(four ? ((i & 1) ? s[i / 2] & 15 : s[i / 2] >> 4) : s[i]);

@@ -1,6 +1,7 @@
 // JPEG through libjpeg-turbo. Fatal errors and the warnings that mean damaged data
-// (premature end, corrupt entropy data) longjmp out of the codec into functions that hold
-// no C++ object with a destructor; other warnings are ignored and nothing is printed.
+// (premature end, corrupt entropy data, stray bytes inside scan data) longjmp out of the codec
+// into functions that hold no C++ object with a destructor; other warnings are ignored and
+// nothing is printed. Pictures keep their stored orientation (no EXIF rotation).
 #include <cstdio> // jpeglib.h needs FILE and size_t first
 
 #include <jerror.h>
@@ -26,12 +27,22 @@ struct JpegError {
     longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1);
 }
 
+// Stray bytes before a marker are harmless between segments (some writers leave a few before
+// a table or application marker); before a restart marker or the end of the image they are
+// scan data the decoder could not use, that is damage.
+bool strayBytesInScanData(j_common_ptr c) {
+    const int marker = c->err->msg_parm.i[1];
+    return (marker >= 0xD0 && marker <= 0xD7) || marker == 0xD9;
+}
+
 // Warnings that say the data is damaged fail the read; the rest are ignored.
 void jpegEmit(j_common_ptr c, int level) {
     if (level >= 0) return; // trace messages
     switch (c->err->msg_code) {
-    case JWRN_JPEG_EOF:
     case JWRN_EXTRANEOUS_DATA:
+        if (strayBytesInScanData(c)) jpegErrorExit(c);
+        break;
+    case JWRN_JPEG_EOF:
     case JWRN_HIT_MARKER:
     case JWRN_HUFF_BAD_CODE:
     case JWRN_MUST_RESYNC:

@@ -1,9 +1,11 @@
 // Enhanced and Windows metafiles. The renderer draws the records that carry a
 // device-independent bitmap (stretch-DIB and DIB-blit records) onto a background, with the
-// metafile's bounds mapped onto the target size; every other record is skipped. The writers
+// metafile's bounds mapped onto the target size; enhanced metafiles place them through their
+// mapping mode, window and viewport; every other record is skipped. The writers
 // store a picture as one 24-bit stretch-DIB record at its own size.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/imaging/codec_util.h"
 
@@ -57,6 +59,7 @@ struct DibDraw {
     ByteSpan info, bits;
     int64_t xSrc = 0, ySrc = 0, cxSrc = 0, cySrc = 0;
     int64_t xDest = 0, yDest = 0, cxDest = 0, cyDest = 0;
+    bool deviceExtent = false; // the destination size is in device units, not logical ones
 };
 
 // A sub-span of a record at [off, off + len), or an empty span when it does not fit.
@@ -90,6 +93,7 @@ bool emfSetDIBitsToDevice(ByteSpan rec, DibDraw& d) {
     d.ySrc = f.i32le();
     d.cxSrc = d.cxDest = f.i32le();
     d.cySrc = d.cyDest = f.i32le();
+    d.deviceExtent = true;
     const uint32_t offBmi = f.u32le(), cbBmi = f.u32le(), offBits = f.u32le(), cbBits = f.u32le();
     d.info = within(rec, offBmi, cbBmi);
     d.bits = within(rec, offBits, cbBits);
@@ -173,9 +177,27 @@ bool wmfDIB(ByteSpan rec, const WmfDibRecord& kind, DibDraw& d) {
     return f.ok();
 }
 
-// Draws the source rectangle of `dib` into the destination rectangle (metafile units).
-// `ySrc` counts from the bottom of a bottom-up bitmap, as the records store it.
-void drawDIB(Canvas& c, const DibDraw& d, const ReadLimits& limits) noexcept {
+// Logical coordinates to the metafile's device units, one axis: device = logical * scale + offset.
+struct AxisMap {
+    double scale = 1, offset = 0;
+    double operator()(double v) const noexcept { return v * scale + offset; }
+};
+struct Mapping {
+    AxisMap x, y;
+};
+
+// The source index at position v of a source `n` wide, clamped into it (in floating point, so
+// that any position converts safely).
+int64_t sourceIndex(double v, int64_t n) noexcept {
+    v = std::floor(v);
+    if (!(v >= 0)) return 0;
+    return v >= double(n - 1) ? n - 1 : static_cast<int64_t>(v);
+}
+
+// Draws the source rectangle of `dib` into the destination rectangle (logical units, through
+// `map`). `ySrc` counts from the bottom of a bottom-up bitmap, as the records store it.
+void drawDIB(Canvas& c, const DibDraw& d, const ReadLimits& limits,
+             const Mapping& map = {}) noexcept {
     const ByteSpan info = d.info, bits = d.bits;
     const int64_t xSrc = d.xSrc, ySrc = d.ySrc, cxSrc = d.cxSrc, cySrc = d.cySrc;
     const int64_t xDest = d.xDest, yDest = d.yDest, cxDest = d.cxDest, cyDest = d.cyDest;
@@ -191,8 +213,22 @@ void drawDIB(Canvas& c, const DibDraw& d, const ReadLimits& limits) noexcept {
     }
     const int64_t top = bottomUp ? dib.height() - ySrc - cySrc : ySrc;
     // Target-space destination rectangle; negative extents mirror.
-    double x0 = (xDest - c.originX) * c.scaleX, x1 = (xDest + cxDest - c.originX) * c.scaleX;
-    double y0 = (yDest - c.originY) * c.scaleY, y1 = (yDest + cyDest - c.originY) * c.scaleY;
+    double x0 = (map.x(double(xDest)) - c.originX) * c.scaleX;
+    double x1 = (map.x(double(xDest + cxDest)) - c.originX) * c.scaleX;
+    double y0 = (map.y(double(yDest)) - c.originY) * c.scaleY;
+    double y1 = (map.y(double(yDest + cyDest)) - c.originY) * c.scaleY;
+    if (d.deviceExtent) { // the bitmap keeps its size in device units
+        x1 = x0 + double(cxDest) * c.scaleX;
+        y1 = y0 + double(cyDest) * c.scaleY;
+    }
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1))
+        return;
+    // Far outside the target every position is alike; bounded, they convert to integers.
+    constexpr double kFar = 1e12;
+    x0 = std::clamp(x0, -kFar, kFar);
+    x1 = std::clamp(x1, -kFar, kFar);
+    y0 = std::clamp(y0, -kFar, kFar);
+    y1 = std::clamp(y1, -kFar, kFar);
     const bool flipX = x1 < x0, flipY = y1 < y0;
     if (flipX) std::swap(x0, x1);
     if (flipY) std::swap(y0, y1);
@@ -203,21 +239,139 @@ void drawDIB(Canvas& c, const DibDraw& d, const ReadLimits& limits) noexcept {
     const int64_t ty1 = std::min<int64_t>(H, static_cast<int64_t>(std::ceil(y1 - 0.5)));
     const double fx = double(cxSrc) / (x1 - x0), fy = double(cySrc) / (y1 - y0);
     for (int64_t ty = ty0; ty < ty1; ++ty) {
-        int64_t sy = static_cast<int64_t>(std::floor((ty + 0.5 - y0) * fy));
-        sy = std::clamp<int64_t>(sy, 0, cySrc - 1);
+        int64_t sy = sourceIndex((ty + 0.5 - y0) * fy, cySrc);
         if (flipY) sy = cySrc - 1 - sy;
         sy += top;
         if (sy < 0 || sy >= dib.height()) continue;
         const uint8_t* srow = dib.data() + std::size_t(sy) * dib.width() * 4;
         uint8_t* drow = c.image.data() + std::size_t(ty) * W * 3;
         for (int64_t tx = tx0; tx < tx1; ++tx) {
-            int64_t sx = static_cast<int64_t>(std::floor((tx + 0.5 - x0) * fx));
-            sx = std::clamp<int64_t>(sx, 0, cxSrc - 1);
+            int64_t sx = sourceIndex((tx + 0.5 - x0) * fx, cxSrc);
             if (flipX) sx = cxSrc - 1 - sx;
             sx += xSrc;
             if (sx < 0 || sx >= dib.width()) continue;
             std::memcpy(drow + 3 * tx, srow + 4 * sx, 3);
         }
+    }
+}
+
+// The device context state that places logical coordinates: mapping mode, window and
+// viewport origins and extents. Fixed modes measure logical units in 0.1 mm, 0.01 mm,
+// 0.01 inch, 0.001 inch or 1/1440 inch with y upwards, at the reference device's pixels per
+// millimetre; the isotropic mode keeps equal scales on both axes.
+enum : uint32_t {
+    kEmrSetWindowExtEx = 9,
+    kEmrSetWindowOrgEx = 10,
+    kEmrSetViewportExtEx = 11,
+    kEmrSetViewportOrgEx = 12,
+    kEmrSetMapMode = 17,
+    kEmrSaveDC = 33,
+    kEmrRestoreDC = 34,
+};
+enum : int32_t {
+    kMMText = 1,
+    kMMLoMetric,
+    kMMHiMetric,
+    kMMLoEnglish,
+    kMMHiEnglish,
+    kMMTwips,
+    kMMIsotropic,
+    kMMAnisotropic
+};
+
+struct EmfMapState {
+    int32_t mode = kMMText;
+    double winOrgX = 0, winOrgY = 0, winExtX = 1, winExtY = 1;
+    double vpOrgX = 0, vpOrgY = 0, vpExtX = 1, vpExtY = 1;
+};
+
+struct EmfDevice {
+    double pxPerMmX = 1, pxPerMmY = 1; // reference device
+};
+
+// Logical units per millimetre of the fixed modes (index: mode - kMMLoMetric).
+constexpr double kUnitsPerMm[] = {10.0, 100.0, 100.0 / 25.4, 1000.0 / 25.4, 1440.0 / 25.4};
+
+void setMapMode(EmfMapState& s, int32_t mode, const EmfDevice& dev) noexcept {
+    if (mode < kMMText || mode > kMMAnisotropic) return;
+    s.mode = mode;
+    if (mode == kMMText) {
+        s.winExtX = s.winExtY = s.vpExtX = s.vpExtY = 1;
+    } else if (mode != kMMAnisotropic) {
+        // Fixed modes use the scale of their unit; the isotropic mode starts at 0.1 mm. The
+        // anisotropic mode keeps the extents it finds.
+        const double perMm = kUnitsPerMm[mode <= kMMTwips ? mode - kMMLoMetric : 0];
+        s.winExtX = perMm;
+        s.winExtY = perMm;
+        s.vpExtX = dev.pxPerMmX;
+        s.vpExtY = -dev.pxPerMmY;
+    }
+}
+
+void fitIsotropic(EmfMapState& s) noexcept {
+    if (s.mode != kMMIsotropic || s.winExtX == 0 || s.winExtY == 0) return;
+    const double sx = s.vpExtX / s.winExtX, sy = s.vpExtY / s.winExtY;
+    if (std::fabs(sx) > std::fabs(sy))
+        s.vpExtX = std::copysign(std::fabs(sy) * s.winExtX, s.vpExtX);
+    else
+        s.vpExtY = std::copysign(std::fabs(sx) * s.winExtY, s.vpExtY);
+}
+
+Mapping mappingOf(const EmfMapState& s) noexcept {
+    Mapping m;
+    if (s.winExtX == 0 || s.winExtY == 0) return m;
+    m.x.scale = s.vpExtX / s.winExtX;
+    m.y.scale = s.vpExtY / s.winExtY;
+    m.x.offset = s.vpOrgX - s.winOrgX * m.x.scale;
+    m.y.offset = s.vpOrgY - s.winOrgY * m.y.scale;
+    return m;
+}
+
+// Applies a record that changes the mapping; false for every other record.
+bool applyMapRecord(uint32_t type, ByteSpan rec, EmfMapState& s, std::vector<EmfMapState>& saved,
+                    const EmfDevice& dev) {
+    ByteReader f(rec, 8);
+    const int32_t a = f.i32le(), bb = f.i32le();
+    const bool two = f.ok();
+    const bool scalable = s.mode == kMMIsotropic || s.mode == kMMAnisotropic;
+    switch (type) {
+    case kEmrSetMapMode:
+        if (rec.size() >= 12) setMapMode(s, a, dev);
+        return true;
+    case kEmrSetWindowOrgEx:
+        if (two) s.winOrgX = a, s.winOrgY = bb;
+        return true;
+    case kEmrSetViewportOrgEx:
+        if (two) s.vpOrgX = a, s.vpOrgY = bb;
+        return true;
+    case kEmrSetWindowExtEx:
+        if (two && scalable && a != 0 && bb != 0) {
+            s.winExtX = a;
+            s.winExtY = bb;
+            fitIsotropic(s);
+        }
+        return true;
+    case kEmrSetViewportExtEx:
+        if (two && scalable && a != 0 && bb != 0) {
+            s.vpExtX = a;
+            s.vpExtY = bb;
+            fitIsotropic(s);
+        }
+        return true;
+    case kEmrSaveDC:
+        if (saved.size() < 1024) saved.push_back(s);
+        return true;
+    case kEmrRestoreDC: { // a negative count goes back that many saves
+        const int32_t which = rec.size() >= 12 ? a : -1;
+        if (which < 0 && static_cast<std::size_t>(-static_cast<int64_t>(which)) <= saved.size()) {
+            saved.resize(saved.size() - static_cast<std::size_t>(-static_cast<int64_t>(which)) + 1);
+            s = saved.back();
+            saved.pop_back();
+        }
+        return true;
+    }
+    default:
+        return false;
     }
 }
 
@@ -246,6 +400,13 @@ OwnedImage drawEMF(ByteSpan b, int32_t w, int32_t h, uint32_t background,
     if (!makeCanvas(c, w, h, right - left + 1, bottom - topB + 1, background, limits)) return {};
     c.originX = static_cast<double>(left);
     c.originY = static_cast<double>(topB);
+    EmfDevice dev;
+    if (devicePx[0] > 0 && devicePx[1] > 0 && deviceMm[0] > 0 && deviceMm[1] > 0) {
+        dev.pxPerMmX = double(devicePx[0]) / deviceMm[0];
+        dev.pxPerMmY = double(devicePx[1]) / deviceMm[1];
+    }
+    EmfMapState state;
+    std::vector<EmfMapState> saved;
     std::size_t at = 0;
     while (at < b.size()) {
         ByteReader rec(b, at);
@@ -254,11 +415,12 @@ OwnedImage drawEMF(ByteSpan b, int32_t w, int32_t h, uint32_t background,
         if (!rec.ok() || size < 8 || size % 4 || size > b.size() - at) return {};
         const ByteSpan body = b.subspan(at, size);
         if (type == kEmrEOF) break;
-        for (const EmfDibRecord& kind : kEmfDibRecords) {
-            DibDraw d;
-            if (kind.type == type && size >= kind.minSize && kind.parse(body, d))
-                drawDIB(c, d, limits);
-        }
+        if (!applyMapRecord(type, body, state, saved, dev))
+            for (const EmfDibRecord& kind : kEmfDibRecords) {
+                DibDraw d;
+                if (kind.type == type && size >= kind.minSize && kind.parse(body, d))
+                    drawDIB(c, d, limits, mappingOf(state));
+            }
         at += size;
     }
     return std::move(c.image);

@@ -1,6 +1,7 @@
 // Layered-document files: the merged composite of 8- or 16-bit RGB or grey documents, raw or
 // PackBits-compressed, with the channel after the colour channels as alpha. The writer makes
 // a version 1 RGB document of 3 channels without layers.
+#include <algorithm>
 #include <vector>
 
 #include "platform/imaging/codec_util.h"
@@ -58,6 +59,55 @@ bool unpackBits(ByteSpan src, uint8_t* out, std::size_t want) noexcept {
         }
     }
     return true;
+}
+
+// Walks the image resources ("8BIM" blocks: id, padded Pascal name, size, data padded to an
+// even length) and gives the data of the first one with `wanted` id; empty when absent.
+ByteSpan findResource(ByteSpan b, const PsdHeader& h, uint16_t wanted) noexcept {
+    if (h.resourcesAt > b.size() || h.resourcesLength > b.size() - h.resourcesAt) return {};
+    ByteReader r(b.subspan(h.resourcesAt, h.resourcesLength));
+    while (r.remaining() >= 12) {
+        if (r.u32be() != 0x3842494Du) break; // "8BIM"
+        const uint16_t id = r.u16be();
+        const uint8_t nameLength = r.u8();
+        r.skip(nameLength + ((nameLength & 1) ? 0 : 1)); // padded to an even total
+        const uint32_t size = r.u32be();
+        if (!r.ok() || !r.has(size)) break;
+        if (id == wanted) return ByteSpan(r.here(), size);
+        r.skip(size + (size & 1));
+    }
+    return {};
+}
+
+// The format's own editor stores the merged image of a document with transparency composited
+// over white; it names itself in the version-info resource (1057: version, a has-merged-data
+// byte, then the writer name as a length-prefixed big-endian UTF-16 string). Files from other
+// writers hold straight colour.
+constexpr uint16_t kVersionInfoResource = 1057;
+constexpr char16_t kBlendingWriter[] = u"Adobe Photoshop";
+
+bool mergedOverWhite(ByteSpan b, const PsdHeader& h) noexcept {
+    ByteReader r(findResource(b, h, kVersionInfoResource));
+    r.skip(5);
+    const uint32_t length = r.u32be();
+    constexpr std::size_t n = sizeof(kBlendingWriter) / sizeof(char16_t) - 1;
+    if (!r.ok() || length < n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (r.u16be() != kBlendingWriter[i]) return false;
+    return r.ok();
+}
+
+// Undoes a blend over white: c = c' * a / 255 + 255 - a, so c' = (c + a - 255) * 255 / a,
+// rounded and clamped.
+void unblendFromWhite(uint8_t* p, std::size_t pixels) noexcept {
+    for (std::size_t i = 0; i < pixels; ++i, p += 4) {
+        const int a = p[3];
+        if (a == 0 || a == 255) continue;
+        for (int c = 0; c < 3; ++c) {
+            const int v = p[c] + a - 255;
+            p[c] = static_cast<uint8_t>(v <= 0 ? 0 : std::min(255, (v * 255 + a / 2) / a));
+        }
+    }
 }
 
 } // namespace
@@ -129,9 +179,12 @@ bool readPSD(ByteSpan b, const ReadLimits& limits, RGBASink& sink) noexcept {
                 }
             }
         }
+        const std::size_t pixels = std::size_t(h.width) * h.height;
         if (!alpha)
-            for (std::size_t i = 0, n = std::size_t(h.width) * h.height; i < n; ++i)
+            for (std::size_t i = 0; i < pixels; ++i)
                 out[4 * i + 3] = 255;
+        else if (mergedOverWhite(b, h))
+            unblendFromWhite(out, pixels);
         return true;
     } catch (...) {
         return false;
@@ -179,21 +232,11 @@ bool getPSDDims(ByteSpan b, ImageDims& out) noexcept {
     ImageDims d;
     d.width = static_cast<int32_t>(h.width);
     d.height = static_cast<int32_t>(h.height);
-    ByteReader r(b.subspan(h.resourcesAt, h.resourcesLength));
-    while (r.remaining() >= 12) {
-        if (r.u32be() != 0x3842494Du) break; // "8BIM"
-        const uint16_t id = r.u16be();
-        const uint8_t nameLength = r.u8();
-        r.skip(nameLength + ((nameLength & 1) ? 0 : 1)); // padded to an even total
-        const uint32_t size = r.u32be();
-        if (!r.ok() || !r.has(size)) break;
-        if (id == 0x03ED && size >= 4) {
-            ByteReader res(ByteSpan(r.here(), size));
-            d.resolution = res.u32be() >> 16; // 16.16 fixed point
-            d.unit = 2;
-            break;
-        }
-        r.skip(size + (size & 1));
+    const ByteSpan info = findResource(b, h, 0x03ED); // resolution info
+    if (info.size() >= 4) {
+        ByteReader res(info);
+        d.resolution = res.u32be() >> 16; // 16.16 fixed point
+        d.unit = 2;
     }
     out = d;
     return true;

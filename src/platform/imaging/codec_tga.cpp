@@ -108,7 +108,10 @@ bool readTGA(ByteSpan b, const ReadLimits& limits, RGBASink& sink) noexcept {
             map.resize(mapLength);
             for (uint32_t i = 0; i < mapLength; ++i) {
                 if (!r.has(entryBytes)) return false;
-                map[i] = fmt.decodeColour(r.here(), mapBits, mapBits == 32 || mapBits == 16);
+                // 16-bit entries carry an alpha bit only when the header declares alpha bits;
+                // many writers leave bit 15 clear in opaque maps.
+                const bool entryAlpha = mapBits == 32 || (mapBits == 16 && fmt.alpha);
+                map[i] = fmt.decodeColour(r.here(), mapBits, entryAlpha);
                 r.skip(entryBytes);
             }
         }

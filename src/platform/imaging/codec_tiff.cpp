@@ -1,11 +1,13 @@
 // TIFF through libtiff on memory, with per-handle error and warning handlers (nothing is
-// printed; any error fails the read). 8- and 16-bit contiguous RGB and grey strips or tiles
-// are read directly, because libtiff's RGBA interface premultiplies unassociated alpha and
-// rounds 16-bit samples; every other layout goes through that interface and is
-// un-premultiplied afterwards.
+// printed; any error fails the read). 8- and 16-bit RGB, grey and CIELab strips or tiles,
+// contiguous or planar, are read directly, because libtiff's RGBA interface premultiplies
+// unassociated alpha; every other layout goes through that interface and is un-premultiplied
+// afterwards. 16-bit samples keep their high byte on both paths. The result is the displayed
+// picture: all eight orientations are applied (5-8 swap width and height).
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/imaging/codec_util.h"
@@ -121,37 +123,110 @@ struct Layout {
     int alpha = 0; // 0 none, 1 unassociated, 2 associated
 };
 
-// Converts `rows` rows of samples (contiguous, 8 or 16 bits) at column x0 into the image.
-void convertRows(const Layout& L, const uint8_t* src, std::size_t srcStride, uint32_t x0,
-                 uint32_t y0, uint32_t cols, uint32_t rows, uint8_t* img) noexcept {
-    const bool wide = L.bits == 16;
-    const bool grey = L.photometric == PHOTOMETRIC_MINISBLACK;
-    const unsigned alphaIndex = grey ? 1 : 3;
-    for (uint32_t r = 0; r < rows; ++r) {
-        const uint8_t* s = src + r * srcStride;
-        uint8_t* d = img + (static_cast<std::size_t>(y0 + r) * L.width + x0) * 4;
-        for (uint32_t x = 0; x < cols; ++x, d += 4) {
-            auto sample = [&](unsigned i) -> uint8_t {
-                const std::size_t at = static_cast<std::size_t>(x) * L.spp + i;
-                if (!wide) return s[at];
-                uint16_t v;
-                std::memcpy(&v, s + at * 2, 2);
-                return static_cast<uint8_t>(v >> 8);
-            };
-            if (grey)
-                d[0] = d[1] = d[2] = sample(0);
-            else {
-                d[0] = sample(0);
-                d[1] = sample(1);
-                d[2] = sample(2);
+// Orientations 5-8 store the picture's columns as rows.
+bool transposed(uint16_t orientation) noexcept {
+    return orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT;
+}
+
+// Places the stored raster (w x h RGBA, rows as stored) into the displayed picture, which is
+// h x w for the transposed orientations. Stored row y, column x lands at:
+//   1 (x, y)   2 (w-1-x, y)   3 (w-1-x, h-1-y)   4 (x, h-1-y)
+//   5 (y, x)   6 (h-1-y, x)   7 (h-1-y, w-1-x)   8 (y, w-1-x)
+void reorient(const uint8_t* stored, uint32_t w, uint32_t h, uint16_t orientation,
+              uint8_t* out) noexcept {
+    const uint32_t outW = transposed(orientation) ? h : w;
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint32_t* s = reinterpret_cast<const uint32_t*>(stored) + std::size_t(y) * w;
+        for (uint32_t x = 0; x < w; ++x) {
+            uint32_t dx = x, dy = y;
+            switch (orientation) {
+            case ORIENTATION_TOPRIGHT:
+                dx = w - 1 - x;
+                break;
+            case ORIENTATION_BOTRIGHT:
+                dx = w - 1 - x;
+                dy = h - 1 - y;
+                break;
+            case ORIENTATION_BOTLEFT:
+                dy = h - 1 - y;
+                break;
+            case ORIENTATION_LEFTTOP:
+                dx = y;
+                dy = x;
+                break;
+            case ORIENTATION_RIGHTTOP:
+                dx = h - 1 - y;
+                dy = x;
+                break;
+            case ORIENTATION_RIGHTBOT:
+                dx = h - 1 - y;
+                dy = w - 1 - x;
+                break;
+            case ORIENTATION_LEFTBOT:
+                dx = y;
+                dy = w - 1 - x;
+                break;
+            default:
+                break;
             }
-            d[3] = L.alpha ? sample(alphaIndex) : 255;
+            std::memcpy(out + (std::size_t(dy) * outW + dx) * 4, s + x, 4);
         }
     }
 }
 
+unsigned colourSamples(const Layout& L) noexcept {
+    return L.photometric == PHOTOMETRIC_RGB || L.photometric == PHOTOMETRIC_CIELAB ? 3 : 1;
+}
+
+// Which picture channel a sample feeds: 0-2 colour (grey feeds all three), 3 alpha, -1 none.
+int channelOf(const Layout& L, unsigned sample) noexcept {
+    const unsigned colour = colourSamples(L);
+    const bool grey = colour == 1;
+    if (sample < colour) return grey ? -2 : static_cast<int>(sample);
+    return (L.alpha && sample == colour) ? 3 : -1;
+}
+
+// Converts `rows` rows of a chunk (8 or 16 bits a sample, 16-bit samples keep their high
+// byte) at column x0 into the raster. A chunk holds all samples of a pixel (`first` 0,
+// `count` spp) or one plane (`first` the plane, `count` 1).
+void convertRows(const Layout& L, const uint8_t* src, std::size_t srcStride, uint32_t x0,
+                 uint32_t y0, uint32_t cols, uint32_t rows, unsigned first, unsigned count,
+                 uint8_t* img) noexcept {
+    const bool wide = L.bits == 16;
+    for (uint32_t r = 0; r < rows; ++r) {
+        const uint8_t* s = src + r * srcStride;
+        uint8_t* d = img + (static_cast<std::size_t>(y0 + r) * L.width + x0) * 4;
+        for (uint32_t x = 0; x < cols; ++x, d += 4)
+            for (unsigned i = 0; i < count; ++i) {
+                const int ch = channelOf(L, first + i);
+                if (ch == -1) continue;
+                const std::size_t at = static_cast<std::size_t>(x) * count + i;
+                uint8_t v = s[at];
+                if (wide) {
+                    uint16_t w16;
+                    std::memcpy(&w16, s + at * 2, 2);
+                    v = static_cast<uint8_t>(w16 >> 8);
+                }
+                if (ch == -2)
+                    d[0] = d[1] = d[2] = v;
+                else
+                    d[ch] = v;
+            }
+    }
+}
+
+// Strips or tiles of 8- or 16-bit RGB or grey samples, contiguous or one plane a sample,
+// read without libtiff's RGBA interface (which premultiplies unassociated alpha and rounds
+// 16-bit samples).
 bool readDirect(TIFF* t, const Layout& L, uint8_t* img, MemFile& m) {
-    const std::size_t pixelBytes = static_cast<std::size_t>(L.spp) * (L.bits / 8);
+    const bool planar = L.planar == PLANARCONFIG_SEPARATE;
+    const unsigned used = colourSamples(L) + (L.alpha ? 1u : 0u);
+    const unsigned planes = planar ? used : 1;
+    const unsigned perChunk = planar ? 1 : L.spp;
+    const std::size_t pixelBytes = static_cast<std::size_t>(perChunk) * (L.bits / 8);
+    if (!L.alpha)
+        for (std::size_t i = 0, n = std::size_t(L.width) * L.height; i < n; ++i)
+            img[4 * i + 3] = 255;
     ByteVector chunk;
     if (TIFFIsTiled(t)) {
         uint32_t tw = 0, th = 0;
@@ -160,15 +235,17 @@ bool readDirect(TIFF* t, const Layout& L, uint8_t* img, MemFile& m) {
         const uint64_t tileBytes = static_cast<uint64_t>(tw) * th * pixelBytes;
         if (tw == 0 || th == 0 || tileBytes > kMaxChunkBytes) return false;
         chunk.resize(static_cast<std::size_t>(tileBytes));
-        for (uint32_t y = 0; y < L.height; y += th)
-            for (uint32_t x = 0; x < L.width; x += tw) {
-                const tmsize_t n =
-                    TIFFReadEncodedTile(t, TIFFComputeTile(t, x, y, 0, 0), chunk.data(),
-                                        static_cast<tmsize_t>(tileBytes));
-                if (n != static_cast<tmsize_t>(tileBytes) || m.failed) return false;
-                convertRows(L, chunk.data(), static_cast<std::size_t>(tw) * pixelBytes, x, y,
-                            std::min(tw, L.width - x), std::min(th, L.height - y), img);
-            }
+        for (unsigned p = 0; p < planes; ++p)
+            for (uint32_t y = 0; y < L.height; y += th)
+                for (uint32_t x = 0; x < L.width; x += tw) {
+                    const tmsize_t n =
+                        TIFFReadEncodedTile(t, TIFFComputeTile(t, x, y, 0, p), chunk.data(),
+                                            static_cast<tmsize_t>(tileBytes));
+                    if (n != static_cast<tmsize_t>(tileBytes) || m.failed) return false;
+                    convertRows(L, chunk.data(), static_cast<std::size_t>(tw) * pixelBytes, x, y,
+                                std::min(tw, L.width - x), std::min(th, L.height - y),
+                                planar ? p : 0, perChunk, img);
+                }
         return true;
     }
     uint32_t rps = L.height;
@@ -178,12 +255,63 @@ bool readDirect(TIFF* t, const Layout& L, uint8_t* img, MemFile& m) {
     const uint64_t stripBytes = static_cast<uint64_t>(rowBytes) * rps;
     if (stripBytes > kMaxChunkBytes) return false;
     chunk.resize(static_cast<std::size_t>(stripBytes));
-    for (uint32_t y = 0; y < L.height; y += rps) {
-        const uint32_t rows = std::min(rps, L.height - y);
-        const tmsize_t want = static_cast<tmsize_t>(rowBytes * rows);
-        const tmsize_t n = TIFFReadEncodedStrip(t, TIFFComputeStrip(t, y, 0), chunk.data(), want);
-        if (n != want || m.failed) return false;
-        convertRows(L, chunk.data(), rowBytes, 0, y, L.width, rows, img);
+    for (unsigned p = 0; p < planes; ++p)
+        for (uint32_t y = 0; y < L.height; y += rps) {
+            const uint32_t rows = std::min(rps, L.height - y);
+            const tmsize_t want = static_cast<tmsize_t>(rowBytes * rows);
+            const tmsize_t n =
+                TIFFReadEncodedStrip(t, TIFFComputeStrip(t, y, p), chunk.data(), want);
+            if (n != want || m.failed) return false;
+            convertRows(L, chunk.data(), rowBytes, 0, y, L.width, rows, planar ? p : 0, perChunk,
+                        img);
+        }
+    return true;
+}
+
+// CIELab samples (L 0-255 for 0-100, a and b signed; 16-bit samples give their high byte, the
+// whole units) to sRGB, in place: Lab to XYZ under the D50 white, then the D50-adapted sRGB
+// matrix and transfer curve, so that L 100 is white.
+void labToRGB(uint8_t* p, std::size_t pixels) noexcept {
+    auto finv = [](double t) {
+        constexpr double d = 6.0 / 29.0;
+        return t > d ? t * t * t : 3 * d * d * (t - 4.0 / 29.0);
+    };
+    auto encode = [](double v) {
+        v = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+        return static_cast<uint8_t>(std::clamp(v * 255 + 0.5, 0.0, 255.0));
+    };
+    for (std::size_t i = 0; i < pixels; ++i, p += 4) {
+        const double L = p[0] * (100.0 / 255.0);
+        const double a = static_cast<int8_t>(p[1]), b = static_cast<int8_t>(p[2]);
+        const double fy = (L + 16) / 116;
+        const double X = 0.96422 * finv(fy + a / 500), Y = finv(fy),
+                     Z = 0.82521 * finv(fy - b / 200);
+        p[0] = encode(3.1338561 * X - 1.6168667 * Y - 0.4906146 * Z);
+        p[1] = encode(-0.9787684 * X + 1.9161415 * Y + 0.0334540 * Z);
+        p[2] = encode(0.0719453 * X - 0.2289914 * Y + 1.4052427 * Z);
+    }
+}
+
+// Every other layout through libtiff's RGBA interface, in stored row order (the requested
+// orientation is the file's own, so nothing is flipped). 16-bit RGB and grey never come here.
+bool readGeneral(TIFF* t, const Layout& L, uint8_t* img, MemFile& m) {
+    char message[1024];
+    if (!TIFFRGBAImageOK(t, message)) return false;
+    TIFFRGBAImage rgba{};
+    if (!TIFFRGBAImageBegin(&rgba, t, 1, message)) return false;
+    rgba.req_orientation = L.orientation;
+    auto* raster = reinterpret_cast<uint32_t*>(img);
+    const int ok = TIFFRGBAImageGet(&rgba, raster, L.width, L.height);
+    TIFFRGBAImageEnd(&rgba);
+    if (!ok || m.failed) return false;
+    // Packed as red in bits 0-7 up to alpha in 24-31: bytes R, G, B, A in memory here.
+    for (std::size_t i = 0, n = static_cast<std::size_t>(L.width) * L.height; i < n; ++i) {
+        const uint32_t p = raster[i];
+        uint8_t* d = img + 4 * i;
+        d[0] = static_cast<uint8_t>(TIFFGetR(p));
+        d[1] = static_cast<uint8_t>(TIFFGetG(p));
+        d[2] = static_cast<uint8_t>(TIFFGetB(p));
+        d[3] = static_cast<uint8_t>(TIFFGetA(p));
     }
     return true;
 }
@@ -206,6 +334,8 @@ bool readTIFF(ByteSpan b, const ReadLimits& limits, RGBASink& sink) noexcept {
         TIFFGetFieldDefaulted(t.t, TIFFTAG_PLANARCONFIG, &L.planar);
         TIFFGetFieldDefaulted(t.t, TIFFTAG_SAMPLEFORMAT, &L.format);
         TIFFGetFieldDefaulted(t.t, TIFFTAG_ORIENTATION, &L.orientation);
+        if (L.orientation < ORIENTATION_TOPLEFT || L.orientation > ORIENTATION_LEFTBOT)
+            L.orientation = ORIENTATION_TOPLEFT;
         if (!TIFFGetField(t.t, TIFFTAG_PHOTOMETRIC, &L.photometric)) L.photometric = 0xFFFF;
         uint16_t extraCount = 0;
         uint16_t* extra = nullptr;
@@ -215,37 +345,33 @@ bool readTIFF(ByteSpan b, const ReadLimits& limits, RGBASink& sink) noexcept {
             else if (extra[0] == EXTRASAMPLE_ASSOCALPHA)
                 L.alpha = 2;
         }
-        const unsigned colourSamples = L.photometric == PHOTOMETRIC_RGB ? 3 : 1;
+        const bool lab = L.photometric == PHOTOMETRIC_CIELAB;
         const bool direct =
             (L.bits == 8 || L.bits == 16) && L.format == SAMPLEFORMAT_UINT &&
-            L.planar == PLANARCONFIG_CONTIG && L.orientation == ORIENTATION_TOPLEFT &&
-            (L.photometric == PHOTOMETRIC_RGB || L.photometric == PHOTOMETRIC_MINISBLACK) &&
-            L.spp >= colourSamples + (L.alpha ? 1 : 0);
+            (L.planar == PLANARCONFIG_CONTIG || L.planar == PLANARCONFIG_SEPARATE) &&
+            (L.photometric == PHOTOMETRIC_RGB || L.photometric == PHOTOMETRIC_MINISBLACK || lab) &&
+            L.spp >= colourSamples(L) + (L.alpha ? 1 : 0);
 
-        uint8_t* const img = allocateRGBA(sink, L.width, L.height, limits);
+        // The displayed picture; the stored raster goes through a buffer of its own when the
+        // orientation moves pixels.
+        const bool swap = transposed(L.orientation);
+        uint8_t* const img =
+            allocateRGBA(sink, swap ? L.height : L.width, swap ? L.width : L.height, limits);
         if (!img) return false;
-        if (direct) {
-            if (!readDirect(t.t, L, img, m)) return false;
-            if (L.alpha == 2) unpremultiply(img, static_cast<std::size_t>(L.width) * L.height);
-        } else {
-            char message[1024];
-            if (!TIFFRGBAImageOK(t.t, message)) return false;
-            auto* raster = reinterpret_cast<uint32_t*>(img);
-            if (!TIFFReadRGBAImageOriented(t.t, L.width, L.height, raster, ORIENTATION_TOPLEFT,
-                                           1) ||
-                m.failed)
-                return false;
-            // Packed as red in bits 0-7 up to alpha in 24-31: bytes R, G, B, A in memory here.
-            for (std::size_t i = 0, n = static_cast<std::size_t>(L.width) * L.height; i < n; ++i) {
-                const uint32_t p = raster[i];
-                uint8_t* d = img + 4 * i;
-                d[0] = static_cast<uint8_t>(TIFFGetR(p));
-                d[1] = static_cast<uint8_t>(TIFFGetG(p));
-                d[2] = static_cast<uint8_t>(TIFFGetB(p));
-                d[3] = static_cast<uint8_t>(TIFFGetA(p));
-            }
-            if (L.alpha) unpremultiply(img, static_cast<std::size_t>(L.width) * L.height);
+        const std::size_t pixels = static_cast<std::size_t>(L.width) * L.height;
+        ByteVector stored;
+        uint8_t* raster = img;
+        if (L.orientation != ORIENTATION_TOPLEFT) {
+            stored.resize(pixels * 4);
+            raster = stored.data();
         }
+        if (!(direct ? readDirect(t.t, L, raster, m) : readGeneral(t.t, L, raster, m)))
+            return false;
+        if (lab && direct) labToRGB(raster, pixels);
+        // Associated alpha is undone here; libtiff's interface premultiplies unassociated
+        // alpha, so that is undone too on the general path.
+        if (L.alpha == 2 || (L.alpha && !direct)) unpremultiply(raster, pixels);
+        if (raster != img) reorient(raster, L.width, L.height, L.orientation, img);
         return !m.failed;
     } catch (...) {
         return false;
@@ -315,7 +441,7 @@ bool getTIFFDims(ByteSpan b, ImageDims& out) noexcept {
         uint16_t unit = RESUNIT_INCH;
         if (TIFFGetField(t.t, TIFFTAG_XRESOLUTION, &xres) && xres >= 0 && xres < 4294967296.0f) {
             TIFFGetFieldDefaulted(t.t, TIFFTAG_RESOLUTIONUNIT, &unit);
-            d.resolution = static_cast<uint32_t>(xres);
+            d.resolution = xres;
             d.unit = unit;
         }
         out = d;
@@ -327,8 +453,10 @@ bool getTIFFDims(ByteSpan b, ImageDims& out) noexcept {
 
 namespace detail {
 
+// Classic TIFF and BigTIFF, either byte order.
 bool looksLikeTIFF(ByteSpan b) noexcept {
-    return startsWith(b, "II*\0", 4) || startsWith(b, "MM\0*", 4);
+    return startsWith(b, "II*\0", 4) || startsWith(b, "MM\0*", 4) || startsWith(b, "II+\0", 4) ||
+           startsWith(b, "MM\0+", 4);
 }
 
 bool encodeTIFF(const ConstImageView& rgba, uint32_t dotsPerInch, ByteVector& out) noexcept {

@@ -95,12 +95,13 @@ bool splitRGBAToRGBPlusA(const ConstImageView& rgba, const ImageView& rgb,
 
 // Header-only reads of the stored resolution: value r and unit code u as each format stores
 // them (BMP: pixels per metre, u 2; JPEG: JFIF density and unit; PNG: pHYs, u 1 when per
-// metre; TIFF: XResolution, u 2 inch or 3 centimetre; PSD: horizontal resolution, u 2). u is 0
-// when the header holds no usable resolution. False when the header cannot be read.
+// metre; TIFF: XResolution, u 2 inch or 3 centimetre, with its fraction; PSD: horizontal
+// resolution, u 2). u is 0 when the header holds no usable resolution. False when the header
+// cannot be read.
 struct ImageDims {
     int32_t width = 0;
     int32_t height = 0;
-    uint32_t resolution = 0;
+    double resolution = 0; // whole numbers except for TIFF's rational
     int32_t unit = 0;
 };
 bool getBMPDims(ByteSpan bytes, ImageDims& out) noexcept;

@@ -14,6 +14,7 @@
 
 #include "platform/imaging/imaging.h"
 #include "platform/imaging/pixel_size.h"
+#include "platform/imaging/resample_passes.h"
 
 namespace cvx::platform::imaging {
 
@@ -265,279 +266,6 @@ void planPoint(AxisPlan& plan, const ResizeMethod* cubic, int32_t srcSize, int32
         [&](int32_t i) { return clampIndex(static_cast<int64_t>(std::floor((i + 0.5) * r))); });
 }
 
-// ---- Passes ----
-//
-// The passes are written for the vectoriser: four-channel pixels are one vector of four
-// floats, rows are processed in chunks with fixed trip counts, and the hot functions are
-// cloned for AVX2 and chosen at load (same arithmetic, no fused multiply-add, so results
-// do not depend on the processor).
-
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define CVX_HOT_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define CVX_HOT_CLONES
-#endif
-
-using v4f = float __attribute__((vector_size(16)));
-
-template <class T> inline float load1(const uint8_t* p) noexcept {
-    T v;
-    std::memcpy(&v, p, sizeof(T));
-    return static_cast<float>(v);
-}
-
-using v4si = int32_t __attribute__((vector_size(16)));
-using v16u8 = uint8_t __attribute__((vector_size(16)));
-using v8u16 = uint16_t __attribute__((vector_size(16)));
-
-// Four channels widened to floats with byte shuffles (one zero-extend and one convert on
-// any x86-64), reading exactly one pixel.
-template <class T> inline v4f load4(const uint8_t* p) noexcept {
-    if constexpr (sizeof(T) == 1) {
-        uint32_t u;
-        std::memcpy(&u, p, sizeof(u));
-        const v4si packed = {static_cast<int32_t>(u), 0, 0, 0};
-        const v16u8 b = (v16u8)packed;
-        const v16u8 z = {};
-        const v16u8 wide = __builtin_shufflevector(b, z, 0, 16, 16, 16, 1, 16, 16, 16, 2, 16, 16,
-                                                   16, 3, 16, 16, 16);
-        return __builtin_convertvector((v4si)wide, v4f);
-    } else {
-        uint64_t u;
-        std::memcpy(&u, p, sizeof(u));
-        using v2u64 = uint64_t __attribute__((vector_size(16)));
-        const v2u64 packed = {u, 0};
-        const v8u16 h = (v8u16)packed;
-        const v8u16 z = {};
-        const v8u16 wide = __builtin_shufflevector(h, z, 0, 8, 1, 8, 2, 8, 3, 8);
-        return __builtin_convertvector((v4si)wide, v4f);
-    }
-}
-
-// One source row to `out` (dstWidth * C floats) through the plan's windows.
-template <class T, int C>
-[[gnu::always_inline]] inline void horizontalBody(const uint8_t* row, const int32_t* start,
-                                                  const float* w, int32_t taps, int32_t dstWidth,
-                                                  float* out) noexcept {
-    constexpr size_t kPx = C * sizeof(T);
-    if constexpr (C == 4) {
-        if (taps == 2) {
-            for (int32_t x = 0; x < dstWidth; ++x, w += 2, out += 4) {
-                const uint8_t* s = row + static_cast<size_t>(start[x]) * kPx;
-                const v4f a = w[0] * load4<T>(s) + w[1] * load4<T>(s + kPx);
-                std::memcpy(out, &a, sizeof(a));
-            }
-            return;
-        }
-        for (int32_t x = 0; x < dstWidth; ++x, w += taps, out += 4) {
-            const uint8_t* s = row + static_cast<size_t>(start[x]) * kPx;
-            v4f a = w[0] * load4<T>(s);
-            for (int32_t t = 1; t < taps; ++t)
-                a += w[t] * load4<T>(s + static_cast<size_t>(t) * kPx);
-            std::memcpy(out, &a, sizeof(a));
-        }
-    } else {
-        for (int32_t x = 0; x < dstWidth; ++x, w += taps, out += C) {
-            const uint8_t* s = row + static_cast<size_t>(start[x]) * kPx;
-            float a[C] = {};
-            for (int32_t t = 0; t < taps; ++t)
-                for (int c = 0; c < C; ++c)
-                    a[c] += w[t] * load1<T>(s + static_cast<size_t>(t) * kPx + c * sizeof(T));
-            for (int c = 0; c < C; ++c)
-                out[c] = a[c];
-        }
-    }
-}
-
-// A float channel value rounded half up and clamped to the range of T.
-template <class T> inline T roundClamp(float v) noexcept {
-    constexpr int32_t kMax = static_cast<int32_t>(static_cast<T>(~T{0}));
-    // Truncating v + 0.5 equals rounding half up wherever the clamp keeps the value.
-    return static_cast<T>(std::clamp(static_cast<int32_t>(v + 0.5f), 0, kMax));
-}
-
-// Weighted sum of `taps` float rows of n values, rounded half up and clamped, into a
-// destination row of T. 8-bit rows are written directly; 16-bit rows go through an aligned
-// chunk so that the destination may have any alignment.
-template <class T>
-[[gnu::always_inline]] inline void verticalBody(const float* const* rows, const float* w,
-                                                int32_t taps, size_t n, uint8_t* dst) noexcept {
-    constexpr bool kBytes = sizeof(T) == 1;
-    if (kBytes && taps == 2) {
-        const float *r0 = rows[0], *r1 = rows[1];
-        const float w0 = w[0], w1 = w[1];
-        for (size_t k = 0; k < n; ++k)
-            dst[k] = roundClamp<uint8_t>(w0 * r0[k] + w1 * r1[k]);
-        return;
-    }
-    constexpr size_t kChunk = 256;
-    float acc[kChunk];
-    T out[kChunk];
-    for (size_t base = 0; base < n; base += kChunk) {
-        const size_t m = std::min(kChunk, n - base);
-        const float* r0 = rows[0] + base;
-        const float w0 = w[0];
-        for (size_t k = 0; k < m; ++k)
-            acc[k] = w0 * r0[k];
-        for (int32_t t = 1; t < taps; ++t) {
-            const float* rt = rows[t] + base;
-            const float wt = w[t];
-            for (size_t k = 0; k < m; ++k)
-                acc[k] += wt * rt[k];
-        }
-        if constexpr (kBytes) {
-            uint8_t* d = dst + base;
-            for (size_t k = 0; k < m; ++k)
-                d[k] = roundClamp<uint8_t>(acc[k]);
-        } else {
-            for (size_t k = 0; k < m; ++k)
-                out[k] = roundClamp<T>(acc[k]);
-            std::memcpy(dst + base * sizeof(T), out, m * sizeof(T));
-        }
-    }
-}
-
-using HorizontalFn = void (*)(const uint8_t*, const int32_t*, const float*, int32_t, int32_t,
-                              float*) noexcept;
-using VerticalFn = void (*)(const float* const*, const float*, int32_t, size_t, uint8_t*) noexcept;
-
-#define CVX_HORIZONTAL(name, T, C)                                                                 \
-    CVX_HOT_CLONES void name(const uint8_t* row, const int32_t* start, const float* w,             \
-                             int32_t taps, int32_t dstWidth, float* out) noexcept {                \
-        horizontalBody<T, C>(row, start, w, taps, dstWidth, out);                                  \
-    }
-CVX_HORIZONTAL(horizontal8x1, uint8_t, 1)
-CVX_HORIZONTAL(horizontal8x3, uint8_t, 3)
-CVX_HORIZONTAL(horizontal8x4, uint8_t, 4)
-CVX_HORIZONTAL(horizontal16x1, uint16_t, 1)
-CVX_HORIZONTAL(horizontal16x4, uint16_t, 4)
-#undef CVX_HORIZONTAL
-
-CVX_HOT_CLONES void vertical8(const float* const* rows, const float* w, int32_t taps, size_t n,
-                              uint8_t* dst) noexcept {
-    verticalBody<uint8_t>(rows, w, taps, n, dst);
-}
-CVX_HOT_CLONES void vertical16(const float* const* rows, const float* w, int32_t taps, size_t n,
-                               uint8_t* dst) noexcept {
-    verticalBody<uint16_t>(rows, w, taps, n, dst);
-}
-
-// ---- Columns first ----
-//
-// When the width shrinks a lot, filtering source rows horizontally costs more than
-// summing them vertically first: rows are widened to floats once each, combined into one
-// float row per destination row, and that row is filtered horizontally with rounding.
-
-template <class T>
-[[gnu::always_inline]] inline void widenBody(const uint8_t* row, size_t n, float* out) noexcept {
-    for (size_t k = 0; k < n; ++k)
-        out[k] = load1<T>(row + k * sizeof(T));
-}
-
-[[gnu::always_inline]] inline void accumulateBody(const float* const* rows, const float* w,
-                                                  int32_t taps, size_t n, float* out) noexcept {
-    const float* r0 = rows[0];
-    const float w0 = w[0];
-    for (size_t k = 0; k < n; ++k)
-        out[k] = w0 * r0[k];
-    for (int32_t t = 1; t < taps; ++t) {
-        const float* rt = rows[t];
-        const float wt = w[t];
-        for (size_t k = 0; k < n; ++k)
-            out[k] += wt * rt[k];
-    }
-}
-
-template <class T, int C>
-[[gnu::always_inline]] inline void horizontalRoundBody(const float* row, const int32_t* start,
-                                                       const float* w, int32_t taps,
-                                                       int32_t dstWidth, uint8_t* dst) noexcept {
-    for (int32_t x = 0; x < dstWidth; ++x, w += taps, dst += C * sizeof(T)) {
-        const float* s = row + static_cast<size_t>(start[x]) * C;
-        T out[C];
-        if constexpr (C == 4) {
-            v4f a;
-            std::memcpy(&a, s, sizeof(a));
-            a *= w[0];
-            for (int32_t t = 1; t < taps; ++t) {
-                v4f b;
-                std::memcpy(&b, s + static_cast<size_t>(t) * 4, sizeof(b));
-                a += w[t] * b;
-            }
-            for (int c = 0; c < 4; ++c)
-                out[c] = roundClamp<T>(a[c]);
-        } else {
-            float a[C] = {};
-            for (int32_t t = 0; t < taps; ++t)
-                for (int c = 0; c < C; ++c)
-                    a[c] += w[t] * s[static_cast<size_t>(t) * C + c];
-            for (int c = 0; c < C; ++c)
-                out[c] = roundClamp<T>(a[c]);
-        }
-        std::memcpy(dst, out, sizeof(out));
-    }
-}
-
-using WidenFn = void (*)(const uint8_t*, size_t, float*) noexcept;
-using AccumulateFn = void (*)(const float* const*, const float*, int32_t, size_t, float*) noexcept;
-using HorizontalRoundFn = void (*)(const float*, const int32_t*, const float*, int32_t, int32_t,
-                                   uint8_t*) noexcept;
-
-CVX_HOT_CLONES void widen8(const uint8_t* row, size_t n, float* out) noexcept {
-    widenBody<uint8_t>(row, n, out);
-}
-CVX_HOT_CLONES void widen16(const uint8_t* row, size_t n, float* out) noexcept {
-    widenBody<uint16_t>(row, n, out);
-}
-CVX_HOT_CLONES void accumulateRows(const float* const* rows, const float* w, int32_t taps, size_t n,
-                                   float* out) noexcept {
-    accumulateBody(rows, w, taps, n, out);
-}
-
-#define CVX_HORIZONTAL_ROUND(name, T, C)                                                           \
-    CVX_HOT_CLONES void name(const float* row, const int32_t* start, const float* w, int32_t taps, \
-                             int32_t dstWidth, uint8_t* dst) noexcept {                            \
-        horizontalRoundBody<T, C>(row, start, w, taps, dstWidth, dst);                             \
-    }
-CVX_HORIZONTAL_ROUND(horizontalRound8x1, uint8_t, 1)
-CVX_HORIZONTAL_ROUND(horizontalRound8x3, uint8_t, 3)
-CVX_HORIZONTAL_ROUND(horizontalRound8x4, uint8_t, 4)
-CVX_HORIZONTAL_ROUND(horizontalRound16x1, uint16_t, 1)
-CVX_HORIZONTAL_ROUND(horizontalRound16x4, uint16_t, 4)
-#undef CVX_HORIZONTAL_ROUND
-
-// The passes for one pixel size.
-struct Kernels {
-    int32_t channels;
-    HorizontalFn horizontal;
-    VerticalFn vertical;
-    WidenFn widen;
-    HorizontalRoundFn horizontalRound;
-};
-
-// One row per pixel size; a null row for sizes without channels of their own.
-const Kernels* kernelsFor(int32_t bpp) noexcept {
-    static const Kernels k1{1, horizontal8x1, vertical8, widen8, horizontalRound8x1};
-    static const Kernels k2{1, horizontal16x1, vertical16, widen16, horizontalRound16x1};
-    static const Kernels k3{3, horizontal8x3, vertical8, widen8, horizontalRound8x3};
-    static const Kernels k4{4, horizontal8x4, vertical8, widen8, horizontalRound8x4};
-    static const Kernels k8{4, horizontal16x4, vertical16, widen16, horizontalRound16x4};
-    switch (bpp) {
-    case 1:
-        return &k1;
-    case 2:
-        return &k2;
-    case 3:
-        return &k3;
-    case 4:
-        return &k4;
-    case 8:
-        return &k8;
-    default:
-        return nullptr;
-    }
-}
-
 // A ring of `taps` float rows of n values each, filled as a window of source rows slides
 // forward: window(s0, fill) gives the rows s0 .. s0 + taps - 1, calling fill(j, row) only for
 // source rows j the ring does not hold yet, so each source row is prepared once.
@@ -577,10 +305,10 @@ class RowRing {
 
 // Resamples src into dst with one plan per axis; C values per pixel.
 void resampleRowsFirst(const ConstImageView& src, const ImageView& dst, const AxisPlan& px,
-                       const AxisPlan& py, const Kernels& k) {
+                       const AxisPlan& py, const detail::ResamplePasses& k) {
     const int32_t channels = k.channels;
-    const HorizontalFn horizontal = k.horizontal;
-    const VerticalFn vertical = k.vertical;
+    const detail::HorizontalFn horizontal = k.horizontal;
+    const detail::VerticalFn vertical = k.vertical;
     const size_t n = static_cast<size_t>(dst.width) * static_cast<size_t>(channels);
     const int32_t taps = py.taps;
     auto hpass = [&](int32_t j, float* out) {
@@ -597,7 +325,7 @@ void resampleRowsFirst(const ConstImageView& src, const ImageView& dst, const Ax
 // then filtered horizontally with rounding. Windows too tall for a ring sum their rows one
 // at a time instead.
 void resampleColumnsFirst(const ConstImageView& src, const ImageView& dst, const AxisPlan& px,
-                          const AxisPlan& py, const Kernels& k) {
+                          const AxisPlan& py, const detail::ResamplePasses& k) {
     const size_t n = static_cast<size_t>(src.width) * static_cast<size_t>(k.channels);
     const int32_t taps = py.taps;
     std::vector<float> sum(n);
@@ -606,7 +334,7 @@ void resampleColumnsFirst(const ConstImageView& src, const ImageView& dst, const
         auto widen = [&](int32_t j, float* out) { k.widen(src.row(j), n, out); };
         for (int32_t y = 0; y < dst.height; ++y) {
             const float* const* rows = ring.window(py.start[static_cast<size_t>(y)], widen);
-            accumulateRows(rows, &py.weights[static_cast<size_t>(y) * taps], taps, n, sum.data());
+            k.accumulate(rows, &py.weights[static_cast<size_t>(y) * taps], taps, n, sum.data());
             k.horizontalRound(sum.data(), px.start.data(), px.weights.data(), px.taps, dst.width,
                               dst.row(y));
         }
@@ -659,7 +387,7 @@ bool resampleSeparable(const ConstImageView& src, const ImageView& dst, Planner 
         AxisPlan px, py;
         planner(px, src.width, dst.width);
         planner(py, src.height, dst.height);
-        const Kernels* k = kernelsFor(src.bytesPerPixel);
+        const detail::ResamplePasses* k = detail::passesFor(src.bytesPerPixel);
         if (!k) return false;
         // Rows first keeps a ring of destination-width rows; too tall a window goes columns
         // first, which can stream.

@@ -9,11 +9,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "cpu_levels.h"
 #include "platform/imaging/imaging.h"
 #include "test_image.h"
 
 using namespace cvx::platform;
 using namespace cvx::platform::imaging;
+using cvx::test::cpuLevels;
+using cvx::test::ScopedCpuLevel;
 using cvx::test::TestImage;
 
 namespace {
@@ -397,6 +400,33 @@ TEST(Resample, BadInputFailsAndWritesNothing) {
         EXPECT_FALSE(resample(good, dst.view(), bad));
     EXPECT_TRUE(
         std::all_of(dst.bytes.begin(), dst.bytes.end(), [](uint8_t b) { return b == 0x5A; }));
+}
+
+// Every processor form of the passes gives the bytes of the portable one, in both orders
+// (wide shrinks go columns first) and for every pixel size.
+TEST(Resample, EveryProcessorLevelGivesThePortableBytes) {
+    const int sizes[][2] = {{13, 7}, {200, 150}, {5, 60}, {96, 3}, {1, 1}};
+    for (int bpp : {1, 2, 3, 4, 8}) {
+        TestImage src(97, 61, bpp, 0, 5);
+        src.noise(77u + static_cast<uint32_t>(bpp));
+        for (const Method& m : allMethods()) {
+            for (const auto& sz : sizes) {
+                TestImage expect(sz[0], sz[1], bpp, 0xCD);
+                {
+                    const ScopedCpuLevel portable(cpu::Level::portable);
+                    ASSERT_TRUE(run(m, src.cview(), expect.view())) << m.name;
+                }
+                for (const cpu::Level level : cpuLevels()) {
+                    const ScopedCpuLevel scoped(level);
+                    TestImage got(sz[0], sz[1], bpp, 0xCD);
+                    ASSERT_TRUE(run(m, src.cview(), got.view())) << m.name;
+                    ASSERT_EQ(got.bytes, expect.bytes)
+                        << m.name << " bpp " << bpp << " to " << sz[0] << "x" << sz[1] << " at "
+                        << cpu::levelName(level);
+                }
+            }
+        }
+    }
 }
 
 } // namespace

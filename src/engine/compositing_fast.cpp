@@ -1,0 +1,121 @@
+// The portable form of the Normal-mode fast paths, and the choice of form. The portable form
+// runs the same vector body as the x86 forms over a "vector" of one pixel (four 16-bit lanes
+// in plain C++), so every form gives the same bits by construction.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/compositing_fast.h"
+#include "platform/cpu/cpu.h"
+
+namespace cvx::fast {
+namespace portable {
+
+struct V {
+    struct T {
+        uint16_t l[4];
+    };
+    static constexpr std::size_t kPixels = 1;
+    template <class F> static T each(F f) {
+        T r;
+        for (int i = 0; i < 4; ++i)
+            r.l[i] = static_cast<uint16_t>(f(i));
+        return r;
+    }
+    static T load(const uint16_t* p) {
+        T r;
+        std::memcpy(r.l, p, sizeof(r.l));
+        return r;
+    }
+    static void store(uint16_t* p, T v) { std::memcpy(p, v.l, sizeof(v.l)); }
+    static T set1(uint16_t v) { return T{{v, v, v, v}}; }
+    static T mulhi(T a, T b) {
+        return each([&](int i) { return (uint32_t{a.l[i]} * b.l[i]) >> 16; });
+    }
+    static T mullo(T a, T b) {
+        return each([&](int i) { return uint32_t{a.l[i]} * b.l[i]; });
+    }
+    static T srli8(T a) {
+        return each([&](int i) { return a.l[i] >> 8; });
+    }
+    static T add(T a, T b) {
+        return each([&](int i) { return uint32_t{a.l[i]} + b.l[i]; });
+    }
+    static T adds(T a, T b) {
+        return each([&](int i) {
+            const uint32_t s = uint32_t{a.l[i]} + b.l[i];
+            return s > 65535 ? 65535u : s;
+        });
+    }
+    static T notv(T a) {
+        return each([&](int i) { return ~uint32_t{a.l[i]}; });
+    }
+    static T cmpeq(T a, T b) {
+        return each([&](int i) { return a.l[i] == b.l[i] ? 0xFFFFu : 0u; });
+    }
+    static T select(T m, T a, T b) {
+        return each([&](int i) { return (m.l[i] & a.l[i]) | (~m.l[i] & b.l[i]); });
+    }
+    static bool all(T m) { return (m.l[0] & m.l[1] & m.l[2] & m.l[3]) == 0xFFFF; }
+    static T broadcastAlpha(T a) { return set1(a.l[3]); }
+    static T alphaLaneMask() { return T{{0, 0, 0, 0xFFFF}}; }
+};
+
+#include "engine/compositing_simd_body.h"
+
+} // namespace portable
+
+#if CVX_HAVE_X86
+// Implemented in compositing_fast_sse2.cpp and compositing_fast_avx2.cpp.
+namespace sse2 {
+void normalOver(const uint16_t* src, uint16_t* dst, uint32_t k, bool keepAlpha,
+                std::size_t count) noexcept;
+void normalOverOpaque(const uint16_t* src, uint32_t k, uint16_t* run, std::size_t count) noexcept;
+} // namespace sse2
+namespace avx2 {
+void normalOver(const uint16_t* src, uint16_t* dst, uint32_t k, bool keepAlpha,
+                std::size_t count) noexcept;
+void normalOverOpaque(const uint16_t* src, uint32_t k, uint16_t* run, std::size_t count) noexcept;
+} // namespace avx2
+
+namespace {
+using platform::cpu::Family;
+using platform::cpu::Level;
+
+Level form() noexcept {
+    return platform::cpu::formOf(Family::compositing);
+}
+} // namespace
+#endif
+
+void normalOver(const uint16_t* src, uint16_t* dst, uint32_t k, bool keepAlpha,
+                std::size_t count) noexcept {
+#if CVX_HAVE_X86
+    switch (form()) {
+    case Level::avx2:
+        return avx2::normalOver(src, dst, k, keepAlpha, count);
+    case Level::sse2:
+        return sse2::normalOver(src, dst, k, keepAlpha, count);
+    case Level::portable:
+        break;
+    }
+#endif
+    keepAlpha ? portable::overBody<true>(src, dst, k, count)
+              : portable::overBody<false>(src, dst, k, count);
+}
+
+void normalOverOpaque(const uint16_t* src, uint32_t k, uint16_t* run, std::size_t count) noexcept {
+#if CVX_HAVE_X86
+    switch (form()) {
+    case Level::avx2:
+        return avx2::normalOverOpaque(src, k, run, count);
+    case Level::sse2:
+        return sse2::normalOverOpaque(src, k, run, count);
+    case Level::portable:
+        break;
+    }
+#endif
+    portable::overOpaqueBody(src, k, run, count);
+}
+
+} // namespace cvx::fast
