@@ -4,7 +4,7 @@
 #include <new>
 
 #include "engine/picture.h"
-#include "platform/imaging/imaging.h"
+#include "platform/imaging/filters.h"
 
 namespace cvx::brush {
 namespace {
@@ -51,7 +51,7 @@ void blurPaintLayerAlpha() {
         high[i] = static_cast<uint8_t>(px[i * 4 + 3] >> 8);
     const platform::ConstImageView in(high.data(), l->width, l->height, 1, l->width);
     const platform::ImageView out{blurred.data(), l->width, l->height, 1, l->width};
-    if (!platform::imaging::blurImage(in, out, 100)) return;
+    if (!platform::imaging::blurImage(in, out, 100, platform::imaging::kAllChannels)) return;
     for (std::size_t i = 0; i < n; ++i)
         px[i * 4 + 3] = high[i] >= 240 ? 65535 : static_cast<uint16_t>(blurred[i] << 8);
 }

@@ -123,14 +123,6 @@ bool quickRotateImage(const ConstImageView& src, const ImageView& dst, int32_t c
 bool horizontalFlipImage(const ImageView& image) noexcept;
 bool verticalFlipImage(const ImageView& image) noexcept;
 
-// ---- Blur ----
-
-// Gaussian blur of a 1-byte plane into dst of the same size: sigma = strength / 50 (2 for
-// 100), taps out to ceil(3 sigma) each side, edge pixels repeated (a uniform plane stays
-// uniform), results rounded to bytes. Strength must be 1 or more; false (nothing written) for
-// other pixel sizes, differing sizes, overlapping planes or when working memory runs out.
-bool blurImage(const ConstImageView& src, const ImageView& dst, int32_t strength) noexcept;
-
 // ---- Overlay ----
 
 enum OverlayFlag : int32_t {
