@@ -256,6 +256,24 @@ TEST_F(PdfTest, SourceThatIsTheOutputStays) {
     EXPECT_EQ(renderPages(tmp, img).size(), 2u);
 }
 
+TEST_F(PdfTest, MetafilesArePagesAtTheirOwnBounds) {
+    const int w = 12, h = 9;
+    const Bytes rgb = pattern(w, h, 3);
+    for (const char* ext : {"emf", "wmf"}) {
+        SCOPED_TRACE(ext);
+        std::vector<uint8_t> meta;
+        const pf::ConstImageView v(rgb.data(), w, h, 3, w * 3);
+        ASSERT_TRUE(std::string(ext) == "emf" ? pf::writeEMF(v, meta) : pf::writeWMF(v, meta));
+        const std::string src = tmp.path(std::string("m.") + ext), out = tmp.path("m.pdf");
+        iotest::writeBytes(src, Bytes(meta.begin(), meta.end()));
+        ASSERT_EQ(CVX_I2PDF_AddImage(src.c_str()), 1);
+        ASSERT_EQ(CVX_I2PDF_MakePDF(out.c_str()), 1);
+        const std::vector<pf::OwnedImage> pages = renderPages(tmp, out);
+        ASSERT_EQ(pages.size(), 1u);
+        expectPage(pages[0], rgb, w, h);
+    }
+}
+
 TEST_F(PdfTest, AlphaIsCompositedOverWhite) {
     const int w = 10, h = 8;
     Bytes rgba(static_cast<std::size_t>(w) * h * 4);
