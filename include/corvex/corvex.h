@@ -462,6 +462,25 @@ CVX_API void CVX_CALL CVX_IPLFlipHorizontal(void) CVX_NOEXCEPT;
 /* Mirrors every layer top to bottom. */
 CVX_API void CVX_CALL CVX_IPLFlipVertical(void) CVX_NOEXCEPT;
 
+/* ---- Image effects ---- */
+
+/* Runs the effect named exactly effectName (case included) on the current layer. The values
+   value1 .. value6 are tenths (1000 is 100.0); number0 .. number2, the low bytes of flag1 and
+   flag2 and the colour red, green, blue are passed where an effect uses them. Effects read the
+   32-bit source work buffer and write back through the selection, keeping the layer's alpha
+   where its lock is set. Needs the picture-sized current layer and both 32-bit work buffers
+   (CVX_IPLAllocSrcBuffer32, CVX_IPLAllocDstBuffer32). Returns 1 when the name was run, 0 for
+   an unknown or null name, a missing buffer or layer, or a failure ("IPLImageProc Excpt").
+   The 24-bit work buffers are freed by every call. */
+CVX_API int32_t CVX_CALL CVX_IPLImageProcess(int32_t reserved0, const char* effectName,
+                                             int32_t number0, int32_t value1, int32_t value2,
+                                             int32_t value3, int32_t value4, int32_t value5,
+                                             int32_t value6, int32_t number1, int32_t number2,
+                                             int32_t flag1, int32_t flag2, int32_t reserved1,
+                                             int32_t reserved2, int32_t reserved3,
+                                             int32_t reserved4, int32_t red, int32_t green,
+                                             int32_t blue, const char* scriptPath) CVX_NOEXCEPT;
+
 /* ---- Image files and the transfer image ---- */
 
 /* Reads an image file (any supported format, recognised by content) into the transfer image;

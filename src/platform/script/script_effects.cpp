@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "base/catalogue.h"
+#include "platform/script/filter_effects.h"
 #include "platform/script/rotate_effect.h"
 
 namespace cvx::platform::script {
@@ -11,6 +12,13 @@ namespace {
 
 // One row per effect, in any order; features add the effects they use, one row each.
 constexpr EffectRow kBuiltin[] = {
+    {kEdgeEffect, "Edge", edgeEffect},
+    {kEmboss2Effect, "Emboss2", emboss2Effect},
+    {kMaximumEffect, "Maximum", maximumEffect},
+    {kMinimumEffect, "Minimum", minimumEffect},
+    {kBumpEffect, "Bump", bumpEffect},
+    {kColorizeEffect, "Colorize", colorizeEffect},
+    {kAdjustHsvEffect, "Adjust HSV", adjustHsvEffect},
     {kRotateEffect, "Rotate", rotateEffect},
 };
 static_assert(catalogue::namesAreSound(kBuiltin), "every script effect needs its own name");

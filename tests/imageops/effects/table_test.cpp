@@ -1,0 +1,326 @@
+// Every built effect on the fixture: its change (exact where the arithmetic is fixed, identity
+// at its neutral values), the alpha lock honoured and a protected half left bit-identical.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "effects_fixture.h"
+#include "imageops/effects/catalogue.h"
+
+using namespace cvxtest;
+
+namespace {
+
+using Check = std::function<void(const Rgba& before, const Rgba& after)>;
+
+struct Case {
+    const char* name;
+    Call call;
+    Check check;
+};
+
+Call v(std::array<int32_t, 6> values, int32_t flag1 = 0) {
+    Call c;
+    c.v = values;
+    c.flag1 = flag1;
+    return c;
+}
+
+void identity(const Rgba& b, const Rgba& a) {
+    EXPECT_EQ(a, b);
+}
+
+void changed(const Rgba& b, const Rgba& a) {
+    EXPECT_NE(a, b);
+}
+
+// Colour channels follow f, alpha stays.
+Check perColour(std::function<int(int)> f) {
+    return [f](const Rgba& b, const Rgba& a) {
+        for (size_t i = 0; i < b.size(); ++i)
+            EXPECT_EQ(a[i], i % 4 == 3 ? b[i] : f(b[i])) << "byte " << i;
+    };
+}
+
+// Every pixel's colour is grey (R = G = B); `binary` allows only 0 and 255; not uniform.
+Check grey(bool binary = false) {
+    return [binary](const Rgba& b, const Rgba& a) {
+        std::set<int> levels;
+        for (size_t i = 0; i < a.size(); i += 4) {
+            EXPECT_EQ(a[i], a[i + 1]);
+            EXPECT_EQ(a[i], a[i + 2]);
+            EXPECT_EQ(a[i + 3], b[i + 3]);
+            levels.insert(a[i]);
+            if (binary) {
+                EXPECT_TRUE(a[i] == 0 || a[i] == 255);
+            }
+        }
+        EXPECT_GT(levels.size(), 1u);
+    };
+}
+
+// Window statistic of radius 1 per channel, edges replicated.
+Check window(std::function<double(const std::vector<int>&)> stat, int tolerance = 0) {
+    return [stat, tolerance](const Rgba& b, const Rgba& a) {
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    std::vector<int> w;
+                    for (int j = -1; j <= 1; ++j)
+                        for (int i = -1; i <= 1; ++i)
+                            w.push_back(at(b, std::clamp(x + i, 0, kW - 1), std::clamp(y + j, 0, kH - 1), c));
+                    const int want = static_cast<int>(std::floor(stat(w) + 0.5));
+                    EXPECT_NEAR(at(a, x, y, c), want, tolerance) << x << "," << y << " c" << c;
+                }
+    };
+}
+
+double mean(const std::vector<int>& w) {
+    double s = 0;
+    for (int v : w) s += v;
+    return s / w.size();
+}
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> all = {
+        {"Brightness and Contrast", v({500, 500}), identity},
+        {"Brightness and Contrast", v({700, 500}), perColour([](int x) { return std::min(255, x + 102); })},
+        {"Brightness Histogram Equalize", v({0, 1000}), changed},
+        {"Brightness Histogram Stretch", v({0, 1000}), changed},
+        {"Brightness Histogram Stretch HSL", v({0, 1000}), changed},
+        {"Gamma", v({500}), identity},
+        {"Gamma", v({250}), perColour([](int x) { return int(std::floor(255 * std::pow(x / 255.0, 2.0) + 0.5)); })},
+        {"Histogram Equalize", v({0, 1000}), changed},
+        {"Histogram Stretch", v({0, 1000}), changed},
+        {"Colorize", v({500, 1000, 500}), changed},
+        {"Adjust HSV", v({0, 500, 500}), identity},
+        {"Adjust HSV", v({500, 500, 500}), changed},
+        {"Duotone", v({2550, 1280, 0}),
+         [](const Rgba& b, const Rgba& a) {
+             for (size_t i = 0; i < b.size(); i += 4) {
+                 const int lum = (77 * b[i] + 150 * b[i + 1] + 29 * b[i + 2]) >> 8;
+                 EXPECT_EQ(a[i], lum);
+                 EXPECT_EQ(a[i + 1], (lum * 128 + 127) / 255);
+                 EXPECT_EQ(a[i + 2], 0);
+                 EXPECT_EQ(a[i + 3], b[i + 3]);
+             }
+         }},
+        {"Grayscale", Call{},
+         [](const Rgba& b, const Rgba& a) {
+             for (size_t i = 0; i < b.size(); i += 4) {
+                 const int g = (77 * b[i] + 150 * b[i + 1] + 29 * b[i + 2]) >> 8;
+                 EXPECT_EQ(a[i], g);
+                 EXPECT_EQ(a[i + 1], g);
+                 EXPECT_EQ(a[i + 2], g);
+                 EXPECT_EQ(a[i + 3], b[i + 3]);
+             }
+         }},
+        {"Negative", Call{}, perColour([](int x) { return 255 - x; })},
+        {"Posterize", Call{}, perColour([](int x) { return 85 * int(std::floor(3.0 * x / 255 + 0.5)); })},
+        {"Solarize", Call{}, perColour([](int x) { return x >= 128 ? 255 - x : x; })},
+        {"Threshold", v({300, 800}),
+         [](const Rgba& b, const Rgba& a) {
+             for (size_t i = 0; i < b.size(); ++i) EXPECT_EQ(a[i], (b[i] >= 76 && b[i] <= 204) ? 255 : 0);
+         }},
+        {"Tint", v({500}), identity},
+        {"Tint", v({1000}), changed},
+        {"Watercolor Tint", v({0}), identity},
+        {"Watercolor Tint", v({500}), changed},
+        {"Blur", v({0}), identity},
+        {"Blur", v({1000}), changed},
+        {"Blur More", v({50, 1000}), window(mean)},
+        {"Gaussian Blur", v({100}), changed},
+        {"Motion Blur", v({500, 200, 1000}), changed},
+        {"Radial Blur", v({200, 1000}), changed},
+        {"Zoom Blur", v({200, 1000}), changed},
+        {"Sharpen", v({0}), identity},
+        {"Sharpen", v({50}), changed},
+        {"Sharpen More", v({10, 500}), changed},
+        {"Unsharp Mask", v({1000, 1000, 0, 0}), changed},
+        {"Despeckle", Call{},
+         [](const Rgba& b, const Rgba& a) {
+             EXPECT_NE(at(a, kSpeckX, kSpeckY, 0), at(b, kSpeckX, kSpeckY, 0));
+             EXPECT_EQ(at(a, 6, 2, 0), at(b, 6, 2, 0));
+         }},
+        {"Dust and Scratches", v({10, 1000, 1000}),
+         [](const Rgba& b, const Rgba& a) {
+             EXPECT_LT(at(a, kSpeckX, kSpeckY, 0), 150);
+             EXPECT_EQ(at(a, 6, 2, 0), at(b, 6, 2, 0));
+         }},
+        {"Add Gaussian Noise", v({0}), identity},
+        {"Add Gaussian Noise", v({50}), changed},
+        {"Add Negative Exponential Noise", v({0}), identity},
+        {"Add Negative Exponential Noise", v({50}), changed},
+        {"Add Rayleigh Noise", v({0}), identity},
+        {"Add Rayleigh Noise", v({50}), changed},
+        {"Add Uniform Noise", v({0}), identity},
+        {"Add Uniform Noise", v({50}), changed},
+        {"Color Noise", v({1000}),
+         [](const Rgba& b, const Rgba& a) {
+             for (size_t i = 0; i < b.size(); i += 4) {
+                 EXPECT_EQ(a[i], 255);
+                 EXPECT_EQ(a[i + 1], 0);
+                 EXPECT_EQ(a[i + 2], 0);
+                 EXPECT_EQ(a[i + 3], b[i + 3]);
+             }
+         }},
+        {"Hugo Noise", v({500, 500, 500}), grey()},
+        {"Perlin Noise", v({500}), grey()},
+        {"Edge2", v({0, 0, 0}), grey(true)},
+        {"Arithmetic Mean", v({50}), window(mean)},
+        {"Geometric Mean", v({50}),
+         window([](const std::vector<int>& w) {
+             double s = 0;
+             for (int x : w) {
+                 if (x == 0) return 0.0;
+                 s += std::log(double(x));
+             }
+             return std::exp(s / w.size());
+         }, 1)},
+        {"Harmonic Mean", v({50}),
+         window([](const std::vector<int>& w) {
+             double s = 0;
+             for (int x : w) {
+                 if (x == 0) return 0.0;
+                 s += 1.0 / x;
+             }
+             return w.size() / s;
+         }, 1)},
+        {"Maximum2", v({50}), window([](const std::vector<int>& w) { return double(*std::max_element(w.begin(), w.end())); })},
+        {"Minimum2", v({50}), window([](const std::vector<int>& w) { return double(*std::min_element(w.begin(), w.end())); })},
+        {"Midpoint", v({50}),
+         window([](const std::vector<int>& w) {
+             return (*std::max_element(w.begin(), w.end()) + *std::min_element(w.begin(), w.end())) / 2.0;
+         })},
+        {"Median", v({50}),
+         window([](const std::vector<int>& w) {
+             std::vector<int> s = w;
+             std::sort(s.begin(), s.end());
+             return double(s[s.size() / 2]);
+         })},
+        {"Deinterlace", v({}, 1),
+         [](const Rgba& b, const Rgba& a) {
+             for (int y = 0; y < kH; ++y)
+                 for (int x = 0; x < kW; ++x)
+                     for (int c = 0; c < 4; ++c) {
+                         int want = at(b, x, y, c);
+                         if (y % 2 == 1)
+                             want = y + 1 < kH ? (at(b, x, y - 1, c) + at(b, x, y + 1, c) + 1) / 2
+                                               : at(b, x, y - 1, c);
+                         EXPECT_EQ(at(a, x, y, c), want);
+                     }
+         }},
+        {"Edge", v({1000}),
+         [](const Rgba& b, const Rgba& a) {
+             EXPECT_EQ(at(a, 7, 1, 0), 0); // flat
+             EXPECT_GT(at(a, 4, 1, 0), 100); // beside the step
+             EXPECT_EQ(at(a, 4, 1, 3), at(b, 4, 1, 3));
+         }},
+        {"Maximum", v({0}),
+         [](const Rgba& b, const Rgba& a) {
+             for (int y = 0; y < kH; ++y)
+                 for (int x = 0; x < kW; ++x)
+                     for (int c = 0; c < 3; ++c) {
+                         int m = 0;
+                         for (int j = -1; j <= 1; ++j)
+                             for (int i = -1; i <= 1; ++i)
+                                 m = std::max<int>(m, at(b, std::clamp(x + i, 0, kW - 1), std::clamp(y + j, 0, kH - 1), c));
+                         EXPECT_EQ(at(a, x, y, c), m);
+                     }
+         }},
+        {"Minimum", v({0}),
+         [](const Rgba& b, const Rgba& a) {
+             EXPECT_EQ(at(a, 3, 1, 0), at(b, 2, 1, 0)); // the gradient's smaller neighbour
+             EXPECT_EQ(at(a, 3, 1, 3), at(b, 3, 1, 3));
+         }},
+        {"Oil Paint", v({0, 500}), identity},
+        {"Oil Paint", v({1000, 500}), changed},
+        {"Stipple", v({800}), changed},
+        {"Halftone", v({80}), changed},
+        {"Mosaic", v({0}), identity},
+        {"Mosaic", v({40}),
+         [](const Rgba& b, const Rgba& a) {
+             for (int y = 0; y < kH; ++y)
+                 for (int x = 0; x < kW; ++x)
+                     for (int c = 0; c < 4; ++c) {
+                         const int x0 = x & ~1, y0 = y & ~1;
+                         const int sum = at(b, x0, y0, c) + at(b, x0 + 1, y0, c) + at(b, x0, y0 + 1, c) +
+                                         at(b, x0 + 1, y0 + 1, c);
+                         EXPECT_EQ(at(a, x, y, c), c == 3 ? at(b, x, y, c) : (sum + 2) / 4);
+                     }
+         }},
+        {"Bevel", v({20, 500, 500}), changed},
+        {"Crackle", v({40}), changed},
+        {"Drop Shadow", v({20, 0, 250}), changed},
+        {"Emboss", v({375, 250, 800}), changed},
+        {"Fingerprint", v({40, 50}), grey()},
+        {"Gausy", v({500, 0, 0}), changed},
+        {"Scribble", v({30}), changed},
+        {"Bump", v({600, 200, 500}), changed},
+        {"Emboss2", v({500, 375, 250, 0}), changed},
+    };
+    return all;
+}
+
+class EffectTable : public EffectsTest {};
+
+TEST_F(EffectTable, CoversEveryBuiltRow) {
+    std::set<std::string> named;
+    for (const Case& c : cases()) named.insert(c.name);
+    size_t built = 0;
+    for (const auto& row : cvx::imageops::effects::effectRows()) {
+        if (!row.run) continue;
+        ++built;
+        EXPECT_TRUE(named.count(row.name)) << row.name << " has no case";
+    }
+    EXPECT_EQ(built, 60u);
+    EXPECT_EQ(named.size(), 60u);
+    EXPECT_EQ(cvx::imageops::effects::effectRows().size(), 121u);
+}
+
+TEST_F(EffectTable, EachRowMakesItsChange) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        load(fixtureImage());
+        ASSERT_EQ(CVX_IPLUpdateSrcBuffer32(), kH);
+        const Rgba before = layerImage();
+        ASSERT_EQ(process(c.name, c.call), 1);
+        c.check(before, layerImage());
+    }
+}
+
+TEST_F(EffectTable, AlphaLockKeepsAlpha) {
+    CVX_SetLayerOptions(kLayer, 1, 1, 100, "Normal");
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        load(fixtureImage());
+        ASSERT_EQ(CVX_IPLUpdateSrcBuffer32(), kH);
+        const Rgba before = layerImage();
+        ASSERT_EQ(process(c.name, c.call), 1);
+        const Rgba after = layerImage();
+        for (size_t i = 3; i < before.size(); i += 4) ASSERT_EQ(after[i], before[i]) << "pixel " << i / 4;
+    }
+}
+
+TEST_F(EffectTable, ProtectedHalfStaysBitIdentical) {
+    protectLeftHalf();
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        load(fixtureImage());
+        ASSERT_EQ(CVX_IPLUpdateSrcBuffer32(), kH);
+        const cvx::LayerRecord* l = cvx::layerAt(kLayer);
+        const std::vector<uint16_t> before(l->pixels.data(), l->pixels.data() + kW * kH * 4);
+        ASSERT_EQ(process(c.name, c.call), 1);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW / 2; ++x)
+                for (int ch = 0; ch < 4; ++ch)
+                    ASSERT_EQ(l->pixels[(y * kW + x) * 4 + ch], before[(y * kW + x) * 4 + ch])
+                        << x << "," << y;
+    }
+}
+
+} // namespace
