@@ -75,8 +75,8 @@ inline Need rect(Big x, Big y, Big w, Big h, Big rowLength, Big bpp) {
 
 class Call {
   public:
-    // The widest export has 21 parameters; the generated table asserts that each fits.
-    static constexpr int kMaxParams = 32;
+    // The most parameters an export takes (CVX_IPLImageProcess: 21).
+    static constexpr int kMaxParams = 21;
 
     Call(lua_State* L, const char* fn, const Param* params, int count)
         : L_(L), fn_(fn), params_(params), count_(count) {
