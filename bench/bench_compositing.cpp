@@ -31,8 +31,9 @@ constexpr int kSamples = 9;
 
 enum class Content { pattern, partial, sparse };
 const char* contentName(Content c) {
-    return c == Content::pattern ? "row pattern" : c == Content::partial ? "partial alpha"
-                                                                         : "mostly transparent";
+    return c == Content::pattern   ? "row pattern"
+           : c == Content::partial ? "partial alpha"
+                                   : "mostly transparent";
 }
 
 void fillLayer(uint16_t* p, uint32_t seed, Content content) {
@@ -41,7 +42,8 @@ void fillLayer(uint16_t* p, uint32_t seed, Content content) {
     int32_t rx[2], ry[2];
     const int32_t rw = kW / 3, rh = kH / 4;
     for (int i = 0; i < 2; ++i)
-        rx[i] = static_cast<int32_t>(rng() % (kW - rw)), ry[i] = static_cast<int32_t>(rng() % (kH - rh));
+        rx[i] = static_cast<int32_t>(rng() % (kW - rw)),
+        ry[i] = static_cast<int32_t>(rng() % (kH - rh));
     for (int32_t y = 0; y < kH; ++y)
         for (int32_t x = 0; x < kW; ++x, p += 4) {
             p[0] = static_cast<uint16_t>(rng()), p[1] = static_cast<uint16_t>(rng());
@@ -166,8 +168,8 @@ struct PixmanPicture {
     void band(int32_t y, int32_t h) {
         pixman_image_composite32(PIXMAN_OP_SRC, layers[0], nullptr, work, 0, y, 0, 0, 0, y, kW, h);
         for (int32_t n = 1; n <= kLayers; ++n)
-            pixman_image_composite32(PIXMAN_OP_OVER, layers[n], nullptr, work, 0, y, 0, 0, 0, y,
-                                     kW, h);
+            pixman_image_composite32(PIXMAN_OP_OVER, layers[n], nullptr, work, 0, y, 0, 0, 0, y, kW,
+                                     h);
         pixman_image_composite32(PIXMAN_OP_SRC, work, nullptr, display, 0, y, 0, 0, 0, y, kW, h);
     }
     void whole() { band(0, kH); }
@@ -203,8 +205,8 @@ void renderSuite(Content content, double bandwidth, int32_t threads, bool& ok) {
     auto ours = [&] { CVX_Render(display.data(), kW * 3, 0, 0, kW, kH); };
     PixmanPicture px;
     // pixman's better use on this machine: whole frame or banded.
-    const cvxbench::Pairwise useBanded =
-        cvxbench::alternate(3, [&] { px.banded(); }, [&] { px.whole(); });
+    const cvxbench::Pairwise useBanded = cvxbench::alternate(
+        3, [&] { px.banded(); }, [&] { px.whole(); });
     std::function<void()> peer = [&] { px.whole(); };
     if (useBanded.ratio < 1) peer = [&] { px.banded(); };
     const double floorMs = bytesRendered() / bandwidth;
@@ -213,7 +215,8 @@ void renderSuite(Content content, double bandwidth, int32_t threads, bool& ok) {
     const double goal = content == Content::partial ? 1.0 : 0.8;
     {
         const Threads one(1);
-        ok &= cvxbench::report("render, 1 thread, vs pixman", cvxbench::alternate(kSamples, ours, peer), goal);
+        ok &= cvxbench::report("render, 1 thread, vs pixman",
+                               cvxbench::alternate(kSamples, ours, peer), goal);
         cvxbench::Pairwise f = cvxbench::alternate(3, ours, [] {});
         f.peer = floorMs, f.ratio = f.ours / floorMs;
         cvxbench::report("render, 1 thread, vs memory floor", f, 0);
@@ -231,8 +234,9 @@ void renderSuite(Content content, double bandwidth, int32_t threads, bool& ok) {
         const Threads one(1);
         for (int l = static_cast<int>(cvx::platform::cpu::machineLevel()); l >= 0; --l) {
             const AtLevel at(static_cast<Level>(l));
-            cvxbench::report(levelLabel("render, 1 thread, vs pixman", static_cast<Level>(l)).c_str(),
-                             cvxbench::alternate(5, ours, peer), 0);
+            cvxbench::report(
+                levelLabel("render, 1 thread, vs pixman", static_cast<Level>(l)).c_str(),
+                cvxbench::alternate(5, ours, peer), 0);
         }
     }
     CVX_DeleteImage();

@@ -62,8 +62,8 @@ inline Pairwise alternate(int samples, const std::function<void()>& ours,
 // "label: ours 12.3 ms / peer 10.1 ms = 1.218 (ours/peer time, lower is better; goal <= 1.00)"
 // and whether the goal holds; a goal of 0 or below prints the ratio alone.
 inline bool report(const char* label, const Pairwise& p, double goal) {
-    std::printf("%-58s ours %8.2f ms / peer %8.2f ms = %6.3f (ours/peer time, lower is better", label,
-                p.ours, p.peer, p.ratio);
+    std::printf("%-58s ours %8.2f ms / peer %8.2f ms = %6.3f (ours/peer time, lower is better",
+                label, p.ours, p.peer, p.ratio);
     if (goal <= 0) {
         std::printf(")\n");
         return true;

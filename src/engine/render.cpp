@@ -168,12 +168,26 @@ Plan makePlan() noexcept {
 }
 
 Cover classify(const LayerRecord& l, const Segment& s, int64_t width) noexcept {
-    const uint16_t* p = l.pixels.data() + pixelIndex(s, 0, width) * 4 + 3;
-    const std::size_t step = static_cast<std::size_t>(s.step) * 4;
+    const uint16_t* p = l.pixels.data() + pixelIndex(s, 0, width) * 4;
     uint32_t all = 0xFFFF, any = 0;
-    for (int32_t i = 0; i < s.count; ++i) {
-        all &= p[i * step];
-        any |= p[i * step];
+    if (s.step == 1) {
+        // Whole pixels in 64-bit words (alpha in the top 16 bits): a loop the compiler
+        // vectorises.
+        uint64_t allWords = ~uint64_t{0}, anyWords = 0;
+        for (int32_t i = 0; i < s.count; ++i) {
+            uint64_t v;
+            std::memcpy(&v, p + i * 4, 8);
+            allWords &= v;
+            anyWords |= v;
+        }
+        all = static_cast<uint32_t>(allWords >> 48);
+        any = static_cast<uint32_t>(anyWords >> 48);
+    } else {
+        const std::size_t step = static_cast<std::size_t>(s.step) * 4;
+        for (int32_t i = 0; i < s.count; ++i) {
+            all &= p[i * step + 3];
+            any |= p[i * step + 3];
+        }
     }
     return any == 0 ? Cover::clear : all == 0xFFFF ? Cover::opaque : Cover::mixed;
 }
