@@ -44,19 +44,29 @@ bool oilPaintRGB(const ConstImageView& src, const ImageView& dst, int32_t radius
     };
     std::vector<uint32_t> count(levels);
     std::vector<uint64_t> sum(static_cast<std::size_t>(levels) * 3);
-    for (int32_t y = 0; y < h; ++y)
+    auto pixel = [&](int32_t x, int32_t y) {
+        return src.row(std::clamp(y, 0, h - 1)) + std::clamp(x, 0, w - 1) * bpp;
+    };
+    // The window's histogram slides along each row: one column in, one column out.
+    auto column = [&](int32_t x, int32_t y, int32_t sign) {
+        for (int32_t j = -r; j <= r; ++j) {
+            const uint8_t* p = pixel(x, y + j);
+            const int32_t b = intensity(p);
+            count[b] += sign;
+            for (int c = 0; c < 3; ++c)
+                sum[b * 3 + c] += static_cast<uint64_t>(sign * p[c]);
+        }
+    };
+    for (int32_t y = 0; y < h; ++y) {
+        std::fill(count.begin(), count.end(), 0u);
+        std::fill(sum.begin(), sum.end(), 0u);
+        for (int32_t i = -r; i <= r; ++i)
+            column(i, y, 1);
         for (int32_t x = 0; x < w; ++x) {
-            std::fill(count.begin(), count.end(), 0u);
-            std::fill(sum.begin(), sum.end(), 0u);
-            for (int32_t j = -r; j <= r; ++j)
-                for (int32_t i = -r; i <= r; ++i) {
-                    const uint8_t* p =
-                        src.row(std::clamp(y + j, 0, h - 1)) + std::clamp(x + i, 0, w - 1) * bpp;
-                    const int32_t b = intensity(p);
-                    ++count[b];
-                    for (int c = 0; c < 3; ++c)
-                        sum[b * 3 + c] += p[c];
-                }
+            if (x > 0) {
+                column(x - 1 - r, y, -1);
+                column(x + r, y, 1);
+            }
             int32_t best = 0;
             for (int32_t b = 1; b < levels; ++b)
                 if (count[b] > count[best]) best = b;
@@ -70,6 +80,7 @@ bool oilPaintRGB(const ConstImageView& src, const ImageView& dst, int32_t radius
                 d[c] = static_cast<uint8_t>((sum[best * 3 + c] + count[best] / 2) / count[best]);
             if (bpp == 4) d[3] = s[3];
         }
+    }
     return true;
 }
 
