@@ -207,8 +207,9 @@ CVX_API void CVX_CALL CVX_SetSolidBrushMode(int32_t on) CVX_NOEXCEPT;
 /* Mode 1 samples the dab mask rotated by `degrees`. */
 CVX_API void CVX_CALL CVX_SetRotateBrushMode(int32_t mode, int32_t degrees) CVX_NOEXCEPT;
 /* Mix mode number and amount 0 to 255 (limited to that range). CVX_SetTool sets the mode
-   back to 32, so call this after it. Modes: 32 to 48 mix like blend modes 0 to 16 ("Normal"
-   to "Subtract", see CVX_CreatePaintLayer); 249 two banks by lightness, 250 three banks by
+   back to 32, so call this after it. Modes: 32 to 48 are named and mix after blend modes 0
+   to 16 ("Normal" to "Subtract", see CVX_CreatePaintLayer; 42, "Soft Light", has a formula
+   of its own); 249 two banks by lightness, 250 three banks by
    lightness, 251 four banks by lightness, 252 three-bank gradient, 253 dark to bank 0,
    254 light to bank 0, 255 dark and light to banks, 256 paint only light, 257 paint only dark,
    258 paint only middle, 259 dark to bank 0 only, 260 light to bank 0 only, 261 four levels
