@@ -15,9 +15,7 @@ namespace cvx::imageops::effects {
 
 // The pointer type of an operation without its noexcept, so that a test's stand-in may throw.
 template <class F> struct PlainFn;
-template <class R, class... A> struct PlainFn<R (*)(A...) noexcept> {
-    using type = R (*)(A...);
-};
+template <class R, class... A> struct PlainFn<R (*)(A...) noexcept> { using type = R (*)(A...); };
 template <auto F> using OpOf = typename PlainFn<decltype(F)>::type;
 
 // Drop shadow as the rows see it: true on success, the image (possibly none) in `out`.
@@ -27,7 +25,7 @@ bool dropShadowOp(const platform::ConstImageView& src, int32_t distance, int32_t
 namespace im = platform::imaging;
 namespace fx = platform::effects;
 
-#define CVX_EFFECT_OP(member, fn) OpOf<&fn> member = &fn
+#define CVX_EFFECT_OP(member, fn) OpOf<& fn> member = &fn
 
 struct Operations {
     // Imaging component.

@@ -59,8 +59,8 @@ bool blurImage(const ConstImageView& src, const ImageView& dst, int32_t radius, 
 bool motionBlur(const ConstImageView& src, const ImageView& dst, double angle, double length,
                 int32_t strength, int32_t mode) noexcept;
 // v + (v - mean of radius r) x strength (strength 0..10; 0 or r 0 copies).
-bool sharpenImage(const ConstImageView& src, const ImageView& dst, int32_t radius,
-                  double strength, int32_t channels) noexcept;
+bool sharpenImage(const ConstImageView& src, const ImageView& dst, int32_t radius, double strength,
+                  int32_t channels) noexcept;
 
 // ---- Filters (src to dst unless in place) ----
 

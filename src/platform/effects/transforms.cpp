@@ -47,7 +47,8 @@ bool transformProcess(const ConstImageView& src, const ImageView& dst, int32_t m
     for (const Transform& t : list())
         if (t.width != src.width || t.height != src.height) return false;
     const uint8_t fill[4] = {static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
-                             static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 24)};
+                             static_cast<uint8_t>(colour >> 16),
+                             static_cast<uint8_t>(colour >> 24)};
     for (int32_t y = 0; y < dst.height; ++y)
         for (int32_t x = 0; x < dst.width; ++x) {
             // Map the destination point back through the list, last transform first.
