@@ -310,6 +310,11 @@ void saveBackBuffer(int32_t layer) noexcept {
         std::memcpy(h.backMask.data(), s.selection.mask.data(), h.backMask.bytes());
 }
 
+const uint16_t* backBufferPixels() noexcept {
+    const Buffer<uint16_t>& b = historyState().backPixels;
+    return (!b.empty() && pictureArea() != 0 && b.size() == pictureArea() * 4) ? b.data() : nullptr;
+}
+
 void extendUndoRegion(int32_t x0, int32_t y0, int32_t x1, int32_t y1) noexcept {
     const PictureState& p = state().picture;
     UndoRegion& r = historyState().region;

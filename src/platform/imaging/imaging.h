@@ -100,9 +100,20 @@ static_assert(catalogue::namesAreSound(kResizeMethods), "every resize method nee
 constexpr const ResizeMethod* findResizeMethod(const char* name) noexcept {
     return catalogue::findByName(std::span<const ResizeMethod>(kResizeMethods), name);
 }
+// Runs fn(context, y0, y1) over bands covering rows 0..rows (each at least minRows rows),
+// possibly at once on several threads, and returns when all are done: the shape of the
+// engine's worker pool, which callers pass in (this component starts no thread itself).
+using RowRunner = void (*)(int64_t rows, int64_t minRows,
+                           void (*fn)(void* context, int64_t y0, int64_t y1) noexcept,
+                           void* context) noexcept;
+
 // Resamples src to dst's size by `method`; false as for the operations above, and for a
-// kernel kind without a kernel or a positive support.
-bool resample(const ConstImageView& src, const ImageView& dst, const ResizeMethod& method) noexcept;
+// kernel kind without a kernel or a positive support. With a `runner`, bands of destination
+// rows are computed through it, each band with its own working rows, giving the same bits as
+// one pass; working memory that fails in one band then returns false with dst partly
+// written.
+bool resample(const ConstImageView& src, const ImageView& dst, const ResizeMethod& method,
+              RowRunner runner = nullptr) noexcept;
 
 // ---- Geometry ----
 

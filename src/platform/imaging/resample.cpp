@@ -6,6 +6,7 @@
 // row per destination row, which is then filtered horizontally). Both round half up once,
 // at the end. Nearest neighbour is a plain copy.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -305,7 +306,8 @@ class RowRing {
 
 // Resamples src into dst with one plan per axis; C values per pixel.
 void resampleRowsFirst(const ConstImageView& src, const ImageView& dst, const AxisPlan& px,
-                       const AxisPlan& py, const detail::ResamplePasses& k) {
+                       const AxisPlan& py, const detail::ResamplePasses& k, int32_t y0,
+                       int32_t y1) {
     const int32_t channels = k.channels;
     const detail::HorizontalFn horizontal = k.horizontal;
     const detail::VerticalFn vertical = k.vertical;
@@ -315,7 +317,7 @@ void resampleRowsFirst(const ConstImageView& src, const ImageView& dst, const Ax
         horizontal(src.row(j), px.start.data(), px.weights.data(), px.taps, dst.width, out);
     };
     RowRing ring(taps, n);
-    for (int32_t y = 0; y < dst.height; ++y) {
+    for (int32_t y = y0; y < y1; ++y) {
         const float* const* rows = ring.window(py.start[static_cast<size_t>(y)], hpass);
         vertical(rows, &py.weights[static_cast<size_t>(y) * taps], taps, n, dst.row(y));
     }
@@ -325,14 +327,15 @@ void resampleRowsFirst(const ConstImageView& src, const ImageView& dst, const Ax
 // then filtered horizontally with rounding. Windows too tall for a ring sum their rows one
 // at a time instead.
 void resampleColumnsFirst(const ConstImageView& src, const ImageView& dst, const AxisPlan& px,
-                          const AxisPlan& py, const detail::ResamplePasses& k) {
+                          const AxisPlan& py, const detail::ResamplePasses& k, int32_t y0,
+                          int32_t y1) {
     const size_t n = static_cast<size_t>(src.width) * static_cast<size_t>(k.channels);
     const int32_t taps = py.taps;
     std::vector<float> sum(n);
     if (RowRing::fits(taps, n)) {
         RowRing ring(taps, n);
         auto widen = [&](int32_t j, float* out) { k.widen(src.row(j), n, out); };
-        for (int32_t y = 0; y < dst.height; ++y) {
+        for (int32_t y = y0; y < y1; ++y) {
             const float* const* rows = ring.window(py.start[static_cast<size_t>(y)], widen);
             k.accumulate(rows, &py.weights[static_cast<size_t>(y) * taps], taps, n, sum.data());
             k.horizontalRound(sum.data(), px.start.data(), px.weights.data(), px.taps, dst.width,
@@ -341,7 +344,7 @@ void resampleColumnsFirst(const ConstImageView& src, const ImageView& dst, const
         return;
     }
     std::vector<float> tmp(n);
-    for (int32_t y = 0; y < dst.height; ++y) {
+    for (int32_t y = y0; y < y1; ++y) {
         std::fill(sum.begin(), sum.end(), 0.0f);
         const float* w = &py.weights[static_cast<size_t>(y) * taps];
         for (int32_t t = 0; t < taps; ++t) {
@@ -381,7 +384,8 @@ bool columnsFirstIsCheaper(const ConstImageView& src, const ImageView& dst, cons
 }
 
 template <class Planner>
-bool resampleSeparable(const ConstImageView& src, const ImageView& dst, Planner planner) noexcept {
+bool resampleSeparable(const ConstImageView& src, const ImageView& dst, Planner planner,
+                       RowRunner runner = nullptr) noexcept {
     if (!validPair(src, dst)) return false;
     try {
         AxisPlan px, py;
@@ -393,11 +397,35 @@ bool resampleSeparable(const ConstImageView& src, const ImageView& dst, Planner 
         // first, which can stream.
         const bool ringFits = RowRing::fits(py.taps, static_cast<size_t>(dst.width) *
                                                          static_cast<size_t>(k->channels));
-        if (!ringFits || columnsFirstIsCheaper(src, dst, px, py, k->channels))
-            resampleColumnsFirst(src, dst, px, py, *k);
-        else
-            resampleRowsFirst(src, dst, px, py, *k);
-        return true;
+        const bool columnsFirst = !ringFits || columnsFirstIsCheaper(src, dst, px, py, k->channels);
+        auto band = [&](int32_t y0, int32_t y1) {
+            if (columnsFirst)
+                resampleColumnsFirst(src, dst, px, py, *k, y0, y1);
+            else
+                resampleRowsFirst(src, dst, px, py, *k, y0, y1);
+        };
+        if (!runner) {
+            band(0, dst.height);
+            return true;
+        }
+        // Each band slides its own window from its first row; a destination row's value
+        // depends only on its source rows and weights, so the bands give one pass's bits.
+        struct Context {
+            decltype(band)* body;
+            std::atomic<bool> failed{false};
+        } context{&band};
+        runner(
+            dst.height, std::max<int64_t>(8, 2 * int64_t{py.taps}),
+            [](void* c, int64_t y0, int64_t y1) noexcept {
+                auto* ctx = static_cast<Context*>(c);
+                try {
+                    (*ctx->body)(static_cast<int32_t>(y0), static_cast<int32_t>(y1));
+                } catch (...) {
+                    ctx->failed.store(true);
+                }
+            },
+            &context);
+        return !context.failed.load();
     } catch (...) {
         return false; // working memory could not be had; nothing was written
     }
@@ -440,24 +468,26 @@ bool resizeImageBicubic(const ConstImageView& src, const ImageView& dst) noexcep
     return resample(src, dst, *kBicubic);
 }
 
-bool resample(const ConstImageView& src, const ImageView& dst,
-              const ResizeMethod& method) noexcept {
+bool resample(const ConstImageView& src, const ImageView& dst, const ResizeMethod& method,
+              RowRunner runner) noexcept {
     const ResizeMethod* m = &method;
     switch (method.kind) {
     case ResizeKind::Area:
-        return decimateImage(src, dst);
+        return resampleSeparable(src, dst, planArea, runner);
     case ResizeKind::Nearest:
         return simpleResampleImage(src, dst);
     case ResizeKind::Bilinear:
-        return resizeImage(src, dst);
+        return resampleSeparable(
+            src, dst, [](AxisPlan& p, int32_t s, int32_t d) { planPoint(p, nullptr, s, d); },
+            runner);
     case ResizeKind::Bicubic:
         if (!method.kernel || !(method.support >= 1.0)) return false;
-        return resampleSeparable(src, dst,
-                                 [m](AxisPlan& p, int32_t s, int32_t d) { planPoint(p, m, s, d); });
+        return resampleSeparable(
+            src, dst, [m](AxisPlan& p, int32_t s, int32_t d) { planPoint(p, m, s, d); }, runner);
     case ResizeKind::Filter:
         if (!method.kernel || !(method.support > 0.0)) return false;
         return resampleSeparable(
-            src, dst, [m](AxisPlan& p, int32_t s, int32_t d) { planFilter(p, *m, s, d); });
+            src, dst, [m](AxisPlan& p, int32_t s, int32_t d) { planFilter(p, *m, s, d); }, runner);
     }
     return false;
 }
