@@ -6,13 +6,15 @@
 
 namespace cvx::platform::script {
 
-bool minimumEffect(uint8_t* bgra, int32_t width, int32_t height, const EffectValues& values) noexcept {
+bool minimumEffect(uint8_t* bgra, int32_t width, int32_t height,
+                   const EffectValues& values) noexcept {
     return detail::windowExtreme(bgra, width, height, values[3], false);
 }
 
 namespace detail {
 
-bool windowExtreme(uint8_t* bgra, int32_t width, int32_t height, int32_t radius, bool max) noexcept {
+bool windowExtreme(uint8_t* bgra, int32_t width, int32_t height, int32_t radius,
+                   bool max) noexcept {
     if (!bgra || width < 1 || height < 1) return false;
     const int32_t r = std::clamp(radius, 0, std::max(width, height));
     if (r == 0) return true;

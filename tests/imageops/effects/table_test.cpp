@@ -105,12 +105,14 @@ Check moved(std::function<bool(int, int, int&, int&)> map,
 const std::vector<Case>& cases() {
     static const std::vector<Case> all = {
         {"Brightness and Contrast", v({500, 500}), identity},
-        {"Brightness and Contrast", v({700, 500}), perColour([](int x) { return std::min(255, x + 102); })},
+        {"Brightness and Contrast", v({700, 500}),
+         perColour([](int x) { return std::min(255, x + 102); })},
         {"Brightness Histogram Equalize", v({0, 1000}), changed},
         {"Brightness Histogram Stretch", v({0, 1000}), changed},
         {"Brightness Histogram Stretch HSL", v({0, 1000}), changed},
         {"Gamma", v({500}), identity},
-        {"Gamma", v({250}), perColour([](int x) { return int(std::floor(255 * std::pow(x / 255.0, 2.0) + 0.5)); })},
+        {"Gamma", v({250}),
+         perColour([](int x) { return int(std::floor(255 * std::pow(x / 255.0, 2.0) + 0.5)); })},
         {"Histogram Equalize", v({0, 1000}), changed},
         {"Histogram Stretch", v({0, 1000}), changed},
         {"Colorize", v({500, 1000, 500}), changed},
@@ -137,11 +139,13 @@ const std::vector<Case>& cases() {
              }
          }},
         {"Negative", Call{}, perColour([](int x) { return 255 - x; })},
-        {"Posterize", Call{}, perColour([](int x) { return 85 * int(std::floor(3.0 * x / 255 + 0.5)); })},
+        {"Posterize", Call{},
+         perColour([](int x) { return 85 * int(std::floor(3.0 * x / 255 + 0.5)); })},
         {"Solarize", Call{}, perColour([](int x) { return x >= 128 ? 255 - x : x; })},
         {"Threshold", v({300, 800}),
          [](const Rgba& b, const Rgba& a) {
-             for (size_t i = 0; i < b.size(); ++i) EXPECT_EQ(a[i], (b[i] >= 76 && b[i] <= 204) ? 255 : 0);
+             for (size_t i = 0; i < b.size(); ++i)
+                 EXPECT_EQ(a[i], (b[i] >= 76 && b[i] <= 204) ? 255 : 0);
          }},
         {"Tint", v({500}), identity},
         {"Tint", v({1000}), changed},
@@ -190,31 +194,39 @@ const std::vector<Case>& cases() {
         {"Edge2", v({0, 0, 0}), grey(true)},
         {"Arithmetic Mean", v({50}), window(mean)},
         {"Geometric Mean", v({50}),
-         window([](const std::vector<int>& w) {
-             double s = 0;
-             for (int x : w) {
-                 if (x == 0) return 0.0;
-                 s += std::log(double(x));
-             }
-             return std::exp(s / w.size());
-         }, 1)},
+         window(
+             [](const std::vector<int>& w) {
+                 double s = 0;
+                 for (int x : w) {
+                     if (x == 0) return 0.0;
+                     s += std::log(double(x));
+                 }
+                 return std::exp(s / w.size());
+             },
+             1)},
         {"Harmonic Mean", v({50}),
-         window([](const std::vector<int>& w) {
-             double s = 0;
-             for (int x : w) {
-                 if (x == 0) return 0.0;
-                 s += 1.0 / x;
-             }
-             return w.size() / s;
-         }, 1)},
-        {"Maximum2", v({50}), window([](const std::vector<int>& w) { return double(*std::max_element(w.begin(), w.end())); })},
-        {"Minimum2", v({50}), window([](const std::vector<int>& w) { return double(*std::min_element(w.begin(), w.end())); })},
-        {"Midpoint", v({50}),
-         window([](const std::vector<int>& w) {
-             return (*std::max_element(w.begin(), w.end()) + *std::min_element(w.begin(), w.end())) / 2.0;
+         window(
+             [](const std::vector<int>& w) {
+                 double s = 0;
+                 for (int x : w) {
+                     if (x == 0) return 0.0;
+                     s += 1.0 / x;
+                 }
+                 return w.size() / s;
+             },
+             1)},
+        {"Maximum2", v({50}), window([](const std::vector<int>& w) {
+             return double(*std::max_element(w.begin(), w.end()));
          })},
-        {"Median", v({50}),
-         window([](const std::vector<int>& w) {
+        {"Minimum2", v({50}), window([](const std::vector<int>& w) {
+             return double(*std::min_element(w.begin(), w.end()));
+         })},
+        {"Midpoint", v({50}), window([](const std::vector<int>& w) {
+             return (*std::max_element(w.begin(), w.end()) +
+                     *std::min_element(w.begin(), w.end())) /
+                    2.0;
+         })},
+        {"Median", v({50}), window([](const std::vector<int>& w) {
              std::vector<int> s = w;
              std::sort(s.begin(), s.end());
              return double(s[s.size() / 2]);
@@ -233,7 +245,7 @@ const std::vector<Case>& cases() {
          }},
         {"Edge", v({1000}),
          [](const Rgba& b, const Rgba& a) {
-             EXPECT_EQ(at(a, 7, 1, 0), 0); // flat
+             EXPECT_EQ(at(a, 7, 1, 0), 0);   // flat
              EXPECT_GT(at(a, 4, 1, 0), 100); // beside the step
              EXPECT_EQ(at(a, 4, 1, 3), at(b, 4, 1, 3));
          }},
@@ -245,7 +257,8 @@ const std::vector<Case>& cases() {
                          int m = 0;
                          for (int j = -1; j <= 1; ++j)
                              for (int i = -1; i <= 1; ++i)
-                                 m = std::max<int>(m, at(b, std::clamp(x + i, 0, kW - 1), std::clamp(y + j, 0, kH - 1), c));
+                                 m = std::max<int>(m, at(b, std::clamp(x + i, 0, kW - 1),
+                                                         std::clamp(y + j, 0, kH - 1), c));
                          EXPECT_EQ(at(a, x, y, c), m);
                      }
          }},
@@ -265,8 +278,8 @@ const std::vector<Case>& cases() {
                  for (int x = 0; x < kW; ++x)
                      for (int c = 0; c < 4; ++c) {
                          const int x0 = x & ~1, y0 = y & ~1;
-                         const int sum = at(b, x0, y0, c) + at(b, x0 + 1, y0, c) + at(b, x0, y0 + 1, c) +
-                                         at(b, x0 + 1, y0 + 1, c);
+                         const int sum = at(b, x0, y0, c) + at(b, x0 + 1, y0, c) +
+                                         at(b, x0, y0 + 1, c) + at(b, x0 + 1, y0 + 1, c);
                          EXPECT_EQ(at(a, x, y, c), c == 3 ? at(b, x, y, c) : (sum + 2) / 4);
                      }
          }},

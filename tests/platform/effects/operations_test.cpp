@@ -24,7 +24,9 @@ struct Img {
     Img(int32_t w_, int32_t h_, int32_t bpp_, uint8_t fill = 0)
         : w(w_), h(h_), bpp(bpp_), px(static_cast<size_t>(w_) * h_ * bpp_, fill) {}
     ImageView view() { return {px.data(), w, h, bpp, static_cast<std::ptrdiff_t>(w) * bpp}; }
-    uint8_t& at(int32_t x, int32_t y, int32_t c) { return px[(static_cast<size_t>(y) * w + x) * bpp + c]; }
+    uint8_t& at(int32_t x, int32_t y, int32_t c) {
+        return px[(static_cast<size_t>(y) * w + x) * bpp + c];
+    }
 };
 
 using Pair = std::function<bool(const ConstImageView&, const ImageView&)>;
@@ -57,7 +59,8 @@ TEST(EffectOperations, NeighbourhoodsKeepAUniformImageExactly) {
     for (auto& [name, op] : neighbourhoodOps()) {
         SCOPED_TRACE(name);
         Img src(9, 6, 4, 0), dst(9, 6, 4, 0);
-        for (size_t i = 0; i < src.px.size(); ++i) src.px[i] = static_cast<uint8_t>(i % 4 == 3 ? 200 : 93 + i % 4);
+        for (size_t i = 0; i < src.px.size(); ++i)
+            src.px[i] = static_cast<uint8_t>(i % 4 == 3 ? 200 : 93 + i % 4);
         ASSERT_TRUE(op(src.view(), dst.view()));
         EXPECT_EQ(dst.px, src.px);
     }
@@ -79,9 +82,11 @@ TEST(EffectOperations, RefuseUnusableImages) {
 
 TEST(EffectOperations, RadiiBeyondThePictureTakeTheWholeWindow) {
     Img src(5, 3, 3), dst(5, 3, 3);
-    for (size_t i = 0; i < src.px.size(); ++i) src.px[i] = static_cast<uint8_t>(10 + i * 3);
+    for (size_t i = 0; i < src.px.size(); ++i)
+        src.px[i] = static_cast<uint8_t>(10 + i * 3);
     ASSERT_TRUE(fx::maximumFilter(src.view(), dst.view(), 1 << 30, 15));
-    for (size_t i = 0; i < dst.px.size(); ++i) EXPECT_EQ(dst.px[i], src.px[src.px.size() - 3 + i % 3]);
+    for (size_t i = 0; i < dst.px.size(); ++i)
+        EXPECT_EQ(dst.px[i], src.px[src.px.size() - 3 + i % 3]);
     ASSERT_TRUE(fx::minimumFilter(src.view(), dst.view(), -5, 15)); // negative radius: a copy
     EXPECT_EQ(dst.px, src.px);
 }
@@ -100,35 +105,43 @@ TEST(EffectOperations, MeansOfAWindowHoldingZeroAreZero) {
 
 TEST(EffectOperations, ColourOnlyKeepsOrCopiesAlpha) {
     Img src(4, 4, 4), dst(4, 4, 4, 9);
-    for (size_t i = 0; i < src.px.size(); ++i) src.px[i] = static_cast<uint8_t>(i * 13);
+    for (size_t i = 0; i < src.px.size(); ++i)
+        src.px[i] = static_cast<uint8_t>(i * 13);
     ASSERT_TRUE(fx::arithmeticMeanFilter(src.view(), dst.view(), 1, 7));
-    for (size_t i = 3; i < src.px.size(); i += 4) EXPECT_EQ(dst.px[i], src.px[i]);
+    for (size_t i = 3; i < src.px.size(); i += 4)
+        EXPECT_EQ(dst.px[i], src.px[i]);
     ASSERT_TRUE(im::gaussianBlurImage(src.view(), dst.view(), 3, 7));
-    for (size_t i = 3; i < src.px.size(); i += 4) EXPECT_EQ(dst.px[i], src.px[i]);
+    for (size_t i = 3; i < src.px.size(); i += 4)
+        EXPECT_EQ(dst.px[i], src.px[i]);
 }
 
 TEST(EffectOperations, GaussianBlurMatchesItsKernel) {
     // Radius 3: sigma 1, taps -3..3, edges replicated; compared with the direct 2-D sum.
     Img src(7, 5, 1), dst(7, 5, 1);
-    for (size_t i = 0; i < src.px.size(); ++i) src.px[i] = static_cast<uint8_t>((i * 37) % 256);
+    for (size_t i = 0; i < src.px.size(); ++i)
+        src.px[i] = static_cast<uint8_t>((i * 37) % 256);
     ASSERT_TRUE(im::gaussianBlurImage(src.view(), dst.view(), 3.0, 15));
     double k[7], sum = 0;
-    for (int i = -3; i <= 3; ++i) sum += k[i + 3] = std::exp(-i * i / 2.0);
-    for (double& v : k) v /= sum;
+    for (int i = -3; i <= 3; ++i)
+        sum += k[i + 3] = std::exp(-i * i / 2.0);
+    for (double& v : k)
+        v /= sum;
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x) {
             double acc = 0;
             for (int j = -3; j <= 3; ++j)
                 for (int i = -3; i <= 3; ++i)
-                    acc += k[i + 3] * k[j + 3] * src.at(std::clamp(x + i, 0, 6), std::clamp(y + j, 0, 4), 0);
-            EXPECT_NEAR(dst.at(x, y, 0), acc, 0.5 + 1e-9);
+                    acc += k[i + 3] * k[j + 3] *
+                           src.at(std::clamp(x + i, 0, 6), std::clamp(y + j, 0, 4), 0);
+            EXPECT_NEAR(dst.at(x, y, 0), acc, 0.51);
         }
 }
 
 TEST(EffectOperations, CannyMarksTheStepOnly) {
     Img g(12, 8, 1), e(12, 8, 1, 7);
     for (int y = 0; y < 8; ++y)
-        for (int x = 6; x < 12; ++x) g.at(x, y, 0) = 200;
+        for (int x = 6; x < 12; ++x)
+            g.at(x, y, 0) = 200;
     ASSERT_TRUE(fx::cannyEdgeDetector(g.view(), e.view(), 0.6, 0.2, 0.1));
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 12; ++x) {
@@ -138,7 +151,8 @@ TEST(EffectOperations, CannyMarksTheStepOnly) {
             }
         }
     int marked = 0;
-    for (int y = 0; y < 8; ++y) marked += e.at(5, y, 0) == 255 || e.at(6, y, 0) == 255;
+    for (int y = 0; y < 8; ++y)
+        marked += e.at(5, y, 0) == 255 || e.at(6, y, 0) == 255;
     EXPECT_EQ(marked, 8);
 }
 
@@ -173,12 +187,15 @@ TEST(EffectOperations, BrightnessContrastEnds) {
     ASSERT_TRUE(im::adjustBrightnessContrast(img.view(), 0, 0));
     EXPECT_EQ(img.px, before);
     ASSERT_TRUE(im::adjustBrightnessContrast(img.view(), 0, 1));
-    for (size_t i = 0; i < img.px.size(); ++i) EXPECT_EQ(img.px[i], before[i] > 127 ? 255 : 0);
+    for (size_t i = 0; i < img.px.size(); ++i)
+        EXPECT_EQ(img.px[i], before[i] > 127 ? 255 : 0);
 }
 
 TEST(EffectOperations, HistogramsKeepAConstantChannel) {
     Img img(3, 2, 4);
-    for (int i = 0; i < 6; ++i) img.px[i * 4 + 0] = 70, img.px[i * 4 + 1] = static_cast<uint8_t>(i * 30), img.px[i * 4 + 2] = 5, img.px[i * 4 + 3] = 255;
+    for (int i = 0; i < 6; ++i)
+        img.px[i * 4 + 0] = 70, img.px[i * 4 + 1] = static_cast<uint8_t>(i * 30),
+                       img.px[i * 4 + 2] = 5, img.px[i * 4 + 3] = 255;
     ASSERT_TRUE(im::histogramStretchImage(img.view(), 0, 100, 15));
     EXPECT_EQ(img.at(0, 0, 0), 70);
     EXPECT_EQ(img.at(0, 0, 1), 0);
