@@ -71,6 +71,15 @@ local function at(buf, x, y) return buf:get("u8", (y * W + x) * 4) end
 assert(at(blurred, 70, 32) == 250, "flat area kept")
 assert(at(blurred, 60, 32) < 250 and at(blurred, 60, 32) > at(before, 59, 32), "edge softened")
 
+-- "Charcoal" runs the shipped charcoal script (found through CORVEX_SCRIPT_DIR or the
+-- installation): the picture becomes a grey drawing.
+run("Charcoal", {20, 800, 0})
+local charcoal = layer()
+for i = 0, W * H * 4 - 1, 4 do
+  assert(charcoal:get("u8", i) == charcoal:get("u8", i + 1), "charcoal is grey")
+end
+assert(at(charcoal, 5, 5) > at(before, 5, 5) or at(before, 5, 5) > 240, "charcoal lightens flat areas")
+
 assert(cvx.IPLImageProcess(0, "blur", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nil) == 0,
        "another case is no name")
 
@@ -94,6 +103,16 @@ if all then
     {"Mosaic", {160}}, {"Bevel", {80, 600, 600}}, {"Crackle", {120}}, {"Drop Shadow", {50, 30, 125}},
     {"Emboss", {375, 250, 800}}, {"Fingerprint", {80, 50}}, {"Gausy", {500, 500, 300}},
     {"Scribble", {80}}, {"Bump", {600, 200, 500}}, {"Emboss2", {500, 375, 250, 0}},
+    {"Elliptical", {750, 750}}, {"Lens", {400}}, {"Marble", {750, 300, 300}}, {"Offset", {750, 750}},
+    {"Perspective", {600, 800, 1000, 1000}}, {"Warp", {800, 1000, 700, 900}},
+    {"Pinch", {400, 60, 500, 500}}, {"Ripple", {600, 30, 80, 500, 500}},
+    {"Spin", {500, 750, 500, 500}}, {"Spin Wave", {600, 750, 150, 500, 500}},
+    {"Wave", {200, 200}}, {"Wow", {400}}, {"Zig Zag", {200, 200}}, {"Twirl", {650, 1000, 500}},
+    {"Sine Distortion", {200, 200, 60, 60, 0, 0}}, {"Kaleidoscope", {100, 0, 180}},
+    {"Scratch", {400, 100, 300}}, {"Waves", {150, 200, 300}}, {"Divider", {30, 20}},
+    {"Carpet", {60, 60}}, {"Glass", {200, 200}}, {"Voxel", {40}}, {"Zoom", {200, 500, 500}},
+    {"Rotate", {562, 99}}, {"Horizontal Flip"}, {"Vertical Flip"}, {"Tilt", {700, 500}},
+    {"Seamless", {50}}, {"Frosted Glass", {60}},
   }
   for _, e in ipairs(effects) do run(e[1], e[2]) end
 end

@@ -151,6 +151,20 @@ bool quickRotateImage(const ConstImageView& src, const ImageView& dst, int32_t c
 bool horizontalFlipImage(const ImageView& image) noexcept;
 bool verticalFlipImage(const ImageView& image) noexcept;
 
+// ---- Polygon warp ----
+
+struct Point {
+    int32_t x, y;
+};
+// The projective map that takes the four source corners onto the four destination corners,
+// rendered into dst (4 bytes a pixel, any size): every dst pixel whose mapped-back point lies
+// within src's pixel centres takes its bilinear sample; the rest keep what dst held. A point
+// within 1e-7 of a pixel centre takes that pixel exactly, so identical corners copy src.
+// Corners with two on one point or three on a line map nothing and succeed. False for
+// unusable or overlapping images or differing pixel sizes.
+bool polygonWarpImage(const ConstImageView& src, const ImageView& dst, const Point srcCorners[4],
+                      const Point dstCorners[4]) noexcept;
+
 // ---- Overlay ----
 
 enum OverlayFlag : int32_t {
