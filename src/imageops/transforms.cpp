@@ -119,12 +119,54 @@ void resizePicture(int32_t width, int32_t height, const char* method, const char
     const img::ResizeMethod* m = img::findResizeMethod(method);
     if (!m) return;
     if (width < 1 || width > kMaxPictureSide || height < 1 || height > kMaxPictureSide) return;
-    transformLayers(
-        width, height,
-        [m](const ConstImageView& s, const ImageView& d) {
-            return img::resample(s, d, *m, &platform::threads::runBands);
-        },
-        failureText);
+    if (!img::streamsRows(*m)) {
+        transformLayers(
+            width, height,
+            [m](const ConstImageView& s, const ImageView& d) {
+                return img::resample(s, d, *m, &platform::threads::runBands);
+            },
+            failureText);
+        return;
+    }
+    // One pass per layer: the resampler reads each source row narrowed to 8 bits and hands
+    // each result row over to be widened into the new block, every row written once.
+    if (!pictureToTransform()) return;
+    const PictureState& p = state().picture;
+    const int32_t sw = p.width, sh = p.height;
+    for (int32_t slot = kBackgroundSlot; slot <= p.topLayer && slot < kLayerSlots; ++slot) {
+        LayerRecord* l = pictureLayerAt(slot);
+        if (!l) continue;
+        // The new block exists before the old one goes, so a failure loses nothing.
+        Buffer<uint16_t> block;
+        if (!block.allocateUninitialised(area(width, height) * 4)) {
+            setLastError(failureText);
+            return;
+        }
+        struct Rows {
+            const uint16_t* src;
+            uint16_t* dst;
+            int32_t sw, dw;
+        } rows{l->pixels.data(), block.data(), sw, width};
+        const bool ok = img::resampleRows(
+            sw, sh, width, height, *m,
+            [](void* c, int32_t y, uint8_t* scratch) noexcept -> const uint8_t* {
+                const Rows& r = *static_cast<const Rows*>(c);
+                rgba64ToRgba32(r.src + static_cast<std::size_t>(y) * r.sw * 4, scratch,
+                               static_cast<std::size_t>(r.sw));
+                return scratch;
+            },
+            [](void* c, int32_t y, const uint8_t* row) noexcept {
+                const Rows& r = *static_cast<const Rows*>(c);
+                rgba32ToRgba64(row, r.dst + static_cast<std::size_t>(y) * r.dw * 4,
+                               static_cast<std::size_t>(r.dw));
+            },
+            &rows, &platform::threads::runBands);
+        if (!ok) {
+            setLastError(failureText);
+            return;
+        }
+        replaceLayerPixels(*l, std::move(block), width, height);
+    }
 }
 
 void cropPicture(int32_t left, int32_t top, int32_t right, int32_t bottom,

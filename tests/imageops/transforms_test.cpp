@@ -216,7 +216,10 @@ TEST_F(Transforms, WorkingImagesThatCannotBeHadChangeNothing) {
         long images; // working images the transform allocates before any layer changes
     };
     const Case cases[] = {
-        {[] { CVX_IPLResize(30, 40, "Bilinear"); }, "IPLResize Excpt", 2},
+        // The resampling methods but Nearest Neighbor read and write layers row by row: the
+        // first allocation is the first layer's new block.
+        {[] { CVX_IPLResize(30, 40, "Bilinear"); }, "IPLResize Excpt", 1},
+        {[] { CVX_IPLResize(30, 40, "Nearest Neighbor"); }, "IPLResize Excpt", 2},
         {[] { CVX_IPLCrop(0, 0, 30, 40); }, "IPLCrop Excpt", 2},
         {[] { CVX_IPLRotateLeft(); }, "IPLRotateLeft Excpt", 2},
         {[] { CVX_IPLRotateRight(); }, "IPLRotateRight Excpt", 2},

@@ -48,6 +48,10 @@ struct Operations {
     CVX_EFFECT_OP(splitImage, im::splitImage);
     CVX_EFFECT_OP(rgbaToBgra, im::rgbaToBgra);
     CVX_EFFECT_OP(overlay, im::overlayImage);
+    CVX_EFFECT_OP(polygonWarp, im::polygonWarpImage);
+    CVX_EFFECT_OP(horizontalFlip, im::horizontalFlipImage);
+    CVX_EFFECT_OP(verticalFlip, im::verticalFlipImage);
+    CVX_EFFECT_OP(resizeBicubic, im::resizeImageBicubic);
     // Effects component.
     CVX_EFFECT_OP(duotone, fx::duotoneImage);
     CVX_EFFECT_OP(invert, fx::invertImage);
@@ -87,6 +91,18 @@ struct Operations {
     CVX_EFFECT_OP(scribble, fx::scribble);
     CVX_EFFECT_OP(clearTransforms, fx::clearAllTransforms);
     CVX_EFFECT_OP(addOffsetTransform, fx::addOffsetTransform);
+    CVX_EFFECT_OP(addEllipticalTransform, fx::addEllipticalTransform);
+    CVX_EFFECT_OP(addLensTransform, fx::addLensTransform);
+    CVX_EFFECT_OP(addMarbleTransform, fx::addMarbleTransform);
+    CVX_EFFECT_OP(addPinchTransform, fx::addPinchTransform);
+    CVX_EFFECT_OP(addRippleTransform, fx::addRippleTransform);
+    CVX_EFFECT_OP(addSpinTransform, fx::addSpinTransform);
+    CVX_EFFECT_OP(addSpinWaveTransform, fx::addSpinWaveTransform);
+    CVX_EFFECT_OP(addWaveTransform, fx::addWaveTransform);
+    CVX_EFFECT_OP(addZigZagTransform, fx::addZigZagTransform);
+    CVX_EFFECT_OP(addWowTransform, fx::addWowTransform);
+    CVX_EFFECT_OP(addRandomTransform, fx::addRandomTransform);
+    CVX_EFFECT_OP(bumpMapDisplacement, fx::bumpMapDisplacementTransform);
     CVX_EFFECT_OP(transformProcess, fx::transformProcess);
 };
 

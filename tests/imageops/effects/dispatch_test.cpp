@@ -34,8 +34,7 @@ class Dispatcher : public EffectsTest {
 };
 
 TEST_F(Dispatcher, NamesOutsideTheBuiltCatalogueRunNothing) {
-    for (const char* name : {"blur", "Negative ", " Negative", "negative", "", "Lens", "Charcoal",
-                             "Rotate", "Maximum3"})
+    for (const char* name : {"blur", "Negative ", " Negative", "negative", "", "lens", "Maximum3"})
         expectNothingRuns(name);
     expectNothingRuns(nullptr);
 }

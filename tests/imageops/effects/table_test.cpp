@@ -87,6 +87,21 @@ double mean(const std::vector<int>& w) {
     return s / w.size();
 }
 
+// The picture moved: after(x, y) = before(map(x, y)), or `fill` where map gives nothing.
+Check moved(std::function<bool(int, int, int&, int&)> map,
+            std::array<int, 4> fill = {255, 0, 0, 0}) {
+    return [map, fill](const Rgba& b, const Rgba& a) {
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                int sx = x, sy = y;
+                const bool inside = map(x, y, sx, sy);
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_EQ(at(a, x, y, c), inside ? at(b, sx, sy, c) : fill[c])
+                        << x << "," << y << " c" << c;
+            }
+    };
+}
+
 const std::vector<Case>& cases() {
     static const std::vector<Case> all = {
         {"Brightness and Contrast", v({500, 500}), identity},
@@ -277,6 +292,94 @@ const std::vector<Case>& cases() {
         {"Scribble", v({30}), changed},
         {"Bump", v({600, 200, 500}), changed},
         {"Emboss2", v({500, 375, 250, 0}), changed},
+
+        // Distortions: neutral settings reproduce the source exactly; 75 % settings move it.
+        {"Elliptical", v({750, 750}), changed},
+        {"Lens", v({0}), identity},
+        {"Lens", v({750}), changed},
+        {"Marble", v({750, 750, 750}), changed},
+        {"Offset", v({500, 500}), identity},
+        {"Offset", v({750, 750}), moved([](int x, int y, int& sx, int& sy) {
+             sx = x - 4;
+             sy = y - 4;
+             return sx >= 0 && sy >= 0;
+         })},
+        {"Perspective", v({1000, 1000, 1000, 1000}), identity},
+        {"Perspective", v({750, 750, 750, 750}), changed},
+        {"Warp", v({1000, 1000, 1000, 1000}), identity},
+        {"Warp", v({750, 750, 750, 750}), changed},
+        {"Pinch", v({750, 0, 500, 500}), identity},
+        {"Pinch", v({750, 750, 500, 500}), changed},
+        {"Ripple", v({750, 0, 100, 500, 500}), identity},
+        {"Ripple", v({750, 20, 30, 500, 500}), changed},
+        {"Spin", v({750, 500, 500, 500}), identity},
+        {"Spin", v({750, 750, 500, 500}), changed},
+        {"Spin Wave", v({750, 500, 200, 500, 500}), identity},
+        {"Spin Wave", v({750, 750, 200, 500, 500}), changed},
+        {"Wave", v({0, 40}), identity},
+        {"Wave", v({750, 40}), changed},
+        {"Wow", v({0}), identity},
+        {"Wow", v({750}), changed},
+        {"Zig Zag", v({0, 40}), identity},
+        {"Zig Zag", v({750, 40}), changed},
+        {"Twirl", v({500, 500, 500}), identity},
+        {"Twirl", v({750, 1000, 500}), changed},
+        {"Sine Distortion", v({0, 0, 500, 500, 0, 0}), identity},
+        {"Sine Distortion", v({750, 750, 750, 750, 0, 0}), changed},
+        {"Kaleidoscope", v({0, 0, 0}), identity},
+        {"Kaleidoscope", v({750, 750, 750}), changed},
+        {"Scratch", v({0, 500, 500}), identity},
+        {"Scratch", v({750, 750, 750}), changed},
+        {"Waves", v({500, 0, 500}), identity},
+        {"Waves", v({750, 750, 750}), changed},
+        {"Divider", v({10, 10}), identity},
+        {"Divider", v({20, 20}),
+         [](const Rgba& b, const Rgba& a) {
+             // Two shrunk copies each way: each copy's corners are the picture's.
+             for (int c = 0; c < 4; ++c)
+                 for (int oy = 0; oy < kH; oy += 4)
+                     for (int ox = 0; ox < kW; ox += 4) {
+                         EXPECT_EQ(at(a, ox, oy, c), at(b, 0, 0, c));
+                         EXPECT_EQ(at(a, ox + 3, oy + 3, c), at(b, kW - 1, kH - 1, c));
+                     }
+         }},
+        {"Carpet", v({0, 0}), identity},
+        {"Carpet", v({8, 8}), moved([](int x, int y, int& sx, int& sy) {
+             sx = x % 8 < 4 ? x % 4 : 3 - x % 4;
+             sy = y % 8 < 4 ? y % 4 : 3 - y % 4;
+             return true;
+         })},
+        {"Glass", v({0, 500}), identity},
+        {"Glass", v({750, 750}), changed},
+        {"Voxel", v({0}), moved([](int x, int y, int& sx, int& sy) {
+             sx = x / 4 * 4 + 2;
+             sy = y / 4 * 4 + 2;
+             return true;
+         })},
+        {"Zoom", v({99, 500, 500}), identity},
+        {"Zoom", v({750, 750, 750}), changed},
+        {"Rotate", v({500, 99}), identity},
+        {"Rotate", v({750, 99}), moved([](int x, int y, int& sx, int& sy) {
+             sx = kW - 1 - x;
+             sy = kH - 1 - y;
+             return true;
+         })},
+        {"Horizontal Flip", Call{}, moved([](int x, int y, int& sx, int& sy) {
+             sx = kW - 1 - x;
+             sy = y;
+             return true;
+         })},
+        {"Vertical Flip", Call{}, moved([](int x, int y, int& sx, int& sy) {
+             sx = x;
+             sy = kH - 1 - y;
+             return true;
+         })},
+        {"Tilt", v({500, 500}), identity},
+        {"Tilt", v({750, 750}), changed},
+        {"Seamless", v({0}), identity},
+        {"Seamless", v({750}), changed},
+        {"Frosted Glass", v({0}), identity},
+        {"Frosted Glass", v({750}), changed},
     };
     return all;
 }
@@ -293,8 +396,8 @@ TEST_F(EffectTable, CoversEveryBuiltRow) {
         ++built;
         EXPECT_TRUE(named.count(row.name)) << row.name << " has no case";
     }
-    EXPECT_EQ(built, 60u);
-    EXPECT_EQ(named.size(), 60u);
+    EXPECT_EQ(built, 89u);
+    EXPECT_EQ(named.size(), 89u);
     EXPECT_EQ(cvx::imageops::effects::effectRows().size(), 121u);
 }
 
