@@ -1,6 +1,7 @@
 #include "imageops/fills.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -72,12 +73,21 @@ void paintMarks(const ImageView& image, const uint8_t* marks, const uint8_t c[3]
 
 int32_t findUnusedColor(const ConstImageView& image) noexcept {
     if (!validImage(image) || image.bytesPerPixel != 4) return kNoUnusedColor;
+    // Pixels are read as one 32-bit word each; the colour is its red, green and blue bytes.
+    auto colourOf = [](const uint8_t* p) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+        return v & 0xFFFFFFu;
+    };
     // First pass: the reds that occur with green = blue = 0.
     bool red[256] = {};
     for (int32_t y = 0; y < image.height; ++y) {
         const uint8_t* p = image.row(y);
-        for (int32_t x = 0; x < image.width; ++x, p += 4)
-            if ((p[1] | p[2]) == 0) red[p[0]] = true;
+        for (int32_t x = 0; x < image.width; ++x, p += 4) {
+            const uint32_t c = colourOf(p);
+            if (c < 256) red[c] = true;
+        }
     }
     for (int32_t r = 0; r < 256; ++r)
         if (!red[r]) return r;
@@ -88,7 +98,7 @@ int32_t findUnusedColor(const ConstImageView& image) noexcept {
     for (int32_t y = 0; y < image.height; ++y) {
         const uint8_t* p = image.row(y);
         for (int32_t x = 0; x < image.width; ++x, p += 4) {
-            const uint32_t c = p[0] | p[1] << 8 | p[2] << 16;
+            const uint32_t c = colourOf(p);
             seen[c >> 6] |= uint64_t{1} << (c & 63);
         }
     }

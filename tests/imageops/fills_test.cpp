@@ -23,23 +23,28 @@ class Fills : public cvxtest::EngineTest {
   protected:
     int32_t w = 0, h = 0;
     // A w x h picture with layers 1 and 2, `current` selected, every pixel `fill`.
-    void picture(int32_t w_, int32_t h_, int32_t current, Px fill = {0xC85A, 0xC85A, 0xC85A, 0xC05A}) {
+    void picture(int32_t w_, int32_t h_, int32_t current,
+                 Px fill = {0xC85A, 0xC85A, 0xC85A, 0xC05A}) {
         w = w_;
         h = h_;
         CVX_CreateImage(nullptr, w, h, 8, 0);
         ASSERT_TRUE(pictureExists());
         CVX_CreateLayer(1, w, h);
         CVX_CreateLayer(2, w, h);
+        CVX_SetLayerOptions(1, 1, 0, 100, "Normal"); // no alpha lock
+        CVX_SetLayerOptions(2, 1, 0, 100, "Normal");
         CVX_SetLayer(current);
         for (int32_t l = 1; l <= 2; ++l)
             for (int32_t y = 0; y < h; ++y)
-                for (int32_t x = 0; x < w; ++x) set(l, x, y, fill);
+                for (int32_t x = 0; x < w; ++x)
+                    set(l, x, y, fill);
     }
     uint16_t* at(int32_t layer, int32_t x, int32_t y) {
         return layerAt(layer)->pixels.data() + (static_cast<size_t>(y) * w + x) * 4;
     }
     void set(int32_t layer, int32_t x, int32_t y, Px v) {
-        for (int c = 0; c < 4; ++c) at(layer, x, y)[c] = v[c];
+        for (int c = 0; c < 4; ++c)
+            at(layer, x, y)[c] = v[c];
     }
     Px get(int32_t layer, int32_t x, int32_t y) {
         const uint16_t* p = at(layer, x, y);
@@ -58,17 +63,20 @@ class Fills : public cvxtest::EngineTest {
         for (int32_t l = 1; l <= 2; ++l)
             for (int32_t y = 0; y < 4; ++y)
                 for (int32_t x = 0; x < 8; ++x)
-                    set(l, x, y, x < 4 || (x == 6 && y == 1) ? rgb8(10, 20, 30, 0xC05A)
-                                                             : rgb8(200, 100, 50, 0xC05A));
+                    set(l, x, y,
+                        x < 4 || (x == 6 && y == 1) ? rgb8(10, 20, 30, 0xC05A)
+                                                    : rgb8(200, 100, 50, 0xC05A));
     }
 };
 
 TEST_F(Fills, FindUnusedColor) {
     platform::OwnedImage img = platform::OwnedImage::allocate(256, 2, 4);
-    for (size_t i = 0; i < img.bytes(); ++i) img.data()[i] = 7;
+    for (size_t i = 0; i < img.bytes(); ++i)
+        img.data()[i] = 7;
     EXPECT_EQ(imageops::findUnusedColor(img.view()), 0); // no black
-    for (int32_t x = 0; x < 256; ++x) img.data()[x * 4] = static_cast<uint8_t>(x), img.data()[x * 4 + 1] = 0,
-                                      img.data()[x * 4 + 2] = 0;
+    for (int32_t x = 0; x < 256; ++x)
+        img.data()[x * 4] = static_cast<uint8_t>(x), img.data()[x * 4 + 1] = 0,
+                       img.data()[x * 4 + 2] = 0;
     EXPECT_EQ(imageops::findUnusedColor(img.view()), 0x000100);
     img.data()[256 * 4] = 0, img.data()[256 * 4 + 1] = 1, img.data()[256 * 4 + 2] = 0;
     EXPECT_EQ(imageops::findUnusedColor(img.view()), 0x000101);
@@ -96,10 +104,10 @@ TEST_F(Fills, FillModesTable) {
         int32_t layer;
         Px left, island, right;
     } cases[] = {
-        {"Replace", 2, fillKept, fillKept, b},       {"Replace", 1, fillKept, fillKept, b},
-        {"Replace to Alpha", 2, clear, clear, b},    {"Replace to Alpha", 1, clear, clear, b},
-        {"Flood", 2, fillOpaque, a, b},              {"Flood", 1, fillOpaque, a, b},
-        {"Flood to Alpha", 2, clear, a, b},          {"Flood to Alpha", 1, fillOpaque, a, b},
+        {"Replace", 2, fillKept, fillKept, b},    {"Replace", 1, fillKept, fillKept, b},
+        {"Replace to Alpha", 2, clear, clear, b}, {"Replace to Alpha", 1, clear, clear, b},
+        {"Flood", 2, fillOpaque, a, b},           {"Flood", 1, fillOpaque, a, b},
+        {"Flood to Alpha", 2, clear, a, b},       {"Flood to Alpha", 1, fillOpaque, a, b},
     };
     for (const Case& c : cases) {
         regions(c.layer);
@@ -130,8 +138,13 @@ TEST_F(Fills, ToleranceTransparentClickAndRefusals) {
     struct Refusal {
         const char* mode;
         int32_t x, y;
-    } refusals[] = {{"flood", 0, 0}, {nullptr, 0, 0}, {"Flood", 4, 0}, {"Flood", -1, 0},
-                    {"Replace", 0, -1}, {"Replace to Alpha", 0, 3}, {"Flood to Alpha", INT32_MIN, 0}};
+    } refusals[] = {{"flood", 0, 0},
+                    {nullptr, 0, 0},
+                    {"Flood", 4, 0},
+                    {"Flood", -1, 0},
+                    {"Replace", 0, -1},
+                    {"Replace to Alpha", 0, 3},
+                    {"Flood to Alpha", INT32_MIN, 0}};
     for (const Refusal& r : refusals) {
         EXPECT_EQ(CVX_IPLFloodFill(1, 2, 3, r.x, r.y, 50, r.mode), 0);
         EXPECT_EQ(pixels(2), before);
@@ -179,9 +192,11 @@ TEST_F(Fills, Text) {
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
             const Px p = get(2, x, y);
-            if (p == Px{10 << 8, 20 << 8, 30 << 8, 65280}) ++full;
-            else if (x > 60)
+            if (p == Px{10 << 8, 20 << 8, 30 << 8, 65280}) {
+                ++full;
+            } else if (x > 60) {
                 EXPECT_EQ(p, (Px{200 << 8, 200 << 8, 200 << 8, 0x8000})) << x << "," << y;
+            }
         }
     EXPECT_GT(full, 100);
     // Empty, NULL and clipped-away text changes nothing.
@@ -204,7 +219,8 @@ TEST_F(Fills, Gradients) {
     // n = 0 fades colour 1 in, n = 1 out, over a clear layer.
     for (int32_t n : {0, 1}) {
         picture(11, 1, 2, {0, 0, 0, 0});
-        EXPECT_EQ(CVX_IPLGradient(50, 60, 70, 0, 0, 0, 0, 0, 0, 0, 0, 0, n, 0, 0, 10, 0, "Linear"), 1);
+        EXPECT_EQ(CVX_IPLGradient(50, 60, 70, 0, 0, 0, 0, 0, 0, 0, 0, 0, n, 0, 0, 10, 0, "Linear"),
+                  1);
         const Px clearEnd = {0, 0, 0, 0xFF};
         const Px solid = {50 << 8, 60 << 8, 70 << 8, 0xFFFF};
         EXPECT_EQ(get(2, 0, 0), n == 0 ? clearEnd : solid) << n;
@@ -212,7 +228,8 @@ TEST_F(Fills, Gradients) {
     }
     // Four colours: the last stop at 99.
     picture(101, 1, 2, {0, 0, 0, 0xFF5A});
-    EXPECT_EQ(CVX_IPLGradient(10, 0, 0, 20, 0, 0, 30, 0, 0, 40, 0, 0, 4, 0, 0, 100, 0, "Linear"), 1);
+    EXPECT_EQ(CVX_IPLGradient(10, 0, 0, 20, 0, 0, 30, 0, 0, 40, 0, 0, 4, 0, 0, 100, 0, "Linear"),
+              1);
     EXPECT_EQ(get(2, 33, 0)[0], 20 << 8);
     EXPECT_EQ(get(2, 99, 0)[0], 40 << 8);
     EXPECT_EQ(get(2, 100, 0)[0], 40 << 8);
@@ -282,7 +299,7 @@ TEST_F(Fills, Warp) {
                     uint16_t(cvxtest::patternByte(2, 5, 5, 1) << 8),
                     uint16_t(cvxtest::patternByte(2, 5, 5, 2) << 8),
                     uint16_t(cvxtest::patternByte(2, 5, 5, 3) << 8)};
-    EXPECT_EQ(get(2, 5, 5), p55); // d = 0 copies (high bytes)
+    EXPECT_EQ(get(2, 5, 5), p55);     // d = 0 copies (high bytes)
     CVX_WarpPointToPoint(5, 5, 8, 9); // |d| = 5, R = 10
     EXPECT_EQ(get(2, 8, 9), p55);
     EXPECT_EQ(get(2, 20, 9)[0], cvxtest::patternByte(2, 20, 9, 0) << 8);
@@ -311,8 +328,9 @@ TEST_F(Fills, EveryColourPictureReplaceToAlphaAndFlood) {
     // Each of the 2^24 colours once: no spare colour exists, and (0, 1, 0) is a real pixel.
     w = h = 4096;
     CVX_CreateImage(nullptr, w, h, 8, 0);
-        ASSERT_TRUE(pictureExists());
+    ASSERT_TRUE(pictureExists());
     ASSERT_EQ(CVX_CreateLayer(2, w, h), 1);
+    CVX_SetLayerOptions(2, 1, 0, 100, "Normal");
     CVX_SetLayer(2);
     uint16_t* p = layerAt(2)->pixels.data();
     for (uint32_t i = 0; i < (1u << 24); ++i, p += 4) {

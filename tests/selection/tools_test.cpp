@@ -33,7 +33,8 @@ class Tools : public cvxtest::EngineTest {
     uint16_t mask(int32_t x, int32_t y) { return state().selection.mask[size_t(y) * w + x]; }
     void setPx(int32_t x, int32_t y, std::array<uint16_t, 4> v) {
         uint16_t* p = layerAt(2)->pixels.data() + (size_t(y) * w + x) * 4;
-        for (int c = 0; c < 4; ++c) p[c] = v[c];
+        for (int c = 0; c < 4; ++c)
+            p[c] = v[c];
     }
     std::vector<uint16_t> layer() {
         const auto& b = layerAt(2)->pixels;
@@ -78,8 +79,9 @@ TEST_F(Tools, WandModes) {
     picture(10, 5);
     for (int32_t y = 0; y < 5; ++y)
         for (int32_t x = 0; x < 10; ++x)
-            setPx(x, y, x < 5 || (x == 7 && y == 2) ? std::array<uint16_t, 4>{0xC8AA, 0, 0, 0xFF00}
-                                                    : std::array<uint16_t, 4>{0, 0, 0xC8AA, 0xFF00});
+            setPx(x, y,
+                  x < 5 || (x == 7 && y == 2) ? std::array<uint16_t, 4>{0xC8AA, 0, 0, 0xFF00}
+                                              : std::array<uint16_t, 4>{0, 0, 0xC8AA, 0xFF00});
     setPx(2, 3, {0xC000, 0x0500, 0, 0xFF00}); // distance^2 64 + 25 = 89
     const auto pixels = layer();
     struct Case {
@@ -107,7 +109,8 @@ TEST_F(Tools, WandModes) {
         EXPECT_EQ(layer(), pixels) << name;
     }
     // Points outside change nothing.
-    for (auto [x, y] : {std::pair{10, 0}, std::pair{0, 5}, std::pair{-1, 0}, std::pair{0, INT32_MIN}}) {
+    for (auto [x, y] :
+         {std::pair{10, 0}, std::pair{0, 5}, std::pair{-1, 0}, std::pair{0, INT32_MIN}}) {
         fillMask(0x1234);
         CVX_IPLMaskWand(x, y, 100, 0, "Non-Contiguous");
         EXPECT_EQ(mask(0, 0), 0x1234);
@@ -116,7 +119,7 @@ TEST_F(Tools, WandModes) {
 
 TEST_F(Tools, WandOnTransparentPixelSelectsNearWhite) {
     picture(3, 1);
-    setPx(0, 0, {0, 0, 0, 0x00FF});             // transparent: counts as white
+    setPx(0, 0, {0, 0, 0, 0x00FF});                      // transparent: counts as white
     setPx(1, 0, {230 << 8, 230 << 8, 230 << 8, 0xFF00}); // 25 <= trunc(10 x 2.56)
     setPx(2, 0, {229 << 8, 229 << 8, 229 << 8, 0xFF00});
     CVX_IPLMaskWand(0, 0, 10, 0, "Color Range");

@@ -30,7 +30,9 @@ bool colorMatchMarks(const ConstImageView& image, uint32_t from, uint32_t tolera
 // The 4-connected region from (x, y) of pixels within `tolerance` of the seed pixel's own
 // colour takes the red, green and blue of `colour` (alpha kept). `flag` and `reserved` are
 // accepted for the callers' forms and select nothing else. A scanline fill with an explicit
-// stack; false for a point outside the image or when its working memory cannot be had.
+// stack; false for a point outside the image or when its working memory cannot be had (when
+// the stack cannot grow the image may be partly filled; the marking form below never writes
+// the image).
 bool floodFillImage(const ImageView& image, int32_t x, int32_t y, uint32_t colour, int32_t flag,
                     uint32_t tolerance, int32_t reserved) noexcept;
 // The marking form: marks (width x height bytes, zeroed by the call) take 1 over the region;

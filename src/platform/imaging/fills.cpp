@@ -131,15 +131,98 @@ bool floodFillMarks(const ConstImageView& image, int32_t x, int32_t y, uint32_t 
     return true;
 }
 
+namespace {
+
+// The in-place scanline fill, used when the fill colour itself lies outside the tolerance, so
+// a filled pixel never matches again and needs no mark. `Match` tests a pixel pointer.
+template <int Bpp, class Match>
+void fillInPlace(const ImageView& image, int32_t x, int32_t y, const uint8_t c[3], Match match) {
+    const int32_t w = image.width, h = image.height;
+    auto px = [&](uint8_t* row, int32_t i) { return row + static_cast<std::ptrdiff_t>(i) * Bpp; };
+    auto paint = [&](uint8_t* row, int32_t l, int32_t r) {
+        for (uint8_t* p = px(row, l); p <= px(row, r); p += Bpp) {
+            p[0] = c[0];
+            p[1] = c[1];
+            p[2] = c[2];
+        }
+    };
+    std::vector<Span> stack;
+    stack.reserve(256);
+    {
+        uint8_t* row = image.row(y);
+        int32_t l = x, r = x;
+        while (l > 0 && match(px(row, l - 1)))
+            --l;
+        while (r + 1 < w && match(px(row, r + 1)))
+            ++r;
+        paint(row, l, r);
+        stack.push_back({l, r, y});
+    }
+    while (!stack.empty()) {
+        const Span s = stack.back();
+        stack.pop_back();
+        for (int32_t ny : {s.y - 1, s.y + 1}) {
+            if (ny < 0 || ny >= h) continue;
+            uint8_t* row = image.row(ny);
+            int32_t i = s.x0;
+            while (i <= s.x1) {
+                if (!match(px(row, i))) {
+                    ++i;
+                    continue;
+                }
+                int32_t l = i, r = i;
+                while (l > 0 && match(px(row, l - 1)))
+                    --l;
+                while (r + 1 < w && match(px(row, r + 1)))
+                    ++r;
+                paint(row, l, r);
+                stack.push_back({l, r, ny});
+                i = r + 2;
+            }
+        }
+    }
+}
+
+template <int Bpp>
+void fillInPlace(const ImageView& image, int32_t x, int32_t y, const uint8_t c[3], uint32_t seed,
+                 uint32_t tolerance) {
+    if (tolerance == 0) {
+        const uint8_t s0 = static_cast<uint8_t>(seed), s1 = static_cast<uint8_t>(seed >> 8),
+                      s2 = static_cast<uint8_t>(seed >> 16);
+        fillInPlace<Bpp>(image, x, y, c,
+                         [=](const uint8_t* p) { return p[0] == s0 && p[1] == s1 && p[2] == s2; });
+    } else {
+        fillInPlace<Bpp>(image, x, y, c,
+                         [=](const uint8_t* p) { return colourDistance2(p, seed) <= tolerance; });
+    }
+}
+
+} // namespace
+
 bool floodFillImage(const ImageView& image, int32_t x, int32_t y, uint32_t colour, int32_t,
                     uint32_t tolerance, int32_t) noexcept {
     if (!usable(image)) return false;
-    const std::size_t n = static_cast<std::size_t>(image.width) * image.height;
-    std::unique_ptr<uint8_t[]> marks(new (std::nothrow) uint8_t[n]);
-    if (!marks || !floodFillMarks(image, x, y, tolerance, marks.get())) return false;
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height) return false;
     const int32_t bpp = image.bytesPerPixel;
     const uint8_t c[3] = {static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
                           static_cast<uint8_t>(colour >> 16)};
+    const uint8_t* seedPx = image.row(y) + static_cast<std::ptrdiff_t>(x) * bpp;
+    const uint32_t seed = seedPx[0] | seedPx[1] << 8 | seedPx[2] << 16;
+    if (colourDistance2(c, seed) > tolerance) {
+        try {
+            if (bpp == 4)
+                fillInPlace<4>(image, x, y, c, seed, tolerance);
+            else
+                fillInPlace<3>(image, x, y, c, seed, tolerance);
+        } catch (const std::bad_alloc&) {
+            return false; // the stack could not grow: the image may be partly filled
+        }
+        return true;
+    }
+    // The fill colour matches the seed: marks keep the region from being entered twice.
+    const std::size_t n = static_cast<std::size_t>(image.width) * image.height;
+    std::unique_ptr<uint8_t[]> marks(new (std::nothrow) uint8_t[n]);
+    if (!marks || !floodFillMarks(image, x, y, tolerance, marks.get())) return false;
     for (int32_t yy = 0; yy < image.height; ++yy) {
         uint8_t* p = image.row(yy);
         const uint8_t* m = marks.get() + static_cast<std::size_t>(yy) * image.width;

@@ -15,8 +15,10 @@ namespace {
 struct Img {
     std::vector<uint8_t> px;
     int32_t w, h;
-    Img(int32_t w_, int32_t h_, std::array<uint8_t, 4> fill) : px(size_t(w_) * h_ * 4), w(w_), h(h_) {
-        for (size_t i = 0; i < px.size(); ++i) px[i] = fill[i % 4];
+    Img(int32_t w_, int32_t h_, std::array<uint8_t, 4> fill)
+        : px(size_t(w_) * h_ * 4), w(w_), h(h_) {
+        for (size_t i = 0; i < px.size(); ++i)
+            px[i] = fill[i % 4];
     }
     ImageView view() { return {px.data(), w, h, 4, w * 4}; }
     std::array<uint8_t, 4> at(int32_t x, int32_t y) const {
@@ -33,10 +35,10 @@ TEST(Gradient, LinearStopsPadsAndMiddle) {
     const double pos[] = {0, 100};
     Img img(21, 3, {9, 9, 9, 255});
     ASSERT_TRUE(fx::gradientFillImageLinear(img.view(), 5, 1, 15, 1, stops, pos, 2, 1, 1.0, 0));
-    EXPECT_EQ(img.at(0, 0), (P{200, 0, 0, 0}));   // padded before the axis
-    EXPECT_EQ(img.at(5, 2), (P{200, 0, 0, 0}));   // first stop
-    EXPECT_EQ(img.at(15, 0), (P{0, 0, 100, 0}));  // last stop
-    EXPECT_EQ(img.at(20, 1), (P{0, 0, 100, 0}));  // padded after
+    EXPECT_EQ(img.at(0, 0), (P{200, 0, 0, 0}));  // padded before the axis
+    EXPECT_EQ(img.at(5, 2), (P{200, 0, 0, 0}));  // first stop
+    EXPECT_EQ(img.at(15, 0), (P{0, 0, 100, 0})); // last stop
+    EXPECT_EQ(img.at(20, 1), (P{0, 0, 100, 0})); // padded after
     const P mid = img.at(10, 1);
     EXPECT_NEAR(mid[0], 100, 2);
     EXPECT_NEAR(mid[2], 50, 2);
@@ -87,7 +89,7 @@ TEST(Push, MovesThePointAndLeavesTheRest) {
         }
     Img dst(40, 40, {0, 0, 0, 0});
     ASSERT_TRUE(fx::pushImage(src.view(), dst.view(), 10, 10, 10, 10, 0));
-    EXPECT_EQ(dst.px, src.px); // d = 0 copies
+    EXPECT_EQ(dst.px, src.px);                                             // d = 0 copies
     ASSERT_TRUE(fx::pushImage(src.view(), dst.view(), 10, 12, 14, 15, 0)); // |d| = 5, R = 10
     EXPECT_EQ(dst.at(14, 15), src.at(10, 12));
     EXPECT_EQ(dst.at(24, 15), src.at(24, 15)); // r = R: copied

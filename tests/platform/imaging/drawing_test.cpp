@@ -37,7 +37,7 @@ TEST(ColorReplace, ToleranceIsTheSquaredDistanceInclusive) {
     EXPECT_EQ(img.at(1, 0)[0], 144); // 1970 > 1950: kept
     EXPECT_EQ(img.at(2, 0)[0], 12);
     // Flag 2 also writes the alpha byte.
-    ASSERT_TRUE(colorReplaceImage(img.view(), 0x0A0B0C, 0x01020304 , 0, 2));
+    ASSERT_TRUE(colorReplaceImage(img.view(), 0x0A0B0C, 0x01020304, 0, 2));
     EXPECT_EQ(std::vector<uint8_t>(img.at(0, 0), img.at(0, 0) + 4),
               (std::vector<uint8_t>{4, 3, 2, 1}));
     EXPECT_FALSE(colorReplaceImage(ImageView{}, 0, 0, 0, 0));
@@ -48,16 +48,27 @@ TEST(FloodFill, FillsTheFourConnectedRegionOnly) {
     // region at a corner alone. At tolerance 1950, 'c' (distance^2 1950 from 'a') joins and
     // 'b' (1952) does not.
     const char* rows[] = {"aacXaa", "aaXaXa", "aXaaXa", "aaXXaX", "bbbbbb"};
-    const bool region[5][6] = {{1, 1, 1, 0, 0, 0}, {1, 1, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0},
-                               {1, 1, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}};
+    const bool region[5][6] = {{1, 1, 1, 0, 0, 0},
+                               {1, 1, 0, 0, 0, 0},
+                               {1, 0, 0, 0, 0, 0},
+                               {1, 1, 0, 0, 0, 0},
+                               {0, 0, 0, 0, 0, 0}};
     Img img(6, 5, 4, 255);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 6; ++x) {
             switch (rows[y][x]) {
-            case 'X': img.set(x, y, {0, 0, 0, 200}); break;
-            case 'a': img.set(x, y, {100, 100, 100, 200}); break;
-            case 'b': img.set(x, y, {144, 104, 100, 200}); break; // 44^2 + 4^2
-            default: img.set(x, y, {143, 110, 101, 200}); break;  // 43^2 + 10^2 + 1
+            case 'X':
+                img.set(x, y, {0, 0, 0, 200});
+                break;
+            case 'a':
+                img.set(x, y, {100, 100, 100, 200});
+                break;
+            case 'b':
+                img.set(x, y, {144, 104, 100, 200});
+                break; // 44^2 + 4^2
+            default:
+                img.set(x, y, {143, 110, 101, 200});
+                break; // 43^2 + 10^2 + 1
             }
         }
     ASSERT_TRUE(floodFillImage(img.view(), 0, 0, 0x00FF00, 1, 1950, 0));
@@ -82,7 +93,8 @@ TEST(FloodFill, LongMazeNeedsNoRecursion) {
     std::vector<uint8_t> marks(static_cast<size_t>(n) * n);
     ASSERT_TRUE(floodFillMarks(img.view(), 0, 0, 0, marks.data()));
     size_t count = 0;
-    for (uint8_t m : marks) count += m;
+    for (uint8_t m : marks)
+        count += m;
     EXPECT_EQ(count, static_cast<size_t>(n) * 1001 + 1000);
 }
 
@@ -113,14 +125,16 @@ TEST(Ellipse, ExactRuleTable) {
                  {15, 10, true}, {15, 9, false}, {10, 10, false}, {19, 15, true}};
     Img img(32, 32, 3, 0);
     ASSERT_TRUE(drawEllipseOnImage(img.view(), 0xFFFFFF, 15, 13, 5, 3, 1, 1.0, 0, 0, 2));
-    for (const Case& c : cases) EXPECT_EQ(img.at(c.x, c.y)[0] == 255, c.in) << c.x << "," << c.y;
+    for (const Case& c : cases)
+        EXPECT_EQ(img.at(c.x, c.y)[0] == 255, c.in) << c.x << "," << c.y;
     // Radius 0 covers the centre pixel alone; huge radii clip without overflow.
     Img one(3, 3, 3, 0);
     ASSERT_TRUE(drawEllipseOnImage(one.view(), 0xFFFFFF, 1, 1, 0, 0, 1, 1.0, 0, 0, 2));
     EXPECT_EQ(one.at(1, 1)[0], 255);
     EXPECT_EQ(one.at(0, 1)[0], 0);
     Img big(4, 4, 3, 0);
-    ASSERT_TRUE(drawEllipseOnImage(big.view(), 0xFFFFFF, 0, 0, INT32_MAX, INT32_MAX, 1, 1.0, 0, 0, 2));
+    ASSERT_TRUE(
+        drawEllipseOnImage(big.view(), 0xFFFFFF, 0, 0, INT32_MAX, INT32_MAX, 1, 1.0, 0, 0, 2));
     EXPECT_EQ(big.at(3, 3)[0], 255);
     ASSERT_TRUE(drawEllipseOnImage(big.view(), 0, INT32_MIN, INT32_MIN, 5, 5, 1, 1.0, 0, 0, 2));
     EXPECT_EQ(big.at(0, 0)[0], 255);
@@ -130,7 +144,8 @@ TEST(Ellipse, ExactRuleTable) {
 TEST(Ellipse, CoverageModeIsExactInsideUntouchedOutsideAndSymmetric) {
     Img img(41, 41, 4);
     for (int32_t y = 0; y < 41; ++y)
-        for (int32_t x = 0; x < 41; ++x) img.set(x, y, {10, 20, 30, 0});
+        for (int32_t x = 0; x < 41; ++x)
+            img.set(x, y, {10, 20, 30, 0});
     ASSERT_TRUE(drawEllipseOnImage(img.view(), 0xFF4080C0u, 20, 20, 12, 8, 1, 1.0, 0, 0, 4));
     EXPECT_EQ(std::vector<uint8_t>(img.at(20, 20), img.at(20, 20) + 4),
               (std::vector<uint8_t>{0xC0, 0x80, 0x40, 255}));
@@ -168,11 +183,13 @@ TEST(Text, GlyphCoverageMixesAndClips) {
     Img clip(200, 60, 3, 200);
     ASSERT_TRUE(drawSmoothTextOnRGB(clip.view(), "HHHH", 40, 1, 4, 10, 5, 10, 60, 0, 0, 0));
     for (int32_t y = 0; y < 60; ++y)
-        for (int32_t x = 20; x < 200; ++x) ASSERT_EQ(clip.at(x, y)[0], 200);
+        for (int32_t x = 20; x < 200; ++x)
+            ASSERT_EQ(clip.at(x, y)[0], 200);
     // Empty text draws nothing; invalid UTF-8 is read as Latin-1; far away draws nothing.
     Img same(50, 50, 3, 7);
     EXPECT_TRUE(drawSmoothTextOnRGB(same.view(), "", 20, 0, 4, 0, 0, 50, 50, 0, 0, 0));
-    EXPECT_TRUE(drawSmoothTextOnRGB(same.view(), "A", 20, 0, 4, INT32_MIN, INT32_MAX, 50, 50, 0, 0, 0));
+    EXPECT_TRUE(
+        drawSmoothTextOnRGB(same.view(), "A", 20, 0, 4, INT32_MIN, INT32_MAX, 50, 50, 0, 0, 0));
     EXPECT_EQ(same.px, std::vector<uint8_t>(same.px.size(), 7));
     EXPECT_TRUE(drawSmoothTextOnRGB(same.view(), "\xE9\xFF", 20, 0, 4, 0, 0, 50, 50, 0, 0, 0));
     EXPECT_NE(same.px, std::vector<uint8_t>(same.px.size(), 7));
@@ -196,7 +213,8 @@ TEST(Text, LinesBreakOnlyAtNewline) {
 
 TEST(Combine, InverseOfTheSplit) {
     Img rgba(3, 2, 4);
-    for (size_t i = 0; i < rgba.px.size(); ++i) rgba.px[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 0; i < rgba.px.size(); ++i)
+        rgba.px[i] = static_cast<uint8_t>(i * 7);
     Img rgb(3, 2, 3), a(3, 2, 1), back(3, 2, 4);
     ImageView av = a.view();
     ASSERT_TRUE(splitRGBAToRGBPlusA(rgba.view(), rgb.view(), &av));
