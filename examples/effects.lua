@@ -94,6 +94,16 @@ if all then
     {"Mosaic", {160}}, {"Bevel", {80, 600, 600}}, {"Crackle", {120}}, {"Drop Shadow", {50, 30, 125}},
     {"Emboss", {375, 250, 800}}, {"Fingerprint", {80, 50}}, {"Gausy", {500, 500, 300}},
     {"Scribble", {80}}, {"Bump", {600, 200, 500}}, {"Emboss2", {500, 375, 250, 0}},
+    {"Elliptical", {750, 750}}, {"Lens", {400}}, {"Marble", {750, 300, 300}}, {"Offset", {750, 750}},
+    {"Perspective", {600, 800, 1000, 1000}}, {"Warp", {800, 1000, 700, 900}},
+    {"Pinch", {400, 60, 500, 500}}, {"Ripple", {600, 30, 80, 500, 500}},
+    {"Spin", {500, 750, 500, 500}}, {"Spin Wave", {600, 750, 150, 500, 500}},
+    {"Wave", {200, 200}}, {"Wow", {400}}, {"Zig Zag", {200, 200}}, {"Twirl", {650, 1000, 500}},
+    {"Sine Distortion", {200, 200, 60, 60, 0, 0}}, {"Kaleidoscope", {100, 0, 180}},
+    {"Scratch", {400, 100, 300}}, {"Waves", {150, 200, 300}}, {"Divider", {30, 20}},
+    {"Carpet", {60, 60}}, {"Glass", {200, 200}}, {"Voxel", {40}}, {"Zoom", {200, 500, 500}},
+    {"Rotate", {562, 99}}, {"Horizontal Flip"}, {"Vertical Flip"}, {"Tilt", {700, 500}},
+    {"Seamless", {50}}, {"Frosted Glass", {60}},
   }
   for _, e in ipairs(effects) do run(e[1], e[2]) end
 end

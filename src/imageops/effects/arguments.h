@@ -29,7 +29,7 @@ constexpr int32_t toInt(double x) noexcept {
 
 // The derived values every row reads.
 struct EffectArgs {
-    float p[7] = {};     // p[1] .. p[6]: value k x 0.1 in single precision
+    float p[7] = {}; // p[1] .. p[6]: value k x 0.1 in single precision
     int32_t n0 = 0, n1 = 0, n2 = 0;
     uint8_t f1 = 0, f2 = 0; // low bytes of the flags
     uint32_t colour = 0;    // red | green << 8 | blue << 16
@@ -44,7 +44,8 @@ struct EffectArgs {
 inline EffectArgs decode(const EffectCall& call, int32_t width, int32_t height,
                          int32_t layer) noexcept {
     EffectArgs a;
-    for (int k = 0; k < 6; ++k) a.p[k + 1] = static_cast<float>(call.values[k]) * 0.1f;
+    for (int k = 0; k < 6; ++k)
+        a.p[k + 1] = static_cast<float>(call.values[k]) * 0.1f;
     a.n0 = call.number0;
     a.n1 = call.number1;
     a.n2 = call.number2;

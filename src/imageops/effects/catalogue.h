@@ -10,7 +10,16 @@
 
 namespace cvx::imageops::effects {
 
-enum class Pipeline : uint8_t { Direct, Layer, Colour24, Gray, Transform, Script, TwoPassScript, Own };
+enum class Pipeline : uint8_t {
+    Direct,
+    Layer,
+    Colour24,
+    Gray,
+    Transform,
+    Script,
+    TwoPassScript,
+    Own
+};
 
 struct EffectRow {
     const char* name; // matched exactly, case included

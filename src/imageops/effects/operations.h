@@ -15,9 +15,7 @@ namespace cvx::imageops::effects {
 
 // The pointer type of an operation without its noexcept, so that a test's stand-in may throw.
 template <class F> struct PlainFn;
-template <class R, class... A> struct PlainFn<R (*)(A...) noexcept> {
-    using type = R (*)(A...);
-};
+template <class R, class... A> struct PlainFn<R (*)(A...) noexcept> { using type = R (*)(A...); };
 template <auto F> using OpOf = typename PlainFn<decltype(F)>::type;
 
 // Drop shadow as the rows see it: true on success, the image (possibly none) in `out`.
@@ -27,7 +25,7 @@ bool dropShadowOp(const platform::ConstImageView& src, int32_t distance, int32_t
 namespace im = platform::imaging;
 namespace fx = platform::effects;
 
-#define CVX_EFFECT_OP(member, fn) OpOf<&fn> member = &fn
+#define CVX_EFFECT_OP(member, fn) OpOf<& fn> member = &fn
 
 struct Operations {
     // Imaging component.
@@ -50,6 +48,10 @@ struct Operations {
     CVX_EFFECT_OP(splitImage, im::splitImage);
     CVX_EFFECT_OP(rgbaToBgra, im::rgbaToBgra);
     CVX_EFFECT_OP(overlay, im::overlayImage);
+    CVX_EFFECT_OP(polygonWarp, im::polygonWarpImage);
+    CVX_EFFECT_OP(horizontalFlip, im::horizontalFlipImage);
+    CVX_EFFECT_OP(verticalFlip, im::verticalFlipImage);
+    CVX_EFFECT_OP(resizeBicubic, im::resizeImageBicubic);
     // Effects component.
     CVX_EFFECT_OP(duotone, fx::duotoneImage);
     CVX_EFFECT_OP(invert, fx::invertImage);
@@ -89,6 +91,18 @@ struct Operations {
     CVX_EFFECT_OP(scribble, fx::scribble);
     CVX_EFFECT_OP(clearTransforms, fx::clearAllTransforms);
     CVX_EFFECT_OP(addOffsetTransform, fx::addOffsetTransform);
+    CVX_EFFECT_OP(addEllipticalTransform, fx::addEllipticalTransform);
+    CVX_EFFECT_OP(addLensTransform, fx::addLensTransform);
+    CVX_EFFECT_OP(addMarbleTransform, fx::addMarbleTransform);
+    CVX_EFFECT_OP(addPinchTransform, fx::addPinchTransform);
+    CVX_EFFECT_OP(addRippleTransform, fx::addRippleTransform);
+    CVX_EFFECT_OP(addSpinTransform, fx::addSpinTransform);
+    CVX_EFFECT_OP(addSpinWaveTransform, fx::addSpinWaveTransform);
+    CVX_EFFECT_OP(addWaveTransform, fx::addWaveTransform);
+    CVX_EFFECT_OP(addZigZagTransform, fx::addZigZagTransform);
+    CVX_EFFECT_OP(addWowTransform, fx::addWowTransform);
+    CVX_EFFECT_OP(addRandomTransform, fx::addRandomTransform);
+    CVX_EFFECT_OP(bumpMapDisplacement, fx::bumpMapDisplacementTransform);
     CVX_EFFECT_OP(transformProcess, fx::transformProcess);
 };
 

@@ -75,16 +75,20 @@ void gauzy(Context& c) {
 }
 void scribble(Context& c) {
     const int32_t strength = toInt(c.a.P(1));
-    colour24ToDst(c, [&](Const s, View d) { return c.op.scribble(s, d, c.a.n1, c.a.f1, strength); });
+    colour24ToDst(c,
+                  [&](Const s, View d) { return c.op.scribble(s, d, c.a.n1, c.a.f1, strength); });
 }
 void bump(Context& c) {
     script(c, sc::kBumpEffect,
-           {{3, toInt(c.a.P(1) * 2.55 + 1)}, {4, toInt(c.a.P(2) * 0.5 + 1)},
+           {{3, toInt(c.a.P(1) * 2.55 + 1)},
+            {4, toInt(c.a.P(2) * 0.5 + 1)},
             {5, toInt(c.a.P(3) * 0.5 - 25)}});
 }
 void emboss2(Context& c) {
     script(c, sc::kEmboss2Effect,
-           {{3, toInt(c.a.P(1) * 2.55 + 1)}, {4, toInt(c.a.P(2) * 3.6)}, {5, toInt(c.a.P(3) * 1.8)},
+           {{3, toInt(c.a.P(1) * 2.55 + 1)},
+            {4, toInt(c.a.P(2) * 3.6)},
+            {5, toInt(c.a.P(3) * 1.8)},
             {7, toInt(c.a.P(4))}});
 }
 

@@ -15,9 +15,8 @@ void dustAndScratches(Context& c) {
     const int32_t r = std::max(toInt(c.a.P(1)), 2);
     const int32_t threshold = toInt(255 - c.a.P(2) * 2.559);
     const double amount = c.a.P(3) * 0.01;
-    layerToDst(c, [&](Const s, View d) {
-        return c.op.dustAndScratches(s, d, r, threshold, amount, 7);
-    });
+    layerToDst(
+        c, [&](Const s, View d) { return c.op.dustAndScratches(s, d, r, threshold, amount, 7); });
 }
 
 namespace {
@@ -68,10 +67,10 @@ void edge2(Context& c) {
     if (c.op.canny(Const(g), e, e1, e2, e3)) c.grayTo24(e);
 }
 
-#define CVX_WINDOW_ROW(row, member)                                                               \
-    void row(Context& c) {                                                                        \
-        const int32_t r = toInt(c.a.P(1) * 0.2);                                                  \
-        direct(c, [&](Const s, View d) { return c.op.member(s, d, r, 15); });                     \
+#define CVX_WINDOW_ROW(row, member)                                                                \
+    void row(Context& c) {                                                                         \
+        const int32_t r = toInt(c.a.P(1) * 0.2);                                                   \
+        direct(c, [&](Const s, View d) { return c.op.member(s, d, r, 15); });                      \
     }
 CVX_WINDOW_ROW(arithmeticMean, arithmeticMean)
 CVX_WINDOW_ROW(geometricMean, geometricMean)

@@ -44,17 +44,29 @@ bool oilPaintRGB(const ConstImageView& src, const ImageView& dst, int32_t radius
     };
     std::vector<uint32_t> count(levels);
     std::vector<uint64_t> sum(static_cast<std::size_t>(levels) * 3);
-    for (int32_t y = 0; y < h; ++y)
+    auto pixel = [&](int32_t x, int32_t y) {
+        return src.row(std::clamp(y, 0, h - 1)) + std::clamp(x, 0, w - 1) * bpp;
+    };
+    // The window's histogram slides along each row: one column in, one column out.
+    auto column = [&](int32_t x, int32_t y, int32_t sign) {
+        for (int32_t j = -r; j <= r; ++j) {
+            const uint8_t* p = pixel(x, y + j);
+            const int32_t b = intensity(p);
+            count[b] += sign;
+            for (int c = 0; c < 3; ++c)
+                sum[b * 3 + c] += static_cast<uint64_t>(sign * p[c]);
+        }
+    };
+    for (int32_t y = 0; y < h; ++y) {
+        std::fill(count.begin(), count.end(), 0u);
+        std::fill(sum.begin(), sum.end(), 0u);
+        for (int32_t i = -r; i <= r; ++i)
+            column(i, y, 1);
         for (int32_t x = 0; x < w; ++x) {
-            std::fill(count.begin(), count.end(), 0u);
-            std::fill(sum.begin(), sum.end(), 0u);
-            for (int32_t j = -r; j <= r; ++j)
-                for (int32_t i = -r; i <= r; ++i) {
-                    const uint8_t* p = src.row(std::clamp(y + j, 0, h - 1)) + std::clamp(x + i, 0, w - 1) * bpp;
-                    const int32_t b = intensity(p);
-                    ++count[b];
-                    for (int c = 0; c < 3; ++c) sum[b * 3 + c] += p[c];
-                }
+            if (x > 0) {
+                column(x - 1 - r, y, -1);
+                column(x + r, y, 1);
+            }
             int32_t best = 0;
             for (int32_t b = 1; b < levels; ++b)
                 if (count[b] > count[best]) best = b;
@@ -68,6 +80,7 @@ bool oilPaintRGB(const ConstImageView& src, const ImageView& dst, int32_t radius
                 d[c] = static_cast<uint8_t>((sum[best * 3 + c] + count[best] / 2) / count[best]);
             if (bpp == 4) d[3] = s[3];
         }
+    }
     return true;
 }
 
@@ -76,7 +89,8 @@ bool stipple(const ConstImageView& src, const ImageView& dst, int32_t density, i
     if (!samePair(src, dst) || src.bytesPerPixel != 3) return false;
     density = std::clamp(density, 0, 100);
     size = std::clamp(size, 1, 16);
-    for (int32_t y = 0; y < dst.height; ++y) std::memset(dst.row(y), 255, dst.width * 3);
+    for (int32_t y = 0; y < dst.height; ++y)
+        std::memset(dst.row(y), 255, dst.width * 3);
     Random rng(static_cast<uint32_t>(seed));
     const double k = density / 100.0 / (size * size);
     for (int32_t y = 0; y < src.height; ++y)
@@ -99,16 +113,19 @@ bool halftoneImage(const ImageView& image, int32_t cell, int32_t mode) noexcept 
             for (int c = 0; c < 3; ++c) {
                 double sum = 0;
                 for (int32_t y = cy; y < ey; ++y)
-                    for (int32_t x = cx; x < ex; ++x) sum += image.row(y)[x * bpp + c];
+                    for (int32_t x = cx; x < ex; ++x)
+                        sum += image.row(y)[x * bpp + c];
                 const double ink = 1.0 - sum / n / 255.0; // share of the cell that is ink
                 const double mid = (d - 1) / 2.0;
                 // A disc (or a square) of area ink * d^2 centred in the cell.
-                const double reach = mode == 1 ? std::sqrt(ink) * d / 2 : std::sqrt(ink * d * d / kPi);
+                const double reach =
+                    mode == 1 ? std::sqrt(ink) * d / 2 : std::sqrt(ink * d * d / kPi);
                 for (int32_t y = cy; y < ey; ++y)
                     for (int32_t x = cx; x < ex; ++x) {
                         const double px = x - cx - mid, py = y - cy - mid;
-                        const bool inked = mode == 1 ? std::max(std::fabs(px), std::fabs(py)) + 0.5 <= reach
-                                                     : std::sqrt(px * px + py * py) + 0.5 <= reach;
+                        const bool inked =
+                            mode == 1 ? std::max(std::fabs(px), std::fabs(py)) + 0.5 <= reach
+                                      : std::sqrt(px * px + py * py) + 0.5 <= reach;
                         image.row(y)[x * bpp + c] = inked ? 0 : 255;
                     }
             }
@@ -128,10 +145,12 @@ bool mosaicImage(const ImageView& image, int32_t cell) noexcept {
             for (int c = 0; c < 3; ++c) {
                 uint32_t sum = 0;
                 for (int32_t y = cy; y < ey; ++y)
-                    for (int32_t x = cx; x < ex; ++x) sum += image.row(y)[x * bpp + c];
+                    for (int32_t x = cx; x < ex; ++x)
+                        sum += image.row(y)[x * bpp + c];
                 const uint8_t mean = static_cast<uint8_t>((sum + n / 2) / n);
                 for (int32_t y = cy; y < ey; ++y)
-                    for (int32_t x = cx; x < ex; ++x) image.row(y)[x * bpp + c] = mean;
+                    for (int32_t x = cx; x < ex; ++x)
+                        image.row(y)[x * bpp + c] = mean;
             }
         }
     return true;
@@ -146,14 +165,16 @@ bool shadeBevelEdge(const ImageView& image, int32_t width, double light, double 
     const int32_t w = image.width, h = image.height;
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
-            const int32_t toTopLeft = std::min(x, y), toBottomRight = std::min(w - 1 - x, h - 1 - y);
+            const int32_t toTopLeft = std::min(x, y),
+                          toBottomRight = std::min(w - 1 - x, h - 1 - y);
             double shift = 0;
             if (toTopLeft < bw && toTopLeft <= toBottomRight)
                 shift = light * (1.0 - double(toTopLeft) / bw);
             else if (toBottomRight < bw)
                 shift = -dark * (1.0 - double(toBottomRight) / bw);
             uint8_t* p = image.row(y) + x * image.bytesPerPixel;
-            for (int c = 0; c < 3; ++c) p[c] = clampRound(p[c] + shift);
+            for (int c = 0; c < 3; ++c)
+                p[c] = clampRound(p[c] + shift);
         }
     return true;
 }
@@ -233,14 +254,16 @@ OwnedImage dropShadow(const ConstImageView& src, int32_t distance, int32_t softn
             for (int32_t x = 0; x < w; ++x) {
                 double acc = 0;
                 for (int32_t i = -soft; i <= soft; ++i)
-                    if (x + i >= 0 && x + i < w) acc += shadow[static_cast<std::size_t>(y) * w + x + i];
+                    if (x + i >= 0 && x + i < w)
+                        acc += shadow[static_cast<std::size_t>(y) * w + x + i];
                 tmp[static_cast<std::size_t>(y) * w + x] = acc / (2 * soft + 1);
             }
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
                 double acc = 0;
                 for (int32_t i = -soft; i <= soft; ++i)
-                    if (y + i >= 0 && y + i < h) acc += tmp[static_cast<std::size_t>(y + i) * w + x];
+                    if (y + i >= 0 && y + i < h)
+                        acc += tmp[static_cast<std::size_t>(y + i) * w + x];
                 shadow[static_cast<std::size_t>(y) * w + x] = acc / (2 * soft + 1);
             }
     }
@@ -251,7 +274,8 @@ OwnedImage dropShadow(const ConstImageView& src, int32_t distance, int32_t softn
             const double as = s[3] / 255.0;
             const double ash = shadow[static_cast<std::size_t>(y) * w + x] / 255.0 * 0.75;
             const double a = as + ash * (1 - as);
-            for (int c = 0; c < 3; ++c) d[c] = a > 0 ? clampRound(s[c] * as / a) : 0;
+            for (int c = 0; c < 3; ++c)
+                d[c] = a > 0 ? clampRound(s[c] * as / a) : 0;
             d[3] = clampRound(a * 255);
         }
     return out;
@@ -289,8 +313,10 @@ bool gauzyRGB(const ConstImageView& src, const ImageView& dst, double g1, double
     } catch (const std::bad_alloc&) {
         return false;
     }
-    for (int32_t& v : jx) v = static_cast<int32_t>(rng.next() % 3);
-    for (int32_t& v : jy) v = static_cast<int32_t>(rng.next() % 3);
+    for (int32_t& v : jx)
+        v = static_cast<int32_t>(rng.next() % 3);
+    for (int32_t& v : jy)
+        v = static_cast<int32_t>(rng.next() % 3);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
             const bool thread = (x + jy[y]) % spacing == 0 || (y + jx[x]) % spacing == 0;
@@ -301,7 +327,8 @@ bool gauzyRGB(const ConstImageView& src, const ImageView& dst, double g1, double
                 int32_t n = 0;
                 for (int32_t j = -blur; j <= blur; ++j)
                     for (int32_t i = -blur; i <= blur; ++i, ++n)
-                        v += src.row(std::clamp(y + j, 0, h - 1))[std::clamp(x + i, 0, w - 1) * bpp + c];
+                        v += src.row(
+                            std::clamp(y + j, 0, h - 1))[std::clamp(x + i, 0, w - 1) * bpp + c];
                 v /= n;
                 d[c] = clampRound(thread ? v + (255 - v) * strength : v);
             }
@@ -317,7 +344,8 @@ bool scribble(const ConstImageView& src, const ImageView& dst, int32_t seed, int
     if (flag)
         copyImage(src, dst);
     else
-        for (int32_t y = 0; y < dst.height; ++y) std::memset(dst.row(y), 255, dst.width * 3);
+        for (int32_t y = 0; y < dst.height; ++y)
+            std::memset(dst.row(y), 255, dst.width * 3);
     Random rng(static_cast<uint32_t>(seed));
     const int64_t strokes = std::max<int64_t>(1, int64_t(src.width) * src.height / 2);
     for (int64_t s = 0; s < strokes; ++s) {

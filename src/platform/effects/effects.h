@@ -151,17 +151,60 @@ namespace cvx::platform::effects {
 
 // ---- Transform list ----
 // A list of geometric transforms that transformProcess renders an image through: each
-// destination pixel takes the source pixel that the list maps it back to, and a pixel
-// mapping outside the source takes `colour` (RGBA packed, alpha in bits 24-31).
+// destination pixel takes the source point that the list maps it back to (last transform
+// first), and a pixel mapping outside the source, or onto nothing, takes `colour` (RGBA
+// packed, alpha in bits 24-31). Every add call takes the image size first and returns false
+// for a size below 1, a NaN or infinite parameter, or when memory runs out. Lengths (radii,
+// amplitudes, wavelengths) below 0 act as 0 and are limited to four times the larger side;
+// wavelengths below 1 act as 1. A centre offset (ox, oy) is measured from the picture centre
+// in half pixels of the picture's span: -W puts the centre on the left edge, W on the right.
+// Each kind's neutral setting (radius, amplitude or angle 0) maps every pixel onto itself.
 
 // Empties the list.
 void clearAllTransforms() noexcept;
-// Appends a shift by (dx, dy) for images of width x height; false for a size below 1 or when
-// memory runs out.
-bool addOffsetTransform(int32_t width, int32_t height, int32_t dx, int32_t dy) noexcept;
-// Renders src through the list into dst (same size, 4 bytes a pixel). Mode 2 fills outside
-// pixels with `colour`, mode 1 wraps round the edges, mode 0 repeats the edge pixels; false
-// for an empty list, a list made for another size, or another mode.
+// A shift by (dx, dy). Edge 1 wraps round the picture, edge 2 repeats the edge pixels, any
+// other value leaves what comes in from outside empty.
+bool addOffsetTransform(int32_t width, int32_t height, double dx, double dy,
+                        int32_t edge = 0) noexcept;
+// The picture squeezed into the centred ellipse of the given width and height (inverse 1:
+// the ellipse stretched out to the picture).
+bool addEllipticalTransform(int32_t width, int32_t height, double ellipseWidth,
+                            double ellipseHeight, double ox, double oy, int32_t inverse) noexcept;
+// A spherical magnifier of the radius: the centre enlarged by pi / 2, the rim in place.
+bool addLensTransform(int32_t width, int32_t height, double radius, double ox, double oy) noexcept;
+// Turbulent displacement of up to 4 x amount pixels; the scales are the noise's grain.
+bool addMarbleTransform(int32_t width, int32_t height, double amount, double scaleX,
+                        double scaleY) noexcept;
+// Pinch by `percent` (0..100) within the radius about the centre.
+bool addPinchTransform(int32_t width, int32_t height, double radius, double percent, int32_t ox,
+                       int32_t oy) noexcept;
+// Rings of the amplitude and wavelength within the radius; fade 1 fades them to the radius.
+bool addRippleTransform(int32_t width, int32_t height, double radius, double amplitude,
+                        double wavelength, double ox, double oy, int32_t fade) noexcept;
+// A turn by `degrees` at the centre, fading to none at the radius (clockwise on screen).
+bool addSpinTransform(int32_t width, int32_t height, double radius, double degrees, int32_t ox,
+                      int32_t oy) noexcept;
+// A spin whose angle varies as a sine of the distance with the wavelength.
+bool addSpinWaveTransform(int32_t width, int32_t height, double radius, double degrees,
+                          double wavelength, int32_t ox, int32_t oy) noexcept;
+// Sine (wave) or triangle (zig-zag) displacement; direction 0 across, 1 up and down, any
+// other value both.
+bool addWaveTransform(int32_t width, int32_t height, double amplitude, double wavelength,
+                      int32_t direction) noexcept;
+bool addZigZagTransform(int32_t width, int32_t height, double amplitude, int32_t wavelength,
+                        int32_t direction) noexcept;
+// A fisheye bulge of the radius (mode 1: hollow).
+bool addWowTransform(int32_t width, int32_t height, double radius, int32_t mode) noexcept;
+// Each pixel from a pseudo-random one at most `reach` pixels away in x and y (the same
+// pixel for the same place on every call), kept inside the picture.
+bool addRandomTransform(int32_t width, int32_t height, double reach) noexcept;
+// Each pixel moved by (g - 128) / 128 x scale pixels in x and y, g the plane's byte there
+// (a copy of the width x height plane is kept).
+bool bumpMapDisplacementTransform(int32_t width, int32_t height, double scale,
+                                  const ConstImageView& plane) noexcept;
+// Renders src through the list into dst (same size, 4 bytes a pixel). Mode 0 takes the
+// nearest pixel, any other mode the bilinear sample; a point within 1e-7 of a pixel centre
+// takes that pixel exactly. False for an empty list or one made for another size.
 bool transformProcess(const ConstImageView& src, const ImageView& dst, int32_t mode,
                       uint32_t colour) noexcept;
 

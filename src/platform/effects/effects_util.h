@@ -26,8 +26,7 @@ inline bool overlap(const ConstImageView& a, const ConstImageView& b) noexcept {
 
 inline bool samePair(const ConstImageView& src, const ImageView& dst) noexcept {
     return colourImage(src) && validImage(dst) && src.width == dst.width &&
-           src.height == dst.height && src.bytesPerPixel == dst.bytesPerPixel &&
-           !overlap(src, dst);
+           src.height == dst.height && src.bytesPerPixel == dst.bytesPerPixel && !overlap(src, dst);
 }
 
 inline bool greyPair(const ConstImageView& a, const ImageView& b) noexcept {
@@ -51,7 +50,8 @@ inline int32_t clampSize(int32_t v, const ConstImageView& img) noexcept {
 
 inline void copyImage(const ConstImageView& src, const ImageView& dst) noexcept {
     const std::size_t n = static_cast<std::size_t>(src.width) * src.bytesPerPixel;
-    for (int32_t y = 0; y < src.height; ++y) std::memcpy(dst.row(y), src.row(y), n);
+    for (int32_t y = 0; y < src.height; ++y)
+        std::memcpy(dst.row(y), src.row(y), n);
 }
 
 // A packed copy of an image (stride width * bpp); empty when memory runs out.
@@ -63,14 +63,16 @@ inline std::vector<uint8_t> packedCopy(const ConstImageView& v) noexcept {
         return {};
     }
     const std::size_t n = static_cast<std::size_t>(v.width) * v.bytesPerPixel;
-    for (int32_t y = 0; y < v.height; ++y) std::memcpy(out.data() + y * n, v.row(y), n);
+    for (int32_t y = 0; y < v.height; ++y)
+        std::memcpy(out.data() + y * n, v.row(y), n);
     return out;
 }
 
 // A small, fast generator (64-bit linear congruential, high bits out).
 struct Random {
     uint64_t state;
-    explicit Random(uint64_t s) noexcept : state(s * 6364136223846793005ull + 1442695040888963407ull) {}
+    explicit Random(uint64_t s) noexcept
+        : state(s * 6364136223846793005ull + 1442695040888963407ull) {}
     uint32_t next() noexcept {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<uint32_t>(state >> 32);

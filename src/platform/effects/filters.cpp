@@ -18,10 +18,12 @@ enum class Reduce { Sum, Min, Max };
 void reduceLine(const double* in, double* out, int32_t n, std::ptrdiff_t step, int32_t r,
                 Reduce kind, std::vector<double>& ext) {
     ext.resize(static_cast<std::size_t>(n) + 2 * r);
-    for (int32_t i = 0; i < n + 2 * r; ++i) ext[i] = in[std::clamp(i - r, 0, n - 1) * step];
+    for (int32_t i = 0; i < n + 2 * r; ++i)
+        ext[i] = in[std::clamp(i - r, 0, n - 1) * step];
     if (kind == Reduce::Sum) {
         double acc = 0;
-        for (int32_t i = 0; i < 2 * r + 1; ++i) acc += ext[i];
+        for (int32_t i = 0; i < 2 * r + 1; ++i)
+            acc += ext[i];
         for (int32_t i = 0; i < n; ++i) {
             out[i * step] = acc;
             if (i + 1 < n) acc += ext[i + 2 * r + 1] - ext[i];
@@ -31,7 +33,8 @@ void reduceLine(const double* in, double* out, int32_t n, std::ptrdiff_t step, i
     std::deque<int32_t> q;
     const bool isMax = kind == Reduce::Max;
     for (int32_t i = 0; i < n + 2 * r; ++i) {
-        while (!q.empty() && (isMax ? ext[q.back()] <= ext[i] : ext[q.back()] >= ext[i])) q.pop_back();
+        while (!q.empty() && (isMax ? ext[q.back()] <= ext[i] : ext[q.back()] >= ext[i]))
+            q.pop_back();
         q.push_back(i);
         if (q.front() <= i - (2 * r + 1)) q.pop_front();
         if (i >= 2 * r) out[(i - 2 * r) * step] = ext[q.front()];
@@ -49,9 +52,11 @@ bool reducePlane(std::vector<double>& plane, int32_t w, int32_t h, int32_t r, Re
     }
     std::vector<double> col(h), outCol(h);
     for (int32_t x = 0; x < w; ++x) {
-        for (int32_t y = 0; y < h; ++y) col[y] = plane[static_cast<std::size_t>(y) * w + x];
+        for (int32_t y = 0; y < h; ++y)
+            col[y] = plane[static_cast<std::size_t>(y) * w + x];
         reduceLine(col.data(), outCol.data(), h, 1, r, kind, ext);
-        for (int32_t y = 0; y < h; ++y) plane[static_cast<std::size_t>(y) * w + x] = outCol[y];
+        for (int32_t y = 0; y < h; ++y)
+            plane[static_cast<std::size_t>(y) * w + x] = outCol[y];
     }
     return true;
 }
@@ -60,8 +65,8 @@ enum class Stat { Mean, Geometric, Harmonic, Max, Min, Midpoint };
 
 // Window statistic of radius r of every worked channel of src into dst; the other channels
 // are copied.
-bool windowFilter(const ConstImageView& src, const ImageView& dst, int32_t radius,
-                  int32_t channels, Stat stat) noexcept {
+bool windowFilter(const ConstImageView& src, const ImageView& dst, int32_t radius, int32_t channels,
+                  Stat stat) noexcept {
     if (!samePair(src, dst)) return false;
     const int32_t w = src.width, h = src.height, bpp = src.bytesPerPixel;
     const int32_t worked = workedChannels(bpp, channels);
@@ -73,7 +78,8 @@ bool windowFilter(const ConstImageView& src, const ImageView& dst, int32_t radiu
         for (int32_t c = 0; c < bpp; ++c) {
             if (c >= worked || r == 0) {
                 for (int32_t y = 0; y < h; ++y)
-                    for (int32_t x = 0; x < w; ++x) dst.row(y)[x * bpp + c] = src.row(y)[x * bpp + c];
+                    for (int32_t x = 0; x < w; ++x)
+                        dst.row(y)[x * bpp + c] = src.row(y)[x * bpp + c];
                 continue;
             }
             auto load = [&](std::vector<double>& p, auto f) {
@@ -141,7 +147,8 @@ bool medianInto(const ConstImageView& src, std::vector<uint8_t>& out, int32_t r,
             uint32_t hist[256] = {};
             if (c < worked)
                 for (int32_t j = -r; j <= r; ++j)
-                    for (int32_t i = -r; i <= r; ++i) ++hist[at(i, y + j, c)];
+                    for (int32_t i = -r; i <= r; ++i)
+                        ++hist[at(i, y + j, c)];
             for (int32_t x = 0; x < w; ++x) {
                 uint8_t v = src.row(y)[x * bpp + c];
                 if (c < worked) {
@@ -176,7 +183,8 @@ bool blurImage(const ConstImageView& src, const ImageView& dst, int32_t radius, 
     for (int32_t y = 0; y < src.height; ++y) {
         const uint8_t* s = src.row(y);
         uint8_t* d = dst.row(y);
-        for (int32_t i = 0; i < n; ++i) d[i] = clampRound(s[i] + (double(d[i]) - s[i]) * mix);
+        for (int32_t i = 0; i < n; ++i)
+            d[i] = clampRound(s[i] + (double(d[i]) - s[i]) * mix);
     }
     return true;
 }
@@ -217,7 +225,8 @@ bool motionBlur(const ConstImageView& src, const ImageView& dst, double angle, d
                 const int32_t ix = std::clamp(static_cast<int32_t>(std::lround(sx)), 0, w - 1);
                 const int32_t iy = std::clamp(static_cast<int32_t>(std::lround(sy)), 0, h - 1);
                 const uint8_t* p = src.row(iy) + ix * bpp;
-                for (int32_t c = 0; c < bpp; ++c) acc[c] += p[c];
+                for (int32_t c = 0; c < bpp; ++c)
+                    acc[c] += p[c];
             }
             const uint8_t* s = src.row(y) + x * bpp;
             uint8_t* d = dst.row(y) + x * bpp;
@@ -227,8 +236,8 @@ bool motionBlur(const ConstImageView& src, const ImageView& dst, double angle, d
     return true;
 }
 
-bool sharpenImage(const ConstImageView& src, const ImageView& dst, int32_t radius,
-                  double strength, int32_t channels) noexcept {
+bool sharpenImage(const ConstImageView& src, const ImageView& dst, int32_t radius, double strength,
+                  int32_t channels) noexcept {
     if (!samePair(src, dst) || std::isnan(strength)) return false;
     strength = std::clamp(strength, 0.0, 10.0);
     if (!windowFilter(src, dst, std::max(radius, 1), channels, Stat::Mean)) return false;
@@ -274,7 +283,8 @@ bool medianCutImage(const ConstImageView& src, const ImageView& dst, int32_t rad
         std::vector<uint8_t> out;
         medianInto(src, out, clampSize(radius, src), workedChannels(src.bytesPerPixel, channels));
         const std::size_t n = static_cast<std::size_t>(src.width) * src.bytesPerPixel;
-        for (int32_t y = 0; y < src.height; ++y) std::memcpy(dst.row(y), out.data() + y * n, n);
+        for (int32_t y = 0; y < src.height; ++y)
+            std::memcpy(dst.row(y), out.data() + y * n, n);
     } catch (const std::bad_alloc&) {
         return false;
     }

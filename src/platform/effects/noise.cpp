@@ -24,9 +24,11 @@ bool addNoise(const ImageView& image, double variance, int32_t mono, Draw draw) 
         for (int32_t x = 0; x < image.width; ++x, p += image.bytesPerPixel) {
             if (mono) {
                 const double n = draw(rng) * sd;
-                for (int c = 0; c < 3; ++c) p[c] = clampRound(p[c] + n);
+                for (int c = 0; c < 3; ++c)
+                    p[c] = clampRound(p[c] + n);
             } else {
-                for (int c = 0; c < 3; ++c) p[c] = clampRound(p[c] + draw(rng) * sd);
+                for (int c = 0; c < 3; ++c)
+                    p[c] = clampRound(p[c] + draw(rng) * sd);
             }
         }
     }
@@ -55,7 +57,8 @@ double uniformDraw(Random& rng) noexcept {
 
 // Lattice value in [0, 1) for a cell corner, from a hash of the corner and a salt.
 double latticeValue(int32_t x, int32_t y, uint32_t salt) noexcept {
-    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + salt * 2246822519u;
+    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
+                 salt * 2246822519u;
     h = (h ^ (h >> 13)) * 1274126177u;
     h ^= h >> 16;
     return h * (1.0 / 4294967296.0);
@@ -120,7 +123,8 @@ bool fillPlane(const ImageView& plane, int32_t octaves, double scale, double per
     const double range = hi > lo ? hi - lo : 1.0;
     for (int32_t y = 0; y < plane.height; ++y)
         for (int32_t x = 0; x < plane.width; ++x)
-            plane.row(y)[x] = clampRound((v[static_cast<std::size_t>(y) * plane.width + x] - lo) * 255.0 / range);
+            plane.row(y)[x] =
+                clampRound((v[static_cast<std::size_t>(y) * plane.width + x] - lo) * 255.0 / range);
     return true;
 }
 
@@ -175,8 +179,10 @@ bool cannyEdgeDetector(const ConstImageView& grey, const ImageView& edges, doubl
         const std::size_t n = static_cast<std::size_t>(w) * h;
         std::vector<double> k(2 * taps + 1), a(n), b(n), mag(n);
         double ks = 0;
-        for (int32_t i = -taps; i <= taps; ++i) ks += k[i + taps] = std::exp(-double(i) * i / (2 * sigma * sigma));
-        for (double& v : k) v /= ks;
+        for (int32_t i = -taps; i <= taps; ++i)
+            ks += k[i + taps] = std::exp(-double(i) * i / (2 * sigma * sigma));
+        for (double& v : k)
+            v /= ks;
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
                 double acc = 0;
@@ -188,11 +194,13 @@ bool cannyEdgeDetector(const ConstImageView& grey, const ImageView& edges, doubl
             for (int32_t x = 0; x < w; ++x) {
                 double acc = 0;
                 for (int32_t i = -taps; i <= taps; ++i)
-                    acc += k[i + taps] * a[static_cast<std::size_t>(std::clamp(y + i, 0, h - 1)) * w + x];
+                    acc += k[i + taps] *
+                           a[static_cast<std::size_t>(std::clamp(y + i, 0, h - 1)) * w + x];
                 b[static_cast<std::size_t>(y) * w + x] = acc;
             }
         auto s = [&](int32_t x, int32_t y) {
-            return b[static_cast<std::size_t>(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)];
+            return b[static_cast<std::size_t>(std::clamp(y, 0, h - 1)) * w +
+                     std::clamp(x, 0, w - 1)];
         };
         std::vector<double> gx(n), gy(n);
         double mx = 0;

@@ -15,7 +15,8 @@ template <class F> void eachColour(const ImageView& image, F f) noexcept {
     for (int32_t y = 0; y < image.height; ++y) {
         uint8_t* p = image.row(y);
         for (int32_t x = 0; x < image.width; ++x, p += image.bytesPerPixel)
-            for (int c = 0; c < 3; ++c) p[c] = f(p[c]);
+            for (int c = 0; c < 3; ++c)
+                p[c] = f(p[c]);
     }
 }
 
@@ -69,7 +70,8 @@ bool duotoneImage(const ImageView& image, uint32_t colour) noexcept {
         uint8_t* p = image.row(y);
         for (int32_t x = 0; x < image.width; ++x, p += image.bytesPerPixel) {
             const uint32_t lum = (77u * p[0] + 150u * p[1] + 29u * p[2]) >> 8;
-            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>((lum * tone[c] + 127) / 255);
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<uint8_t>((lum * tone[c] + 127) / 255);
         }
     }
     return true;
@@ -99,7 +101,8 @@ bool thresholdFilter(const ImageView& image, int32_t lo, int32_t hi, int32_t cha
     for (int32_t y = 0; y < image.height; ++y) {
         uint8_t* p = image.row(y);
         for (int32_t x = 0; x < image.width; ++x, p += image.bytesPerPixel)
-            for (int c = 0; c < worked; ++c) p[c] = (p[c] >= lo && p[c] <= hi) ? 255 : 0;
+            for (int c = 0; c < worked; ++c)
+                p[c] = (p[c] >= lo && p[c] <= hi) ? 255 : 0;
     }
     return true;
 }
@@ -141,7 +144,8 @@ bool watercolorTintRGB(const ConstImageView& src, const ImageView& dst, double t
                 double sum = 0;
                 for (int32_t j = -r; j <= r; ++j)
                     for (int32_t i = -r; i <= r; ++i)
-                        sum += src.row(std::clamp(y + j, 0, h - 1))[std::clamp(x + i, 0, w - 1) * bpp + c];
+                        sum += src.row(
+                            std::clamp(y + j, 0, h - 1))[std::clamp(x + i, 0, w - 1) * bpp + c];
                 const double soft = v + (sum / ((2 * r + 1) * (2 * r + 1)) - v) * t;
                 d[x * bpp + c] = clampRound(soft + (255 - soft) * lighten);
             }

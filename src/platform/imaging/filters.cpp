@@ -43,48 +43,83 @@ int32_t clampRadius(double r, const ConstImageView& v) noexcept {
 
 void copyImage(const ConstImageView& src, const ImageView& dst) noexcept {
     const std::size_t n = static_cast<std::size_t>(src.width) * src.bytesPerPixel;
-    for (int32_t y = 0; y < src.height; ++y) std::memcpy(dst.row(y), src.row(y), n);
+    for (int32_t y = 0; y < src.height; ++y)
+        std::memcpy(dst.row(y), src.row(y), n);
 }
 
 // Separable convolution with a normalised symmetric kernel (taps -k..k), edges replicated,
-// one float pass per axis; channels beyond `worked` are copied from src.
+// in single precision: each source row is converted to floats once into a ring of 2k + 1
+// rows, the columns are filtered into one float row, which is padded and filtered along the
+// row. Every output value is the same sequence of operations, so the loops vectorise without
+// changing a bit. Channels beyond `worked` are copied from src.
 bool convolve(const ConstImageView& src, const ImageView& dst, const std::vector<double>& kernel,
               int32_t worked) noexcept {
     const int32_t w = src.width, h = src.height, bpp = src.bytesPerPixel;
     const int32_t k = static_cast<int32_t>(kernel.size() / 2);
-    std::vector<float> tmp;
+    const int32_t ringRows = std::min(2 * k + 1, h);
+    const std::size_t rowLen = static_cast<std::size_t>(w) * bpp;
+    const std::size_t padLen = (static_cast<std::size_t>(w) + 2 * k) * bpp;
+    std::vector<float> ring, column, padded, out;
+    std::vector<float> kf(kernel.begin(), kernel.end());
     try {
-        tmp.resize(static_cast<std::size_t>(w) * h * bpp);
+        ring.resize(rowLen * ringRows);
+        column.resize(rowLen);
+        padded.resize(padLen);
+        out.resize(rowLen);
     } catch (const std::bad_alloc&) {
         return false;
     }
+    const float* kc = kf.data() + k; // kc[t] for t in -k..k
+    int32_t loaded = -1;
     for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* s = src.row(y);
-        float* t = tmp.data() + static_cast<std::size_t>(y) * w * bpp;
-        for (int32_t x = 0; x < w; ++x)
-            for (int32_t c = 0; c < worked; ++c) {
-                double acc = 0;
-                for (int32_t i = -k; i <= k; ++i) {
-                    const int32_t xx = std::clamp(x + i, 0, w - 1);
-                    acc += kernel[i + k] * s[xx * bpp + c];
-                }
-                t[x * bpp + c] = static_cast<float>(acc);
+        const int32_t last = std::min(y + k, h - 1);
+        while (loaded < last) {
+            ++loaded;
+            const uint8_t* s = src.row(loaded);
+            float* r = ring.data() + static_cast<std::size_t>(loaded % ringRows) * rowLen;
+            for (std::size_t i = 0; i < rowLen; ++i)
+                r[i] = s[i];
+        }
+        // Columns: centre tap, then the pairs of taps at equal distance.
+        const float* centre = ring.data() + static_cast<std::size_t>(y % ringRows) * rowLen;
+        for (std::size_t i = 0; i < rowLen; ++i)
+            column[i] = kc[0] * centre[i];
+        for (int32_t t = 1; t <= k; ++t) {
+            const int32_t up = std::max(y - t, 0), down = std::min(y + t, h - 1);
+            const float* a = ring.data() + static_cast<std::size_t>(up % ringRows) * rowLen;
+            const float* b = ring.data() + static_cast<std::size_t>(down % ringRows) * rowLen;
+            const float kt = kc[t];
+            for (std::size_t i = 0; i < rowLen; ++i)
+                column[i] += kt * (a[i] + b[i]);
+        }
+        // Rows: the filtered row padded by k replicated pixels each side.
+        std::copy(column.begin(), column.end(),
+                  padded.begin() + static_cast<std::ptrdiff_t>(k) * bpp);
+        for (int32_t t = 0; t < k; ++t)
+            for (int32_t c = 0; c < bpp; ++c) {
+                padded[static_cast<std::size_t>(t) * bpp + c] = column[c];
+                padded[(static_cast<std::size_t>(w) + k + t) * bpp + c] = column[rowLen - bpp + c];
             }
-    }
-    for (int32_t y = 0; y < h; ++y) {
+        const float* mid = padded.data() + static_cast<std::size_t>(k) * bpp;
+        for (std::size_t i = 0; i < rowLen; ++i)
+            out[i] = kc[0] * mid[i];
+        for (int32_t t = 1; t <= k; ++t) {
+            const float kt = kc[t];
+            const float* l = mid - static_cast<std::ptrdiff_t>(t) * bpp;
+            const float* r = mid + static_cast<std::ptrdiff_t>(t) * bpp;
+            for (std::size_t i = 0; i < rowLen; ++i)
+                out[i] += kt * (l[i] + r[i]);
+        }
         uint8_t* d = dst.row(y);
         const uint8_t* s = src.row(y);
-        for (int32_t x = 0; x < w; ++x) {
-            for (int32_t c = 0; c < worked; ++c) {
-                double acc = 0;
-                for (int32_t i = -k; i <= k; ++i) {
-                    const int32_t yy = std::clamp(y + i, 0, h - 1);
-                    acc += kernel[i + k] * tmp[(static_cast<std::size_t>(yy) * w + x) * bpp + c];
-                }
-                d[x * bpp + c] = clampRound(acc);
-            }
-            for (int32_t c = worked; c < bpp; ++c) d[x * bpp + c] = s[x * bpp + c];
+        for (std::size_t i = 0; i < rowLen; ++i) {
+            const float v = out[i] + 0.5f;
+            d[i] = v <= 0.0f ? 0 : v >= 255.0f ? 255 : static_cast<uint8_t>(v);
         }
+        if (worked < bpp)
+            for (int32_t x = 0; x < w; ++x)
+                for (int32_t c = worked; c < bpp; ++c)
+                    d[x * bpp + c] = s[x * bpp + c];
     }
     return true;
 }
@@ -98,7 +133,8 @@ std::vector<double> gaussianKernel(double sigma, int32_t taps) {
         k[i + taps] = v;
         sum += v;
     }
-    for (double& v : k) v /= sum;
+    for (double& v : k)
+        v /= sum;
     return k;
 }
 
@@ -124,7 +160,8 @@ void setValue(uint8_t* p, int32_t target) noexcept {
         p[0] = p[1] = p[2] = static_cast<uint8_t>(target);
         return;
     }
-    for (int c = 0; c < 3; ++c) p[c] = clampRound(double(p[c]) * target / v);
+    for (int c = 0; c < 3; ++c)
+        p[c] = clampRound(double(p[c]) * target / v);
 }
 
 // Level map of a linear stretch of [lo, hi] onto [outLo, outHi]; identity when lo == hi.
@@ -174,7 +211,8 @@ bool adjustBrightnessContrast(const ImageView& image, double brightness, double 
     for (int32_t y = 0; y < image.height; ++y) {
         uint8_t* p = image.row(y);
         for (int32_t x = 0; x < image.width; ++x, p += image.bytesPerPixel)
-            for (int c2 = 0; c2 < 3; ++c2) p[c2] = map[p[c2]];
+            for (int c2 = 0; c2 < 3; ++c2)
+                p[c2] = map[p[c2]];
     }
     return true;
 }
@@ -189,7 +227,8 @@ bool adjustGamma(const ImageView& image, double gamma) noexcept {
     for (int32_t y = 0; y < image.height; ++y) {
         uint8_t* p = image.row(y);
         for (int32_t x = 0; x < image.width; ++x, p += image.bytesPerPixel)
-            for (int c = 0; c < 3; ++c) p[c] = map[p[c]];
+            for (int c = 0; c < 3; ++c)
+                p[c] = map[p[c]];
     }
     return true;
 }
@@ -199,7 +238,8 @@ bool brightnessHistogramEqualizeImage(const ImageView& image, int32_t lo, int32_
     uint64_t hist[256] = {};
     for (int32_t y = 0; y < image.height; ++y) {
         const uint8_t* p = image.row(y);
-        for (int32_t x = 0; x < image.width; ++x, p += image.bytesPerPixel) ++hist[valueOf(p)];
+        for (int32_t x = 0; x < image.width; ++x, p += image.bytesPerPixel)
+            ++hist[valueOf(p)];
     }
     uint8_t map[256];
     equalizeMap(hist, uint64_t(image.width) * image.height, lo, hi, map);
@@ -256,9 +296,11 @@ bool brightnessHistogramStretchImageInHSL(const ImageView& image, double loPerce
             const double target = outLo + (l - lo) * (outHi - outLo) / (hi - lo);
             // Keep hue and HSL saturation: the colour's offsets from its lightness scale by
             // the ratio of the saturation ranges at the old and new lightness.
-            const double oldRange = std::min(l, 255.0 - l), newRange = std::min(target, 255.0 - target);
+            const double oldRange = std::min(l, 255.0 - l),
+                         newRange = std::min(target, 255.0 - target);
             const double k = oldRange > 0 ? newRange / oldRange : 0.0;
-            for (int c = 0; c < 3; ++c) p[c] = clampRound(target + (p[c] - l) * k);
+            for (int c = 0; c < 3; ++c)
+                p[c] = clampRound(target + (p[c] - l) * k);
         }
     }
     return true;
@@ -284,7 +326,8 @@ bool histogramEqualizeImage(const ImageView& image, int32_t lo, int32_t hi,
         equalizeMap(hist, uint64_t(image.width) * image.height, lo, hi, map);
         for (int32_t y = 0; y < image.height; ++y) {
             uint8_t* p = image.row(y) + c;
-            for (int32_t x = 0; x < image.width; ++x, p += image.bytesPerPixel) *p = map[*p];
+            for (int32_t x = 0; x < image.width; ++x, p += image.bytesPerPixel)
+                *p = map[*p];
         }
     }
     return true;
@@ -308,7 +351,8 @@ bool histogramStretchImage(const ImageView& image, double loPercent, double hiPe
         stretchMap(mn, mx, percentLevel(loPercent), percentLevel(hiPercent), map);
         for (int32_t y = 0; y < image.height; ++y) {
             uint8_t* p = image.row(y) + c;
-            for (int32_t x = 0; x < image.width; ++x, p += image.bytesPerPixel) *p = map[*p];
+            for (int32_t x = 0; x < image.width; ++x, p += image.bytesPerPixel)
+                *p = map[*p];
         }
     }
     return true;
@@ -358,7 +402,8 @@ bool sharpenImage(const ConstImageView& src, const ImageView& dst, int32_t stren
                 int32_t sum = 0;
                 for (int32_t j = -1; j <= 1; ++j)
                     for (int32_t i = -1; i <= 1; ++i)
-                        sum += src.row(std::clamp(y + j, 0, h - 1))[std::clamp(x + i, 0, w - 1) * bpp + c];
+                        sum += src.row(
+                            std::clamp(y + j, 0, h - 1))[std::clamp(x + i, 0, w - 1) * bpp + c];
                 d[x * bpp + c] = clampRound(v + (v - sum / 9.0) * strength / 10.0);
             }
         }
@@ -439,7 +484,8 @@ bool deinterlace(const ImageView& image, int32_t mode) noexcept {
         if (up && down) {
             const uint8_t* a = image.row(y - 1);
             const uint8_t* b = image.row(y + 1);
-            for (std::size_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>((a[i] + b[i] + 1) / 2);
+            for (std::size_t i = 0; i < n; ++i)
+                d[i] = static_cast<uint8_t>((a[i] + b[i] + 1) / 2);
         } else if (up || down) {
             std::memcpy(d, image.row(up ? y - 1 : y + 1), n);
         }
@@ -467,13 +513,16 @@ bool embossRGB(const ConstImageView& grey, double azimuth, double elevation, int
         for (int32_t x = 0; x < w; ++x) {
             // Sobel slope of the relief, a normal (-dx, -dy, 1) scaled by the depth.
             const double dx = (g(x + 1, y - 1) + 2 * g(x + 1, y) + g(x + 1, y + 1) -
-                               g(x - 1, y - 1) - 2 * g(x - 1, y) - g(x - 1, y + 1)) / 8.0;
+                               g(x - 1, y - 1) - 2 * g(x - 1, y) - g(x - 1, y + 1)) /
+                              8.0;
             const double dy = (g(x - 1, y + 1) + 2 * g(x, y + 1) + g(x + 1, y + 1) -
-                               g(x - 1, y - 1) - 2 * g(x, y - 1) - g(x + 1, y - 1)) / 8.0;
+                               g(x - 1, y - 1) - 2 * g(x, y - 1) - g(x + 1, y - 1)) /
+                              8.0;
             const double nx = -dx * d / 32.0, ny = -dy * d / 32.0, nz = 1.0;
             const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
             const double shade = std::max(0.0, (nx * lx + ny * ly + nz * lz) / len);
-            for (int c = 0; c < 3; ++c) o[x * 3 + c] = clampRound(s[x * 3 + c] * shade);
+            for (int c = 0; c < 3; ++c)
+                o[x * 3 + c] = clampRound(s[x * 3 + c] * shade);
         }
     }
     return true;
@@ -493,7 +542,8 @@ bool splitImage(const ConstImageView& image, const ImageView* planes[4]) noexcep
         for (int32_t y = 0; y < image.height; ++y) {
             const uint8_t* s = image.row(y) + c;
             uint8_t* d = planes[c]->row(y);
-            for (int32_t x = 0; x < image.width; ++x, s += image.bytesPerPixel) d[x] = *s;
+            for (int32_t x = 0; x < image.width; ++x, s += image.bytesPerPixel)
+                d[x] = *s;
         }
     }
     return true;
@@ -513,7 +563,8 @@ bool combineImageChannels(const ConstImageView* planes[4], const ImageView& imag
         for (int32_t y = 0; y < image.height; ++y) {
             const uint8_t* s = planes[c]->row(y);
             uint8_t* d = image.row(y) + c;
-            for (int32_t x = 0; x < image.width; ++x, d += image.bytesPerPixel) *d = s[x];
+            for (int32_t x = 0; x < image.width; ++x, d += image.bytesPerPixel)
+                *d = s[x];
         }
     }
     return true;
@@ -523,7 +574,8 @@ bool rgbaToBgra(const ImageView& image) noexcept {
     if (!validImage(image) || image.bytesPerPixel != 4) return false;
     for (int32_t y = 0; y < image.height; ++y) {
         uint8_t* p = image.row(y);
-        for (int32_t x = 0; x < image.width; ++x, p += 4) std::swap(p[0], p[2]);
+        for (int32_t x = 0; x < image.width; ++x, p += 4)
+            std::swap(p[0], p[2]);
     }
     return true;
 }

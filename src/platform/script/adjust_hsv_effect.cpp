@@ -5,7 +5,8 @@
 
 namespace cvx::platform::script {
 
-bool adjustHsvEffect(uint8_t* bgra, int32_t width, int32_t height, const EffectValues& values) noexcept {
+bool adjustHsvEffect(uint8_t* bgra, int32_t width, int32_t height,
+                     const EffectValues& values) noexcept {
     if (!bgra || width < 1 || height < 1) return false;
     const int32_t turn = ((values[3] % 360) + 360) % 360;
     const int32_t sPercent = std::max(values[4], 0), vPercent = std::max(values[5], 0);

@@ -14,12 +14,15 @@ bool bumpEffect(uint8_t* bgra, int32_t width, int32_t height, const EffectValues
     const double shift = std::clamp(values[5], -255, 255);
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
-            auto g = [&](int32_t dx, int32_t dy) { return detail::greyOf(src, width, height, x + dx, y + dy); };
+            auto g = [&](int32_t dx, int32_t dy) {
+                return detail::greyOf(src, width, height, x + dx, y + dy);
+            };
             // Light from the top left: slopes rising towards it brighten.
             const double slope = ((g(1, 1) - g(-1, -1)) / 2) * depth;
-            const double shade = 1.0 - slope / (soft * 4) ;
+            const double shade = 1.0 - slope / (soft * 4);
             uint8_t* p = bgra + (static_cast<std::size_t>(y) * width + x) * 4;
-            for (int32_t c = 0; c < 3; ++c) p[c] = detail::clampRound(p[c] * std::max(0.0, shade) + shift);
+            for (int32_t c = 0; c < 3; ++c)
+                p[c] = detail::clampRound(p[c] * std::max(0.0, shade) + shift);
         }
     return true;
 }

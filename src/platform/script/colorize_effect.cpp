@@ -5,7 +5,8 @@
 
 namespace cvx::platform::script {
 
-bool colorizeEffect(uint8_t* bgra, int32_t width, int32_t height, const EffectValues& values) noexcept {
+bool colorizeEffect(uint8_t* bgra, int32_t width, int32_t height,
+                    const EffectValues& values) noexcept {
     if (!bgra || width < 1 || height < 1) return false;
     const double hue = std::clamp(values[3], 0, 255) * (360.0 / 256.0);
     const double sat = std::clamp(values[4], 0, 255) / 255.0;

@@ -16,9 +16,13 @@ bool edgeEffect(uint8_t* bgra, int32_t width, int32_t height, const EffectValues
         for (int32_t x = 0; x < width; ++x) {
             uint8_t* p = bgra + (static_cast<std::size_t>(y) * width + x) * 4;
             for (int32_t c = 0; c < 3; ++c) {
-                auto s = [&](int32_t dx, int32_t dy) { return double(detail::at(src, width, height, x + dx, y + dy, c)); };
-                const double gx = s(1, -1) + 2 * s(1, 0) + s(1, 1) - s(-1, -1) - 2 * s(-1, 0) - s(-1, 1);
-                const double gy = s(-1, 1) + 2 * s(0, 1) + s(1, 1) - s(-1, -1) - 2 * s(0, -1) - s(1, -1);
+                auto s = [&](int32_t dx, int32_t dy) {
+                    return double(detail::at(src, width, height, x + dx, y + dy, c));
+                };
+                const double gx =
+                    s(1, -1) + 2 * s(1, 0) + s(1, 1) - s(-1, -1) - 2 * s(-1, 0) - s(-1, 1);
+                const double gy =
+                    s(-1, 1) + 2 * s(0, 1) + s(1, 1) - s(-1, -1) - 2 * s(0, -1) - s(1, -1);
                 double v = std::hypot(gx, gy) / 4 * gain + level;
                 if (invert) v = 255 - v;
                 p[c] = detail::clampRound(v);

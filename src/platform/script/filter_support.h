@@ -27,12 +27,17 @@ inline std::vector<uint8_t> copyOf(const uint8_t* bgra, int32_t width, int32_t h
 // Channel c of the pixel nearest (x, y) inside the image.
 inline uint8_t at(const std::vector<uint8_t>& img, int32_t w, int32_t h, int32_t x, int32_t y,
                   int32_t c) noexcept {
-    return img[(static_cast<std::size_t>(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)) * 4 + c];
+    return img[(static_cast<std::size_t>(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)) *
+                   4 +
+               c];
 }
 
 // Grey level of a BGRA pixel.
-inline double greyOf(const std::vector<uint8_t>& img, int32_t w, int32_t h, int32_t x, int32_t y) noexcept {
-    return (29.0 * at(img, w, h, x, y, 0) + 150.0 * at(img, w, h, x, y, 1) + 77.0 * at(img, w, h, x, y, 2)) / 256.0;
+inline double greyOf(const std::vector<uint8_t>& img, int32_t w, int32_t h, int32_t x,
+                     int32_t y) noexcept {
+    return (29.0 * at(img, w, h, x, y, 0) + 150.0 * at(img, w, h, x, y, 1) +
+            77.0 * at(img, w, h, x, y, 2)) /
+           256.0;
 }
 
 // HSV of r, g, b (0..1): hue in degrees.

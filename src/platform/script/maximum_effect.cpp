@@ -3,7 +3,8 @@
 
 namespace cvx::platform::script {
 
-bool maximumEffect(uint8_t* bgra, int32_t width, int32_t height, const EffectValues& values) noexcept {
+bool maximumEffect(uint8_t* bgra, int32_t width, int32_t height,
+                   const EffectValues& values) noexcept {
     return detail::windowExtreme(bgra, width, height, values[3], true);
 }
 

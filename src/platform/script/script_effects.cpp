@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "base/catalogue.h"
+#include "platform/script/distortion_effects.h"
 #include "platform/script/filter_effects.h"
 #include "platform/script/rotate_effect.h"
 
@@ -20,6 +21,18 @@ constexpr EffectRow kBuiltin[] = {
     {kColorizeEffect, "Colorize", colorizeEffect},
     {kAdjustHsvEffect, "Adjust HSV", adjustHsvEffect},
     {kRotateEffect, "Rotate", rotateEffect},
+    {kTwirlEffect, "Twirl", twirlEffect},
+    {kSineDistortionEffect, "Sine Distortion", sineDistortionEffect},
+    {kWavesEffect, "Waves", wavesEffect},
+    {kDividerEffect, "Divider", dividerEffect},
+    {kCarpetEffect, "Carpet", carpetEffect},
+    {kVoxelEffect, "Voxel", voxelEffect},
+    {kGlassEffect, "Glass", glassEffect},
+    {kKaleidoscopeEffect, "Kaleidoscope", kaleidoscopeEffect},
+    {kZoomEffect, "Zoom", zoomEffect},
+    {kSeamlessEffect, "Seamless", seamlessEffect},
+    {kTiltEffect, "Tilt", tiltEffect},
+    {kScratchEffect, "Scratch", scratchEffect},
 };
 static_assert(catalogue::namesAreSound(kBuiltin), "every script effect needs its own name");
 static_assert(

@@ -34,8 +34,7 @@ class Dispatcher : public EffectsTest {
 };
 
 TEST_F(Dispatcher, NamesOutsideTheBuiltCatalogueRunNothing) {
-    for (const char* name : {"blur", "Negative ", " Negative", "negative", "", "Lens", "Charcoal",
-                             "Rotate", "Maximum3"})
+    for (const char* name : {"blur", "Negative ", " Negative", "negative", "", "lens", "Maximum3"})
         expectNothingRuns(name);
     expectNothingRuns(nullptr);
 }
@@ -123,12 +122,14 @@ TEST(EffectArguments, IntegerConversionTruncatesAndSaturates) {
 
 TEST_F(Dispatcher, ACaughtFailureIsReportedAndFreesTheBuffers) {
     fx::Operations throwing = fx::platformOperations();
-    throwing.invert = [](const cvx::platform::ImageView&) -> bool { throw std::runtime_error("x"); };
+    throwing.invert = [](const cvx::platform::ImageView&) -> bool {
+        throw std::runtime_error("x");
+    };
     fx::EffectCall call;
     call.name = "Negative";
     CVX_SetLastError("");
-    const int32_t r = cvx::guarded(cvx::err::IPLImageProcess,
-                                   [&] { return fx::imageProcess(call, throwing); });
+    const int32_t r =
+        cvx::guarded(cvx::err::IPLImageProcess, [&] { return fx::imageProcess(call, throwing); });
     EXPECT_EQ(r, 0);
     EXPECT_STREQ(CVX_GetLastError(), "IPLImageProc Excpt");
     EXPECT_EQ(workImage(WorkBuffer::Src24).pixels, nullptr);
@@ -151,10 +152,11 @@ TEST_F(Dispatcher, AFailedTwentyFourBitAllocationSkipsTheRow) {
 TEST_F(Dispatcher, HugeValuesFinishQuickly) {
     // Radii and counts saturate and are clamped to the picture: no hang, no fault.
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-    for (const char* name : {"Blur", "Gaussian Blur", "Arithmetic Mean", "Median", "Oil Paint",
-                             "Motion Blur", "Unsharp Mask", "Dust and Scratches", "Mosaic",
-                             "Halftone", "Bevel", "Crackle", "Drop Shadow", "Maximum", "Gamma",
-                             "Sharpen More", "Stipple", "Scribble", "Emboss", "Edge2"}) {
+    for (const char* name :
+         {"Blur",         "Gaussian Blur", "Arithmetic Mean",    "Median",  "Oil Paint",
+          "Motion Blur",  "Unsharp Mask",  "Dust and Scratches", "Mosaic",  "Halftone",
+          "Bevel",        "Crackle",       "Drop Shadow",        "Maximum", "Gamma",
+          "Sharpen More", "Stipple",       "Scribble",           "Emboss",  "Edge2"}) {
         SCOPED_TRACE(name);
         Call c;
         c.v = {kMax, kMax, kMax, kMax, kMax, kMax};

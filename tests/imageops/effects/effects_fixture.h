@@ -35,7 +35,8 @@ inline Rgba fixtureImage() {
     for (int32_t y = 0; y < kH; ++y)
         for (int32_t x = 0; x < kW; ++x) {
             const auto p = fixturePixel(x, y);
-            for (int c = 0; c < 4; ++c) img[(y * kW + x) * 4 + c] = p[c];
+            for (int c = 0; c < 4; ++c)
+                img[(y * kW + x) * 4 + c] = p[c];
         }
     return img;
 }
@@ -54,9 +55,8 @@ struct Call {
 };
 
 inline int32_t process(const char* name, const Call& c = {}) {
-    return CVX_IPLImageProcess(0, name, c.n0, c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5],
-                               c.n1, c.n2, c.flag1, c.flag2, 0, 0, 0, 0, c.red, c.green, c.blue,
-                               nullptr);
+    return CVX_IPLImageProcess(0, name, c.n0, c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5], c.n1,
+                               c.n2, c.flag1, c.flag2, 0, 0, 0, 0, c.red, c.green, c.blue, nullptr);
 }
 
 class EffectsTest : public EngineTest {
@@ -79,7 +79,8 @@ class EffectsTest : public EngineTest {
     static void protectLeftHalf() {
         cvx::SelectionState& s = cvx::state().selection;
         for (int32_t y = 0; y < kH; ++y)
-            for (int32_t x = 0; x < kW; ++x) s.mask[y * kW + x] = x < kW / 2 ? 0 : 65535;
+            for (int32_t x = 0; x < kW; ++x)
+                s.mask[y * kW + x] = x < kW / 2 ? 0 : 65535;
         CVX_EnableMask(1);
     }
 };

@@ -38,7 +38,8 @@ class Pipelines : public EffectsTest {
 
 Rgba uniformImage(uint8_t v) {
     Rgba img(kW * kH * 4, v);
-    for (size_t i = 3; i < img.size(); i += 4) img[i] = 255;
+    for (size_t i = 3; i < img.size(); i += 4)
+        img[i] = 255;
     return img;
 }
 
@@ -56,7 +57,8 @@ TEST_F(Pipelines, DirectAndGrayRowsUseTheSourceBufferAsTheHostLeftIt) {
         CVX_IPLSetSrcBuffer32(host.data());
         ASSERT_EQ(process(c.name, c.call), 1);
         const Rgba after = layerImage();
-        for (size_t i = 0; i < after.size(); i += 4) ASSERT_EQ(after[i], c.colour);
+        for (size_t i = 0; i < after.size(); i += 4)
+            ASSERT_EQ(after[i], c.colour);
     }
     // "Fingerprint" and "Drop Shadow" read it too: a uniform, opaque source gives uniform
     // ridges of its grey and a shadowless copy of itself.
@@ -94,7 +96,10 @@ TEST_F(Pipelines, TransformWithoutOffsetIsIdentityAndFillsWhereNothingMaps) {
         for (int x = 0; x < kW; ++x)
             for (int c = 0; c < 4; ++c) {
                 const bool outside = x < 2 || y < 1;
-                const int want = outside ? (c == 0 ? 10 : c == 1 ? 20 : c == 2 ? 30 : 0)
+                const int want = outside ? (c == 0   ? 10
+                                            : c == 1 ? 20
+                                            : c == 2 ? 30
+                                                     : 0)
                                          : at(before, x - 2, y - 1, c);
                 ASSERT_EQ(at(after, x, y, c), want) << x << "," << y << " c" << c;
             }
@@ -108,7 +113,8 @@ TEST_F(Pipelines, TwoPassScriptTurnsTheAlphaWithTheColour) {
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
             for (int c = 0; c < 4; ++c)
-                ASSERT_EQ(at(after, x, y, c), at(before, kW - 1 - x, kH - 1 - y, c)) << x << "," << y;
+                ASSERT_EQ(at(after, x, y, c), at(before, kW - 1 - x, kH - 1 - y, c))
+                    << x << "," << y;
 }
 
 int passes = 0;
@@ -126,19 +132,21 @@ TEST_F(Pipelines, AFailedFirstPassKeepsTheLayersAlpha) {
     cvx::platform::script::unregisterEffect(900);
     EXPECT_EQ(passes, 2);
     const Rgba after = layerImage(), before = fixtureImage();
-    for (size_t i = 0; i < after.size(); ++i) ASSERT_EQ(after[i], i % 4 == 3 ? before[i] : 0x33);
+    for (size_t i = 0; i < after.size(); ++i)
+        ASSERT_EQ(after[i], i % 4 == 3 ? before[i] : 0x33);
 }
 
 TEST_F(Pipelines, WriteBackIsWeightedByTheMask) {
     cvx::SelectionState& s = cvx::state().selection;
-    for (int i = 0; i < kW * kH; ++i) s.mask[i] = 32512;
+    for (int i = 0; i < kW * kH; ++i)
+        s.mask[i] = 32512;
     CVX_EnableMask(1);
     const cvx::LayerRecord* l = cvx::layerAt(kLayer);
     const std::vector<uint16_t> before(l->pixels.data(), l->pixels.data() + kW * kH * 4);
     ASSERT_EQ(process("Negative"), 1);
     for (int i = 0; i < kW * kH * 4; ++i) {
-        const uint16_t want = i % 4 == 3 ? before[i]
-                                         : cvx::weightedStore(255 - (before[i] >> 8), before[i], 32512);
+        const uint16_t want =
+            i % 4 == 3 ? before[i] : cvx::weightedStore(255 - (before[i] >> 8), before[i], 32512);
         ASSERT_EQ(l->pixels[i], want) << i;
     }
 }

@@ -32,7 +32,8 @@ Record rec;
 int32_t run(const char* name, const Call& c, const fx::Operations& ops) {
     fx::EffectCall call;
     call.name = name;
-    for (int k = 0; k < 6; ++k) call.values[k] = c.v[k];
+    for (int k = 0; k < 6; ++k)
+        call.values[k] = c.v[k];
     call.flag1 = c.flag1;
     call.flag2 = c.flag2;
     call.number1 = c.n1;
@@ -55,7 +56,8 @@ class Shaping : public EffectsTest {
         rec = Record{};
     }
     void TearDown() override {
-        for (int32_t n : {28, 900}) cvx::platform::script::unregisterEffect(n);
+        for (int32_t n : {28, 900})
+            cvx::platform::script::unregisterEffect(n);
         EffectsTest::TearDown();
     }
     fx::Operations ops = fx::platformOperations();
@@ -123,7 +125,8 @@ TEST_F(Shaping, UnsharpMaskPassesEachReadTheLastResult) {
                          int32_t) {
         ++rec.calls;
         for (int32_t y = 0; y < s.height; ++y)
-            for (int32_t x = 0; x < s.width * 3; ++x) d.row(y)[x] = static_cast<uint8_t>(s.row(y)[x] + 1);
+            for (int32_t x = 0; x < s.width * 3; ++x)
+                d.row(y)[x] = static_cast<uint8_t>(s.row(y)[x] + 1);
         return false; // pass results do not stop the row
     };
     struct Case {
@@ -145,7 +148,8 @@ TEST_F(Shaping, UnsharpMaskPassesEachReadTheLastResult) {
 }
 
 TEST_F(Shaping, FlagBitsTakeOnlyTheValueOne) {
-    ops.oilPaint = [](const ConstImageView&, const ImageView&, int32_t r, int32_t levels, int32_t bits) {
+    ops.oilPaint = [](const ConstImageView&, const ImageView&, int32_t r, int32_t levels,
+                      int32_t bits) {
         rec.i[0] = r, rec.i[1] = levels, rec.i[2] = bits;
         return true;
     };
@@ -172,8 +176,8 @@ TEST_F(Shaping, DeinterlaceModeFromTheFlagsLowByte) {
 }
 
 TEST_F(Shaping, EmbossAnglesAreSinglePrecisionProducts) {
-    ops.emboss = [](const ConstImageView&, double az, double el, int32_t depth, const ConstImageView&,
-                    const ImageView&) {
+    ops.emboss = [](const ConstImageView&, double az, double el, int32_t depth,
+                    const ConstImageView&, const ImageView&) {
         rec.d[0] = az, rec.d[1] = el, rec.i[0] = depth;
         return true;
     };
@@ -237,7 +241,9 @@ TEST_F(Shaping, DropShadowWritesDestinationWithOrWithoutAnImage) {
     EXPECT_EQ(at(after, 1, 3, 0), 0x40);
     // A failed call writes nothing.
     load(fixtureImage());
-    ops.dropShadow = [](const ConstImageView&, int32_t, int32_t, int32_t, OwnedImage&) { return false; };
+    ops.dropShadow = [](const ConstImageView&, int32_t, int32_t, int32_t, OwnedImage&) {
+        return false;
+    };
     ASSERT_EQ(run("Drop Shadow", Call{}, ops), 1);
     EXPECT_EQ(layerImage(), fixtureImage());
 }

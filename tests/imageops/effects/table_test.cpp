@@ -72,7 +72,8 @@ Check window(std::function<double(const std::vector<int>&)> stat, int tolerance 
                     std::vector<int> w;
                     for (int j = -1; j <= 1; ++j)
                         for (int i = -1; i <= 1; ++i)
-                            w.push_back(at(b, std::clamp(x + i, 0, kW - 1), std::clamp(y + j, 0, kH - 1), c));
+                            w.push_back(at(b, std::clamp(x + i, 0, kW - 1),
+                                           std::clamp(y + j, 0, kH - 1), c));
                     const int want = static_cast<int>(std::floor(stat(w) + 0.5));
                     EXPECT_NEAR(at(a, x, y, c), want, tolerance) << x << "," << y << " c" << c;
                 }
@@ -81,19 +82,37 @@ Check window(std::function<double(const std::vector<int>&)> stat, int tolerance 
 
 double mean(const std::vector<int>& w) {
     double s = 0;
-    for (int v : w) s += v;
+    for (int v : w)
+        s += v;
     return s / w.size();
+}
+
+// The picture moved: after(x, y) = before(map(x, y)), or `fill` where map gives nothing.
+Check moved(std::function<bool(int, int, int&, int&)> map,
+            std::array<int, 4> fill = {255, 0, 0, 0}) {
+    return [map, fill](const Rgba& b, const Rgba& a) {
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                int sx = x, sy = y;
+                const bool inside = map(x, y, sx, sy);
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_EQ(at(a, x, y, c), inside ? at(b, sx, sy, c) : fill[c])
+                        << x << "," << y << " c" << c;
+            }
+    };
 }
 
 const std::vector<Case>& cases() {
     static const std::vector<Case> all = {
         {"Brightness and Contrast", v({500, 500}), identity},
-        {"Brightness and Contrast", v({700, 500}), perColour([](int x) { return std::min(255, x + 102); })},
+        {"Brightness and Contrast", v({700, 500}),
+         perColour([](int x) { return std::min(255, x + 102); })},
         {"Brightness Histogram Equalize", v({0, 1000}), changed},
         {"Brightness Histogram Stretch", v({0, 1000}), changed},
         {"Brightness Histogram Stretch HSL", v({0, 1000}), changed},
         {"Gamma", v({500}), identity},
-        {"Gamma", v({250}), perColour([](int x) { return int(std::floor(255 * std::pow(x / 255.0, 2.0) + 0.5)); })},
+        {"Gamma", v({250}),
+         perColour([](int x) { return int(std::floor(255 * std::pow(x / 255.0, 2.0) + 0.5)); })},
         {"Histogram Equalize", v({0, 1000}), changed},
         {"Histogram Stretch", v({0, 1000}), changed},
         {"Colorize", v({500, 1000, 500}), changed},
@@ -120,11 +139,13 @@ const std::vector<Case>& cases() {
              }
          }},
         {"Negative", Call{}, perColour([](int x) { return 255 - x; })},
-        {"Posterize", Call{}, perColour([](int x) { return 85 * int(std::floor(3.0 * x / 255 + 0.5)); })},
+        {"Posterize", Call{},
+         perColour([](int x) { return 85 * int(std::floor(3.0 * x / 255 + 0.5)); })},
         {"Solarize", Call{}, perColour([](int x) { return x >= 128 ? 255 - x : x; })},
         {"Threshold", v({300, 800}),
          [](const Rgba& b, const Rgba& a) {
-             for (size_t i = 0; i < b.size(); ++i) EXPECT_EQ(a[i], (b[i] >= 76 && b[i] <= 204) ? 255 : 0);
+             for (size_t i = 0; i < b.size(); ++i)
+                 EXPECT_EQ(a[i], (b[i] >= 76 && b[i] <= 204) ? 255 : 0);
          }},
         {"Tint", v({500}), identity},
         {"Tint", v({1000}), changed},
@@ -173,31 +194,39 @@ const std::vector<Case>& cases() {
         {"Edge2", v({0, 0, 0}), grey(true)},
         {"Arithmetic Mean", v({50}), window(mean)},
         {"Geometric Mean", v({50}),
-         window([](const std::vector<int>& w) {
-             double s = 0;
-             for (int x : w) {
-                 if (x == 0) return 0.0;
-                 s += std::log(double(x));
-             }
-             return std::exp(s / w.size());
-         }, 1)},
+         window(
+             [](const std::vector<int>& w) {
+                 double s = 0;
+                 for (int x : w) {
+                     if (x == 0) return 0.0;
+                     s += std::log(double(x));
+                 }
+                 return std::exp(s / w.size());
+             },
+             1)},
         {"Harmonic Mean", v({50}),
-         window([](const std::vector<int>& w) {
-             double s = 0;
-             for (int x : w) {
-                 if (x == 0) return 0.0;
-                 s += 1.0 / x;
-             }
-             return w.size() / s;
-         }, 1)},
-        {"Maximum2", v({50}), window([](const std::vector<int>& w) { return double(*std::max_element(w.begin(), w.end())); })},
-        {"Minimum2", v({50}), window([](const std::vector<int>& w) { return double(*std::min_element(w.begin(), w.end())); })},
-        {"Midpoint", v({50}),
-         window([](const std::vector<int>& w) {
-             return (*std::max_element(w.begin(), w.end()) + *std::min_element(w.begin(), w.end())) / 2.0;
+         window(
+             [](const std::vector<int>& w) {
+                 double s = 0;
+                 for (int x : w) {
+                     if (x == 0) return 0.0;
+                     s += 1.0 / x;
+                 }
+                 return w.size() / s;
+             },
+             1)},
+        {"Maximum2", v({50}), window([](const std::vector<int>& w) {
+             return double(*std::max_element(w.begin(), w.end()));
          })},
-        {"Median", v({50}),
-         window([](const std::vector<int>& w) {
+        {"Minimum2", v({50}), window([](const std::vector<int>& w) {
+             return double(*std::min_element(w.begin(), w.end()));
+         })},
+        {"Midpoint", v({50}), window([](const std::vector<int>& w) {
+             return (*std::max_element(w.begin(), w.end()) +
+                     *std::min_element(w.begin(), w.end())) /
+                    2.0;
+         })},
+        {"Median", v({50}), window([](const std::vector<int>& w) {
              std::vector<int> s = w;
              std::sort(s.begin(), s.end());
              return double(s[s.size() / 2]);
@@ -216,7 +245,7 @@ const std::vector<Case>& cases() {
          }},
         {"Edge", v({1000}),
          [](const Rgba& b, const Rgba& a) {
-             EXPECT_EQ(at(a, 7, 1, 0), 0); // flat
+             EXPECT_EQ(at(a, 7, 1, 0), 0);   // flat
              EXPECT_GT(at(a, 4, 1, 0), 100); // beside the step
              EXPECT_EQ(at(a, 4, 1, 3), at(b, 4, 1, 3));
          }},
@@ -228,7 +257,8 @@ const std::vector<Case>& cases() {
                          int m = 0;
                          for (int j = -1; j <= 1; ++j)
                              for (int i = -1; i <= 1; ++i)
-                                 m = std::max<int>(m, at(b, std::clamp(x + i, 0, kW - 1), std::clamp(y + j, 0, kH - 1), c));
+                                 m = std::max<int>(m, at(b, std::clamp(x + i, 0, kW - 1),
+                                                         std::clamp(y + j, 0, kH - 1), c));
                          EXPECT_EQ(at(a, x, y, c), m);
                      }
          }},
@@ -248,8 +278,8 @@ const std::vector<Case>& cases() {
                  for (int x = 0; x < kW; ++x)
                      for (int c = 0; c < 4; ++c) {
                          const int x0 = x & ~1, y0 = y & ~1;
-                         const int sum = at(b, x0, y0, c) + at(b, x0 + 1, y0, c) + at(b, x0, y0 + 1, c) +
-                                         at(b, x0 + 1, y0 + 1, c);
+                         const int sum = at(b, x0, y0, c) + at(b, x0 + 1, y0, c) +
+                                         at(b, x0, y0 + 1, c) + at(b, x0 + 1, y0 + 1, c);
                          EXPECT_EQ(at(a, x, y, c), c == 3 ? at(b, x, y, c) : (sum + 2) / 4);
                      }
          }},
@@ -262,6 +292,94 @@ const std::vector<Case>& cases() {
         {"Scribble", v({30}), changed},
         {"Bump", v({600, 200, 500}), changed},
         {"Emboss2", v({500, 375, 250, 0}), changed},
+
+        // Distortions: neutral settings reproduce the source exactly; 75 % settings move it.
+        {"Elliptical", v({750, 750}), changed},
+        {"Lens", v({0}), identity},
+        {"Lens", v({750}), changed},
+        {"Marble", v({750, 750, 750}), changed},
+        {"Offset", v({500, 500}), identity},
+        {"Offset", v({750, 750}), moved([](int x, int y, int& sx, int& sy) {
+             sx = x - 4;
+             sy = y - 4;
+             return sx >= 0 && sy >= 0;
+         })},
+        {"Perspective", v({1000, 1000, 1000, 1000}), identity},
+        {"Perspective", v({750, 750, 750, 750}), changed},
+        {"Warp", v({1000, 1000, 1000, 1000}), identity},
+        {"Warp", v({750, 750, 750, 750}), changed},
+        {"Pinch", v({750, 0, 500, 500}), identity},
+        {"Pinch", v({750, 750, 500, 500}), changed},
+        {"Ripple", v({750, 0, 100, 500, 500}), identity},
+        {"Ripple", v({750, 20, 30, 500, 500}), changed},
+        {"Spin", v({750, 500, 500, 500}), identity},
+        {"Spin", v({750, 750, 500, 500}), changed},
+        {"Spin Wave", v({750, 500, 200, 500, 500}), identity},
+        {"Spin Wave", v({750, 750, 200, 500, 500}), changed},
+        {"Wave", v({0, 40}), identity},
+        {"Wave", v({750, 40}), changed},
+        {"Wow", v({0}), identity},
+        {"Wow", v({750}), changed},
+        {"Zig Zag", v({0, 40}), identity},
+        {"Zig Zag", v({750, 40}), changed},
+        {"Twirl", v({500, 500, 500}), identity},
+        {"Twirl", v({750, 1000, 500}), changed},
+        {"Sine Distortion", v({0, 0, 500, 500, 0, 0}), identity},
+        {"Sine Distortion", v({750, 750, 750, 750, 0, 0}), changed},
+        {"Kaleidoscope", v({0, 0, 0}), identity},
+        {"Kaleidoscope", v({750, 750, 750}), changed},
+        {"Scratch", v({0, 500, 500}), identity},
+        {"Scratch", v({750, 750, 750}), changed},
+        {"Waves", v({500, 0, 500}), identity},
+        {"Waves", v({750, 750, 750}), changed},
+        {"Divider", v({10, 10}), identity},
+        {"Divider", v({20, 20}),
+         [](const Rgba& b, const Rgba& a) {
+             // Two shrunk copies each way: each copy's corners are the picture's.
+             for (int c = 0; c < 4; ++c)
+                 for (int oy = 0; oy < kH; oy += 4)
+                     for (int ox = 0; ox < kW; ox += 4) {
+                         EXPECT_EQ(at(a, ox, oy, c), at(b, 0, 0, c));
+                         EXPECT_EQ(at(a, ox + 3, oy + 3, c), at(b, kW - 1, kH - 1, c));
+                     }
+         }},
+        {"Carpet", v({0, 0}), identity},
+        {"Carpet", v({8, 8}), moved([](int x, int y, int& sx, int& sy) {
+             sx = x % 8 < 4 ? x % 4 : 3 - x % 4;
+             sy = y % 8 < 4 ? y % 4 : 3 - y % 4;
+             return true;
+         })},
+        {"Glass", v({0, 500}), identity},
+        {"Glass", v({750, 750}), changed},
+        {"Voxel", v({0}), moved([](int x, int y, int& sx, int& sy) {
+             sx = x / 4 * 4 + 2;
+             sy = y / 4 * 4 + 2;
+             return true;
+         })},
+        {"Zoom", v({99, 500, 500}), identity},
+        {"Zoom", v({750, 750, 750}), changed},
+        {"Rotate", v({500, 99}), identity},
+        {"Rotate", v({750, 99}), moved([](int x, int y, int& sx, int& sy) {
+             sx = kW - 1 - x;
+             sy = kH - 1 - y;
+             return true;
+         })},
+        {"Horizontal Flip", Call{}, moved([](int x, int y, int& sx, int& sy) {
+             sx = kW - 1 - x;
+             sy = y;
+             return true;
+         })},
+        {"Vertical Flip", Call{}, moved([](int x, int y, int& sx, int& sy) {
+             sx = x;
+             sy = kH - 1 - y;
+             return true;
+         })},
+        {"Tilt", v({500, 500}), identity},
+        {"Tilt", v({750, 750}), changed},
+        {"Seamless", v({0}), identity},
+        {"Seamless", v({750}), changed},
+        {"Frosted Glass", v({0}), identity},
+        {"Frosted Glass", v({750}), changed},
     };
     return all;
 }
@@ -270,15 +388,16 @@ class EffectTable : public EffectsTest {};
 
 TEST_F(EffectTable, CoversEveryBuiltRow) {
     std::set<std::string> named;
-    for (const Case& c : cases()) named.insert(c.name);
+    for (const Case& c : cases())
+        named.insert(c.name);
     size_t built = 0;
     for (const auto& row : cvx::imageops::effects::effectRows()) {
         if (!row.run) continue;
         ++built;
         EXPECT_TRUE(named.count(row.name)) << row.name << " has no case";
     }
-    EXPECT_EQ(built, 60u);
-    EXPECT_EQ(named.size(), 60u);
+    EXPECT_EQ(built, 89u);
+    EXPECT_EQ(named.size(), 89u);
     EXPECT_EQ(cvx::imageops::effects::effectRows().size(), 121u);
 }
 
@@ -302,7 +421,8 @@ TEST_F(EffectTable, AlphaLockKeepsAlpha) {
         const Rgba before = layerImage();
         ASSERT_EQ(process(c.name, c.call), 1);
         const Rgba after = layerImage();
-        for (size_t i = 3; i < before.size(); i += 4) ASSERT_EQ(after[i], before[i]) << "pixel " << i / 4;
+        for (size_t i = 3; i < before.size(); i += 4)
+            ASSERT_EQ(after[i], before[i]) << "pixel " << i / 4;
     }
 }
 
