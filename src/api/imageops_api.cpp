@@ -1,4 +1,5 @@
 // Exports: library start-up, work buffers and geometric transforms.
+#include "api/clicked_colour.h"
 #include "api/guard.h"
 #include "base/error_texts.h"
 #include "corvex/corvex.h"
@@ -73,7 +74,7 @@ void CVX_IPLFlipVertical(void) noexcept {
 int32_t CVX_IPLFloodFill(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y,
                          int32_t tolerance, const char* mode) noexcept {
     return imageops::floodFill(red, green, blue, x, y, tolerance, mode,
-                               imageops::clickedColour(x, y));
+                               api::clickedColour(x, y));
 }
 int32_t CVX_IPLRectangle(int32_t red, int32_t green, int32_t blue, int32_t x0, int32_t y0,
                          int32_t x1, int32_t y1, int32_t opacity) noexcept {

@@ -1,8 +1,8 @@
 // Exports: selection mask.
+#include "api/clicked_colour.h"
 #include "api/guard.h"
 #include "base/error_texts.h"
 #include "corvex/corvex.h"
-#include "imageops/fills.h"
 #include "selection/mask.h"
 #include "selection/tools.h"
 
@@ -29,7 +29,7 @@ void CVX_IPLMaskRectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_
 void CVX_IPLMaskWand(int32_t x, int32_t y, int32_t tolerance, int32_t level,
                      const char* mode) noexcept {
     guarded(err::IPLMaskWand, [&] {
-        selection::maskWand(x, y, tolerance, level, mode, imageops::clickedColour(x, y));
+        selection::maskWand(x, y, tolerance, level, mode, api::clickedColour(x, y));
     });
 }
 

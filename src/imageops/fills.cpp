@@ -16,6 +16,7 @@
 #include "platform/imaging/codecs.h"
 #include "platform/imaging/drawing.h"
 #include "platform/imaging/imaging.h"
+#include "platform/threads/pool.h"
 #include "selection/mask_ops.h"
 
 namespace cvx::imageops {
@@ -60,13 +61,17 @@ bool is(const char* text, const char* name) noexcept {
 // The marked pixels take the colour c (red, green, blue) and alpha byte a.
 void paintMarks(const ImageView& image, const uint8_t* marks, const uint8_t c[3],
                 uint8_t a) noexcept {
-    const std::size_t n = static_cast<std::size_t>(image.width) * image.height;
-    uint8_t* p = image.pixels;
-    for (std::size_t i = 0; i < n; ++i, p += 4)
-        if (marks[i]) {
-            std::memcpy(p, c, 3);
-            p[3] = a;
+    platform::threads::parallelRows(image.height, 64, [&](int64_t y0, int64_t y1) {
+        for (int64_t y = y0; y < y1; ++y) {
+            uint8_t* p = image.row(static_cast<int32_t>(y));
+            const uint8_t* m = marks + static_cast<std::size_t>(y) * image.width;
+            for (int32_t x = 0; x < image.width; ++x, p += 4)
+                if (m[x]) {
+                    std::memcpy(p, c, 3);
+                    p[3] = a;
+                }
         }
+    });
 }
 
 } // namespace
@@ -109,15 +114,6 @@ int32_t findUnusedColor(const ConstImageView& image) noexcept {
 
 uint32_t fillTolerance(int32_t percent) noexcept {
     return static_cast<uint32_t>(std::clamp(percent, 0, 100) * 0.01 * 195075);
-}
-
-uint32_t clickedColour(int32_t x, int32_t y) noexcept {
-    const LayerRecord* l = currentPictureLayer();
-    const PictureState& p = state().picture;
-    if (!l || x < 0 || y < 0 || x >= p.width || y >= p.height) return 0xFFFFFF;
-    const uint16_t* px = l->pixels.data() + (static_cast<std::size_t>(y) * p.width + x) * 4;
-    if (px[3] < 256) return 0xFFFFFF;
-    return packRGB(px[0] >> 8, px[1] >> 8, px[2] >> 8);
 }
 
 bool floodFill(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y, int32_t percent,
@@ -272,16 +268,14 @@ void pan(int32_t dx, int32_t dy, int32_t mode, int32_t f0, int32_t f1, int32_t f
         std::memset(dst.pixels, 0, static_cast<std::size_t>(dst.stride) * dst.height);
         ok = platform::imaging::overlayImage(dst, src, dx, dy, 1.0, 0);
     } else {
-        // Edge modes: 1 wraps round, 2 repeats the edge pixels, any other fills with the
-        // colour; a whole-pixel shift reads every pixel exactly, so nearest and bilinear
-        // sampling agree.
-        const int32_t edge = mode == 1 ? 1 : mode == 2 ? 0 : 2;
-        const uint32_t colour =
-            static_cast<uint32_t>(f0 & 0xFF) | static_cast<uint32_t>(f1 & 0xFF) << 8 |
-            static_cast<uint32_t>(f2 & 0xFF) << 16 | static_cast<uint32_t>(f3 & 0xFF) << 24;
+        // The mode is the offset's edge rule; outside positions take the fill colour.
+        const uint32_t colour = static_cast<uint32_t>(f0 & 0xFF) |
+                                static_cast<uint32_t>(f1 & 0xFF) << 8 |
+                                static_cast<uint32_t>(f2 & 0xFF) << 16 |
+                                static_cast<uint32_t>(f3 & 0xFF) << 24;
         fx::clearAllTransforms();
-        ok = fx::addOffsetTransform(src.width, src.height, dx, dy) &&
-             fx::transformProcess(src, dst, edge, colour);
+        ok = fx::addOffsetTransform(src.width, src.height, dx, dy, mode) &&
+             fx::transformProcess(src, dst, 0, colour);
     }
     if (ok) loadBack(dst.pixels, false);
 }

@@ -24,14 +24,10 @@ int32_t findUnusedColor(const platform::ConstImageView& image) noexcept;
 // Tolerance for a percentage: trunc(p x 0.01 x 195075) (p clamped to 0..100).
 uint32_t fillTolerance(int32_t percent) noexcept;
 
-// The clicked colour for the fills and the wand: the current layer's pixel at (x, y) as
-// 8-bit red (bits 0-7), green and blue; white when its alpha is below 256 or the point is
-// outside the picture.
-uint32_t clickedColour(int32_t x, int32_t y) noexcept;
-
 // The fills, shapes and gradients return true when they drew into the layer.
 // Fill modes "Replace", "Replace to Alpha", "Flood", "Flood to Alpha" (exact texts; others and
-// NULL change nothing) from the clicked colour `clicked`. Points outside the picture
+// NULL change nothing) from the clicked colour `clicked` (red in bits 0-7), which the caller
+// samples. Points outside the picture
 // (negative ones included) change nothing.
 bool floodFill(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y, int32_t percent,
                const char* mode, uint32_t clicked);
