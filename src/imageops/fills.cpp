@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "engine/layer_ops.h"
 #include "engine/picture.h"
@@ -205,12 +206,12 @@ void text(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y, int32_
     ImageView alphaView = alpha.view();
     if (!platform::splitRGBAToRGBPlusA(img.view(), rgb.view(), &alphaView)) return;
     selection::rgbAlphaToRGB(alphaPicture.data(), w, h, img.data());
+    // Drawing fails only when no font can be loaded or cairo runs out of memory.
     if (!platform::drawSmoothTextOnRGB(rgb.view(), text, s1, s2, 4, x, y, w, h, 0, 0,
-                                       packRGB(red, green, blue)))
-        return;
-    if (!platform::drawSmoothTextOnRGB(alphaPicture.view(), text, s1, s2, 4, x, y, w, h, 0, 0,
+                                       packRGB(red, green, blue)) ||
+        !platform::drawSmoothTextOnRGB(alphaPicture.view(), text, s1, s2, 4, x, y, w, h, 0, 0,
                                        0xFFFFFF))
-        return;
+        throw std::runtime_error("text drawing failed");
     const ConstImageView alphaConst = alpha.view();
     if (!platform::combineRGBAndAToRGBA(rgb.view(), &alphaConst, img.view(), 255)) return;
     selection::rgbToRGBAlpha(img.data(), w, h, alphaPicture.data());

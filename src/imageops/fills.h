@@ -35,7 +35,8 @@ bool rectangle(int32_t red, int32_t green, int32_t blue, int32_t x0, int32_t y0,
                int32_t y1, int32_t percent);
 bool ellipse(int32_t blue, int32_t green, int32_t red, int32_t x0, int32_t y0, int32_t x1,
              int32_t y1, int32_t percent);
-// Throws std::bad_alloc when a temporary cannot be had (the export's guard reports it).
+// Throws when a temporary cannot be had or no font can be loaded (the export's guard
+// reports it); the layer is then unchanged.
 void text(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y, int32_t s1, int32_t s2,
           const char* text);
 // `colours`: 12 values, red, green, blue of colours 1 to 4; n from 0 to 4.
