@@ -288,15 +288,21 @@ void mergeSuite(Content content, int32_t threads, bool& ok) {
 
 } // namespace
 
-int main() {
+// An argument limits the run to the parts whose name contains it ("row pattern", "partial",
+// "transparent", "merge").
+int main(int argc, char** argv) {
+    const std::string only = argc > 1 ? argv[1] : "";
+    auto wanted = [&](const std::string& name) {
+        return only.empty() || name.find(only) != std::string::npos;
+    };
     const int32_t threads = allThreads();
     const double bandwidth = readBandwidth();
     std::printf("one thread reads %.2f GB/s; all threads: %d\n", bandwidth / 1e6, threads);
     bool ok = true;
     for (Content c : {Content::pattern, Content::partial, Content::sparse})
-        renderSuite(c, bandwidth, threads, ok);
+        if (wanted(contentName(c))) renderSuite(c, bandwidth, threads, ok);
     for (Content c : {Content::pattern, Content::sparse})
-        mergeSuite(c, threads, ok);
+        if (wanted(std::string("merge ") + contentName(c))) mergeSuite(c, threads, ok);
     std::printf("%s\n", ok ? "every goal holds" : "some goals MISSED");
     return 0;
 }

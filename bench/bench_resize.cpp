@@ -11,8 +11,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -76,7 +76,10 @@ void makePicture() {
 
 } // namespace
 
-int main(int, char** argv) {
+// An argument limits the run to the cases whose "method WxH" name contains it
+// ("Bilinear", "Lanczos3 1333").
+int main(int argc, char** argv) {
+    const std::string only = argc > 1 ? argv[1] : "";
     if (VIPS_INIT(argv[0])) return 1;
     vips_concurrency_set(1);
     vips_cache_set_max(0);
@@ -88,6 +91,9 @@ int main(int, char** argv) {
     for (const bool lanczos : {false, true})
         for (const Target& t : kTargets) {
             const char* method = lanczos ? "Lanczos3" : "Bilinear";
+            const std::string name =
+                std::string(method) + " " + std::to_string(t.w) + "x" + std::to_string(t.h);
+            if (!only.empty() && name.find(only) == std::string::npos) continue;
             std::printf("-- %s %dx%d -> %dx%d\n", method, kSrcW, kSrcH, t.w, t.h);
             OwnedImage dst = OwnedImage::allocate(t.w, t.h, 4);
             cv::Mat cvSrc(kSrcH, kSrcW, CV_8UC4, const_cast<uint8_t*>(sourcePixels().data()));
@@ -99,13 +105,13 @@ int main(int, char** argv) {
             };
             const double hs = double(t.w) / kSrcW, vs = double(t.h) / kSrcH;
             auto vips = [&] {
-                VipsImage* in = vips_image_new_from_memory(
-                    sourcePixels().data(), sourcePixels().size(), kSrcW, kSrcH, 4,
-                    VIPS_FORMAT_UCHAR);
+                VipsImage* in =
+                    vips_image_new_from_memory(sourcePixels().data(), sourcePixels().size(), kSrcW,
+                                               kSrcH, 4, VIPS_FORMAT_UCHAR);
                 VipsImage* out = nullptr;
-                if (!in || vips_resize(in, &out, hs, "vscale", vs, "kernel",
-                                       lanczos ? VIPS_KERNEL_LANCZOS3 : VIPS_KERNEL_LINEAR,
-                                       nullptr)) {
+                if (!in ||
+                    vips_resize(in, &out, hs, "vscale", vs, "kernel",
+                                lanczos ? VIPS_KERNEL_LANCZOS3 : VIPS_KERNEL_LINEAR, nullptr)) {
                     std::fprintf(stderr, "vips: %s\n", vips_error_buffer());
                     std::exit(1);
                 }
@@ -125,9 +131,9 @@ int main(int, char** argv) {
             const double kernelGoal = lanczos ? 0.999 : 1.5;
             {
                 const Threads one(1);
-                ok &= cvxbench::report("resampler, 1 thread, vs OpenCV",
-                                       cvxbench::alternate(kSamples, kernelOurs, opencv),
-                                       kernelGoal);
+                ok &=
+                    cvxbench::report("resampler, 1 thread, vs OpenCV",
+                                     cvxbench::alternate(kSamples, kernelOurs, opencv), kernelGoal);
                 ok &= cvxbench::report("resampler, 1 thread, vs vips",
                                        cvxbench::alternate(kSamples, kernelOurs, vips),
                                        lanczos ? kernelGoal : 0);
@@ -140,7 +146,8 @@ int main(int, char** argv) {
                         cvxbench::alternate(kSamples, exportOurs, vips, makePicture), 0.999);
             }
             const Threads many(all);
-            const std::string label = "CVX_IPLResize, " + std::to_string(all) + " threads, vs OpenCV (1 thread)";
+            const std::string label =
+                "CVX_IPLResize, " + std::to_string(all) + " threads, vs OpenCV (1 thread)";
             cvxbench::report(label.c_str(),
                              cvxbench::alternate(kSamples, exportOurs, opencv, makePicture), 0);
             // The scaling of the export itself: all threads / 1 thread.

@@ -71,6 +71,15 @@ local function at(buf, x, y) return buf:get("u8", (y * W + x) * 4) end
 assert(at(blurred, 70, 32) == 250, "flat area kept")
 assert(at(blurred, 60, 32) < 250 and at(blurred, 60, 32) > at(before, 59, 32), "edge softened")
 
+-- "Charcoal" runs the shipped charcoal script (found through CORVEX_SCRIPT_DIR or the
+-- installation): the picture becomes a grey drawing.
+run("Charcoal", {20, 800, 0})
+local charcoal = layer()
+for i = 0, W * H * 4 - 1, 4 do
+  assert(charcoal:get("u8", i) == charcoal:get("u8", i + 1), "charcoal is grey")
+end
+assert(at(charcoal, 5, 5) > at(before, 5, 5) or at(before, 5, 5) > 240, "charcoal lightens flat areas")
+
 assert(cvx.IPLImageProcess(0, "blur", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nil) == 0,
        "another case is no name")
 

@@ -2,7 +2,13 @@
  * corvex: painting and imaging engine. The whole public interface.
  *
  * The engine holds one picture as process-wide state; every function is called from one
- * thread. Integers are int32_t, pixels and buffers belong to the caller, strides are in
+ * thread.
+ *
+ * Threads. Picture-wide work (rendering, merges, resizing and the transforms) runs in bands of
+ * rows on a pool of worker threads inside the library, CORVEX_THREADS of them (environment,
+ * read at the first such call; 1 turns the pool off; default: the online processors). The
+ * workers start at that first call and are parked again before every export returns, so
+ * callers see no concurrency; the results are the same bits at every thread count. Integers are int32_t, pixels and buffers belong to the caller, strides are in
  * bytes, a NULL text counts as "". Functions that can fail inside store a fixed text that
  * CVX_GetLastError returns.
  *

@@ -18,6 +18,9 @@ namespace {
 // Picture pixels rendered together: `count` pixels of row `py` from column `px0`, `step`
 // columns apart. Colours are built in a running-colour row, layer by layer.
 constexpr int32_t kSegment = 256;
+// Segments of a row classified together, layer by layer, so each layer is read as one long
+// stretch (which the processor's prefetching follows) before the segments are composited.
+constexpr int32_t kRowSegments = 16;
 
 struct Segment {
     int64_t py;
@@ -199,22 +202,44 @@ void lowerBy(Running& run, uint32_t n, int32_t count) noexcept {
         run.c[i] = static_cast<uint16_t>(run.c[i] > d ? run.c[i] - d : 0);
 }
 
-// The colours of one segment, as BGR bytes into `out`.
-void renderSegment(const Plan& plan, const Segment& s, Running& run, uint8_t* out) noexcept {
+// What each step holds in each segment of a stretch of a row, and the step each segment
+// starts at (-1: the background).
+struct RowCover {
+    Cover cover[kRowSegments][kLayerSlots + 1];
+    int32_t first[kRowSegments];
+};
+
+// Classifies the steps from the top down, each segment until the first step that covers it
+// whole; the background and the steps below that cannot change a bit of the result, and
+// are not read.
+void classifyRow(const Plan& plan, const Segment* segs, int32_t count, RowCover& rc) noexcept {
     const int64_t width = plan.width;
-    // Classify the steps from the top down to the first that covers the whole segment; the
-    // background and the steps below it cannot change a bit of the result, and are not read.
-    Cover cover[kLayerSlots + 1];
-    int32_t first = -1;
-    for (int32_t j = plan.count - 1; j >= 0 && first < 0; --j) {
+    int32_t open = count;
+    for (int32_t k = 0; k < count; ++k)
+        rc.first[k] = -1;
+    for (int32_t j = plan.count - 1; j >= 0 && open > 0; --j) {
         const Step& st = plan.steps[j];
-        if (st.invisible) {
-            cover[j] = Cover::clear;
-            continue;
+        for (int32_t k = 0; k < count; ++k) {
+            if (rc.first[k] >= 0) continue;
+            if (st.invisible) {
+                rc.cover[k][j] = Cover::clear;
+                continue;
+            }
+            const Cover c =
+                st.covers || st.clearSkips ? classify(*st.layer, segs[k], width) : Cover::mixed;
+            rc.cover[k][j] = c;
+            if (st.covers && c == Cover::opaque) {
+                rc.first[k] = j;
+                --open;
+            }
         }
-        cover[j] = st.covers || st.clearSkips ? classify(*st.layer, s, width) : Cover::mixed;
-        if (st.covers && cover[j] == Cover::opaque) first = j;
     }
+}
+
+// The colours of one segment, as BGR bytes into `out`.
+void renderSegment(const Plan& plan, const Segment& s, const Cover* cover, int32_t first,
+                   Running& run, uint8_t* out) noexcept {
+    const int64_t width = plan.width;
     if (first < 0) {
         background(plan.background, s, width, run);
         first = 0;
@@ -261,12 +286,19 @@ void renderSegment(const Plan& plan, const Segment& s, Running& run, uint8_t* ou
 }
 
 // Colours of `n` picture pixels of row py from px0, `step` apart, into packed BGR bytes.
-void renderPictureRow(const Plan& plan, Running& run, int64_t py, int64_t px0, int64_t step,
-                      int64_t n, uint8_t* out) noexcept {
-    for (int64_t done = 0; done < n; done += kSegment) {
-        const Segment s{py, px0 + done * step, step,
-                        static_cast<int32_t>(std::min<int64_t>(kSegment, n - done))};
-        renderSegment(plan, s, run, out + done * 3);
+void renderPictureRow(const Plan& plan, Running& run, RowCover& rc, int64_t py, int64_t px0,
+                      int64_t step, int64_t n, uint8_t* out) noexcept {
+    constexpr int64_t kStretch = int64_t{kSegment} * kRowSegments;
+    for (int64_t from = 0; from < n; from += kStretch) {
+        Segment segs[kRowSegments];
+        int32_t count = 0;
+        for (int64_t done = from; done < std::min(n, from + kStretch); done += kSegment)
+            segs[count++] = Segment{py, px0 + done * step, step,
+                                    static_cast<int32_t>(std::min<int64_t>(kSegment, n - done))};
+        classifyRow(plan, segs, count, rc);
+        for (int32_t k = 0; k < count; ++k)
+            renderSegment(plan, segs[k], rc.cover[k], rc.first[k], run,
+                          out + (from + int64_t{k} * kSegment) * 3);
     }
 }
 
@@ -305,6 +337,7 @@ void render(uint8_t* buffer, int32_t stride, int32_t x, int32_t y, int32_t width
     // and writes only its own rows.
     platform::threads::parallelRows(rows, 16, [&](int64_t j0, int64_t j1) noexcept {
         Running run{};
+        RowCover rc;
         for (int64_t j = j0; j < j1; ++j) {
             uint8_t* out = buffer + static_cast<std::ptrdiff_t>(j * stride);
             if (up > 1 && j % up != 0 && j > j0) {
@@ -315,13 +348,13 @@ void render(uint8_t* buffer, int32_t stride, int32_t x, int32_t y, int32_t width
             }
             const int64_t py = y0 + (up > 1 ? j / up : j * down);
             if (up == 1) {
-                renderPictureRow(plan, run, py, x0, down, cols, out);
+                renderPictureRow(plan, run, rc, py, x0, down, cols, out);
                 continue;
             }
             // Enlarged: render the picture pixels once into the end of the row, then spread
             // each over `up` display columns from the left (never overtaking the source).
             uint8_t* packed = out + (cols - pictureCols) * 3;
-            renderPictureRow(plan, run, py, x0, 1, pictureCols, packed);
+            renderPictureRow(plan, run, rc, py, x0, 1, pictureCols, packed);
             for (int64_t c = 0; c < cols; ++c) {
                 const uint8_t* src = packed + (c / up) * 3;
                 uint8_t bgr[3] = {src[0], src[1], src[2]};

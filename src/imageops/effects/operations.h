@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/compositing.h"
 #include "platform/effects/effects.h"
 #include "platform/imaging/filters.h"
 #include "platform/imaging/grey.h"
@@ -104,6 +105,8 @@ struct Operations {
     CVX_EFFECT_OP(addRandomTransform, fx::addRandomTransform);
     CVX_EFFECT_OP(bumpMapDisplacement, fx::bumpMapDisplacementTransform);
     CVX_EFFECT_OP(transformProcess, fx::transformProcess);
+    // Engine.
+    CVX_EFFECT_OP(composite, ::cvx::compositePicture);
 };
 
 #undef CVX_EFFECT_OP

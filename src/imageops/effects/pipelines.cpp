@@ -12,7 +12,12 @@ namespace cvx::imageops::effects {
 namespace isl = platform::script;
 
 platform::ImageView Context::plane() noexcept {
-    platform::OwnedImage img = platform::OwnedImage::allocate(a.width, a.height, 1);
+    return image(a.width, a.height, 1);
+}
+
+platform::ImageView Context::image(int32_t width, int32_t height, int32_t bytesPerPixel) noexcept {
+    if (width < 1 || height < 1) return {};
+    platform::OwnedImage img = platform::OwnedImage::allocate(width, height, bytesPerPixel);
     if (img.empty()) return {};
     try {
         temporaries_.push_back(std::move(img));

@@ -27,6 +27,9 @@ class Context {
 
     // A picture-sized plane (1 byte a pixel, zeroed); an empty view when memory runs out.
     platform::ImageView plane() noexcept;
+    // A zeroed temporary image of any size; an empty view for a side below 1 or when memory
+    // runs out.
+    platform::ImageView image(int32_t width, int32_t height, int32_t bytesPerPixel) noexcept;
 
     // Reload: S32 becomes the current layer at 8 bits.
     void reload() noexcept;

@@ -101,5 +101,10 @@ void verticalFlip(Context& c);
 void tilt(Context& c);
 void seamless(Context& c);
 void frostedGlass(Context& c);
+void charcoal(Context& c);
+void backgrounds(Context& c);
+void texturizeEmboss(Context& c);
+void texturizeBump(Context& c);
+void displacementBump(Context& c);
 
 } // namespace cvx::imageops::effects::rows

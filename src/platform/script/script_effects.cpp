@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "base/catalogue.h"
+#include "platform/script/charcoal_effects.h"
 #include "platform/script/distortion_effects.h"
 #include "platform/script/filter_effects.h"
 #include "platform/script/rotate_effect.h"
@@ -33,6 +34,8 @@ constexpr EffectRow kBuiltin[] = {
     {kSeamlessEffect, "Seamless", seamlessEffect},
     {kTiltEffect, "Tilt", tiltEffect},
     {kScratchEffect, "Scratch", scratchEffect},
+    {kInvertColourEffect, "Invert Colour", invertColourEffect},
+    {kBlurAndFadeEffect, "Blur And Fade", blurAndFadeEffect},
 };
 static_assert(catalogue::namesAreSound(kBuiltin), "every script effect needs its own name");
 static_assert(

@@ -52,11 +52,13 @@ struct Call {
     int32_t flag1 = 0, flag2 = 0;
     int32_t n0 = 0, n1 = 7, n2 = 3;
     int32_t red = 255, green = 0, blue = 0;
+    const char* script = nullptr; // scriptPath
 };
 
 inline int32_t process(const char* name, const Call& c = {}) {
     return CVX_IPLImageProcess(0, name, c.n0, c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5], c.n1,
-                               c.n2, c.flag1, c.flag2, 0, 0, 0, 0, c.red, c.green, c.blue, nullptr);
+                               c.n2, c.flag1, c.flag2, 0, 0, 0, 0, c.red, c.green, c.blue,
+                               c.script);
 }
 
 class EffectsTest : public EngineTest {

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
 
 #include "effects_fixture.h"
 #include "imageops/effects/catalogue.h"
+#include "platform/script/script_file.h"
 
 using namespace cvxtest;
 
@@ -100,6 +102,40 @@ Check moved(std::function<bool(int, int, int&, int&)> map,
                         << x << "," << y << " c" << c;
             }
     };
+}
+
+// Texture scripts for the table, written once into the test's temporary directory: a flat
+// colour (red 200, green 60, blue 30) and a flat grey 128.
+const char* textureScript(bool grey) {
+    static const std::string dir = testing::TempDir();
+    static std::string paths[2];
+    std::string& path = paths[grey];
+    if (path.empty()) {
+        cvx::platform::script::ScriptFile s;
+        s.width = 3;
+        s.height = 2;
+        const uint8_t bgra[2][4] = {{30, 60, 200, 255}, {128, 128, 128, 255}};
+        std::memcpy(s.start, bgra[grey], 4);
+        path =
+            dir + "/cvx-table-" + std::to_string(::getpid()) + (grey ? "-grey.isf" : "-colour.isf");
+        EXPECT_TRUE(cvx::platform::script::writeScriptFile(path.c_str(), s));
+    }
+    return path.c_str();
+}
+
+Call tex(std::array<int32_t, 6> values, bool grey = false, int32_t flag1 = 0) {
+    Call c = v(values, flag1);
+    c.script = textureScript(grey);
+    return c;
+}
+
+// Every pixel's colour is (200, 60, 30).
+void flatColour(const Rgba&, const Rgba& a) {
+    for (size_t i = 0; i < a.size(); i += 4) {
+        EXPECT_EQ(a[i], 200);
+        EXPECT_EQ(a[i + 1], 60);
+        EXPECT_EQ(a[i + 2], 30);
+    }
 }
 
 const std::vector<Case>& cases() {
@@ -380,6 +416,25 @@ const std::vector<Case>& cases() {
         {"Seamless", v({750}), changed},
         {"Frosted Glass", v({0}), identity},
         {"Frosted Glass", v({750}), changed},
+
+        // Charcoal from the shipped script; textures from the table's flat scripts.
+        {"Charcoal", v({400, 1000, 0}), changed},
+        {"Backgrounds Material", tex({500}), flatColour},
+        {"Backgrounds Nature", tex({500}), flatColour},
+        {"Backgrounds Surface", tex({500}), flatColour},
+        {"Backgrounds Other", tex({500}), flatColour},
+        {"Texturize Emboss Material", tex({375, 250, 800}), changed},
+        {"Texturize Emboss Nature", tex({375, 250, 800}), changed},
+        {"Texturize Emboss Surface", tex({375, 250, 800}), changed},
+        {"Texturize Emboss Other", tex({375, 250, 800}), changed},
+        {"Texturize Bump Material", tex({500, 500, 500, 1000}), changed},
+        {"Texturize Bump Nature", tex({500, 500, 500, 1000}, false, 1), changed},
+        {"Texturize Bump Surface", tex({500, 500, 500, 1000}), changed},
+        {"Texturize Bump Other", tex({500, 500, 500, 1000}), changed},
+        {"Displacement Bump Material", tex({1000}, true), identity},
+        {"Displacement Bump Nature", tex({750}), changed},
+        {"Displacement Bump Surface", tex({750}), changed},
+        {"Displacement Bump Other", tex({750}), changed},
     };
     return all;
 }
@@ -396,8 +451,8 @@ TEST_F(EffectTable, CoversEveryBuiltRow) {
         ++built;
         EXPECT_TRUE(named.count(row.name)) << row.name << " has no case";
     }
-    EXPECT_EQ(built, 89u);
-    EXPECT_EQ(named.size(), 89u);
+    EXPECT_EQ(built, 106u);
+    EXPECT_EQ(named.size(), 106u);
     EXPECT_EQ(cvx::imageops::effects::effectRows().size(), 121u);
 }
 
@@ -435,10 +490,16 @@ TEST_F(EffectTable, ProtectedHalfStaysBitIdentical) {
         const cvx::LayerRecord* l = cvx::layerAt(kLayer);
         const std::vector<uint16_t> before(l->pixels.data(), l->pixels.data() + kW * kH * 4);
         ASSERT_EQ(process(c.name, c.call), 1);
+        // "Backgrounds" makes the whole layer opaque, selected or not; "Texturize Bump"
+        // protects through its texture's alpha, within the compositing rounding.
+        const std::string name = c.name;
+        const bool allAlpha = name.rfind("Backgrounds", 0) == 0;
+        const int tolerance = name.rfind("Texturize Bump", 0) == 0 ? 2 : 0;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW / 2; ++x)
-                for (int ch = 0; ch < 4; ++ch)
-                    ASSERT_EQ(l->pixels[(y * kW + x) * 4 + ch], before[(y * kW + x) * 4 + ch])
+                for (int ch = 0; ch < (allAlpha ? 3 : 4); ++ch)
+                    ASSERT_NEAR(l->pixels[(y * kW + x) * 4 + ch], before[(y * kW + x) * 4 + ch],
+                                tolerance)
                         << x << "," << y;
     }
 }
