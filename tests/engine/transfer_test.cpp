@@ -511,7 +511,7 @@ TEST_F(Transfer24, RowsOfAnyWidthNarrowAndLoadByTheirWeights) {
     for (int i = 0; i < w * h; ++i) {
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(l.pixels[i * 4 + c], cvx::weightedStore(rgb[i * 3 + c], before[i * 4 + c],
-                                                              i < w ? 65535u : mask[i]))
+                                                              cvx::selectionWeight(i % w, i / w)))
                 << i;
         EXPECT_EQ(l.pixels[i * 4 + 3], before[i * 4 + 3]) << i;
     }
