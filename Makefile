@@ -9,9 +9,10 @@ GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache")
 
 FUZZ_BUILD ?= build-fuzz
+CLANG_SAN_BUILD ?= build-clang-san
 PORTABLE_BUILD ?= build-portable
 
-.PHONY: deps bench-deps build demo test test-asan test-portable bench bench-build fuzz install clean
+.PHONY: deps bench-deps build demo studio test test-asan test-portable test-clang-san bench bench-build fuzz install clean
 
 deps:
 	@scripts/install-deps.sh core
@@ -29,6 +30,11 @@ demo: build
 	mkdir -p out
 	$(BUILD)/tools/cvx/cvx examples/demo.lua
 
+# The painting studio in the browser: prints its address (with the access token) and serves
+# until interrupted. STUDIO_ARGS passes options, e.g. STUDIO_ARGS="--port 8500".
+studio: build
+	$(BUILD)/tools/studio/cvx-studio $(STUDIO_ARGS)
+
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -44,6 +50,16 @@ test-portable: deps
 	cmake -S . -B $(PORTABLE_BUILD) $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCVX_PORTABLE_ONLY=ON
 	cmake --build $(PORTABLE_BUILD) -j $(JOBS)
 	cd $(PORTABLE_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# cvx and the library built with clang's ASan and UBSan, float-cast-overflow included (GCC's
+# UBSan set lacks it), portable kernels only: the host's script tests, hostile scripts first.
+test-clang-san: deps
+	cmake -S . -B $(CLANG_SAN_BUILD) $(GENERATOR) $(LAUNCHER) -DCMAKE_C_COMPILER=clang \
+	    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCVX_SANITIZE=ON -DCVX_PORTABLE_ONLY=ON
+	cmake --build $(CLANG_SAN_BUILD) -j $(JOBS) --target cvx
+	cd $(CLANG_SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1 \
+	    ctest --output-on-failure -j $(JOBS) -R '^api_(cvx_|readme_)'
 
 bench: deps bench-deps
 	cmake -S . -B $(BUILD) $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DCVX_BENCH=ON
@@ -68,4 +84,4 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(PORTABLE_BUILD) out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(PORTABLE_BUILD) $(CLANG_SAN_BUILD) out

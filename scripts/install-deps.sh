@@ -4,7 +4,12 @@ set -euo pipefail
 core=(build-essential cmake ninja-build ccache pkgconf libgtest-dev libbenchmark-dev
       liblua5.1-0-dev libxcb1-dev libxcb-randr0-dev libxcb-xrm-dev libevdev-dev xvfb zlib1g-dev
       libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev python3-pil clang libclang-rt-14-dev
+<<<<<<< HEAD
       libsane-dev sane-utils xclip)
+=======
+      libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libhpdf-dev
+      ffmpeg poppler-utils qpdf libcpp-httplib-dev nlohmann-json3-dev chromium)
+>>>>>>> main
 bench=(libopencv-dev libvips-dev libpixman-1-dev libmypaint-dev)
 want=()
 case "${1:-core}" in
@@ -16,6 +21,10 @@ missing=()
 for p in "${want[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# The studio's browser test runs on node and npm; any installed node will do.
+if [ "${1:-core}" = core ] && ! command -v npm >/dev/null 2>&1; then
+    missing+=(nodejs npm)
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "installing: ${missing[*]}"
 if [ "$(id -u)" -ne 0 ]; then

@@ -5,6 +5,21 @@
  * thread. Integers are int32_t, pixels and buffers belong to the caller, strides are in
  * bytes, a NULL text counts as "". Functions that can fail inside store a fixed text that
  * CVX_GetLastError returns.
+ *
+ * The last error. Only these exports store a text, and only when they fail inside (memory
+ * runs out, a library step fails, compressed data do not match): CVX_CreateImage, CVX_NewSize,
+ * CVX_DeleteImage, CVX_CreateLayer, CVX_DeleteLayer, CVX_SetTool, CVX_SaveUndoBuffer,
+ * CVX_ClearUndo, CVX_LoadRGBA32LayerCompressed, CVX_GetRGBA32LayerCompressed, the
+ * CVX_IPLAlloc.../CVX_IPLFree... work-buffer calls, CVX_IPLResize, CVX_IPLCrop, the quarter
+ * turns and flips, CVX_ReadFromFile, CVX_WriteToFileRGB24, CVX_MakeThumbnail, CVX_MakeWebPic,
+ * CVX_GetResizedNewRGBA24, CVX_DeleteNewRGBA and CVX_LuaFilter. Every other export, and
+ * every refusal of a bad argument (a failure value such as 0), leaves the last error as it
+ * was, so the text may be older than the call. To know whether a call stored one, clear it
+ * first with CVX_SetLastError("") and read CVX_GetLastError() after the call.
+ *
+ * Settings at load that trip a first program: the undo budget is 0 (CVX_SetUndoMB, or
+ * nothing is kept), the dab strength is 0 (CVX_SetAlpha), the view scale is 1:1 and the view
+ * size 0 x 0 (CVX_SetViewSize before CVX_Render).
  */
 #ifndef CORVEX_CORVEX_H
 #define CORVEX_CORVEX_H
@@ -32,12 +47,31 @@ extern "C" {
 
 /* ---- Last error and display changes ---- */
 
-/* Stores at most 511 characters of text as the last error; returns the stored text. */
+/* Stores at most 511 characters of text as the last error; returns the stored text.
+   CVX_SetLastError("") (or NULL) clears it. */
 CVX_API const char* CVX_CALL CVX_SetLastError(const char* text) CVX_NOEXCEPT;
 /* The latest error text since load ("" if none); valid until the next error. */
 CVX_API const char* CVX_CALL CVX_GetLastError(void) CVX_NOEXCEPT;
 /* 1 once after the display configuration changed since the last call, else 0. */
 CVX_API int32_t CVX_CALL CVX_IsDisplayChanged(void) CVX_NOEXCEPT;
+
+/* ---- Named catalogues ---- */
+
+/* Row `index` (from 0) of a named catalogue, NULL past its last row; when the row exists and
+   `number` is not NULL, *number gets the row's number: CVX_CATALOGUE_BLEND the blend-mode
+   names (number: the mode, as CVX_CreatePaintLayer returns it), CVX_CATALOGUE_MIX the brush
+   mix modes (number: the mode for CVX_SetMixMode), CVX_CATALOGUE_RESIZE the CVX_IPLResize
+   method names, CVX_CATALOGUE_FORMATS the file formats as their extensions (dot-led,
+   space-separated; number: 1 read, recognised by content, + 2 written from RGB24 by
+   CVX_WriteToFileRGB24 + 4 written from RGBA32 by CVX_WriteToFileRGBA32),
+   CVX_CATALOGUE_ERRORS the fixed last-error texts. `cvx --list blend|mix|resize|formats|errors` prints them. */
+#define CVX_CATALOGUE_BLEND 0
+#define CVX_CATALOGUE_MIX 1
+#define CVX_CATALOGUE_RESIZE 2
+#define CVX_CATALOGUE_FORMATS 3
+#define CVX_CATALOGUE_ERRORS 4
+CVX_API const char* CVX_CALL CVX_GetCatalogueEntry(int32_t catalogue, int32_t index,
+                                                   int32_t* number) CVX_NOEXCEPT;
 
 /* ---- Picture, layers and view ---- */
 
@@ -61,8 +95,29 @@ CVX_API void CVX_CALL CVX_SetLayer(int32_t layer) CVX_NOEXCEPT;
 CVX_API int32_t CVX_CALL CVX_GetLayerNum(void) CVX_NOEXCEPT;
 /* How many of the 64 slots hold pixels. */
 CVX_API int32_t CVX_CALL CVX_GetLayerCount(void) CVX_NOEXCEPT;
+/* The picture figures that host buffer sizes depend on, by item: CVX_INFO_WIDTH and
+   CVX_INFO_HEIGHT (kept after CVX_DeleteImage), the view scale and view size as last set,
+   the current layer's own width and height (0 when it holds no pixels); -1 for another item. */
+#define CVX_INFO_WIDTH 0
+#define CVX_INFO_HEIGHT 1
+#define CVX_INFO_SCALE_X 2
+#define CVX_INFO_SCALE_Y 3
+#define CVX_INFO_VIEW_WIDTH 4
+#define CVX_INFO_VIEW_HEIGHT 5
+#define CVX_INFO_LAYER_WIDTH 6
+#define CVX_INFO_LAYER_HEIGHT 7
+CVX_API int32_t CVX_CALL CVX_GetImageInfo(int32_t item) CVX_NOEXCEPT;
 /* Allocates the paint layer if needed and sets its opacity and blend mode; returns the
-   mode number, or -1 with no picture. */
+   mode number, or -1 with no picture. Blend modes by name, matched exactly (case and spaces
+   count; any other name is 0, "Normal"), numbered from 0: "Normal", "Multiply", "Screen",
+   "Darken", "Lighten", "Difference", "Negation", "Exclusion", "Overlay", "Hard Light",
+   "Soft Light", "Dodge", "Burn", "Reflect", "Glow", "Add", "Subtract", "Texturize",
+   "Texturize2", "Texturize3", "Alpha Filter", "Alpha Black Outline", "Alpha Outline Tint 1",
+   "Alpha Outline Tint 2", "Alpha Invert", "Alpha Shader", "Alpha Shader Color",
+   "Alpha Shader Texture2", "Alpha Highlight Texture2", "Alpha Smooth", "Alpha Smooth Lum",
+   "Alpha Smooth Lum2", "Alpha Smooth Lum3", "Alpha Overlay Outline", "Alpha Highlight",
+   "Layer Mask", "Luminance Alpha", "Luminance Alpha Invert". The engine's table is
+   CVX_GetCatalogueEntry(CVX_CATALOGUE_BLEND, ...), printed by `cvx --list blend`. */
 CVX_API int32_t CVX_CALL CVX_CreatePaintLayer(int32_t percent, const char* blendName) CVX_NOEXCEPT;
 /* Clears the paint layer to transparent white; 0 if there is none. */
 CVX_API int32_t CVX_CALL CVX_ClearPaintLayer(void) CVX_NOEXCEPT;
@@ -79,7 +134,8 @@ CVX_API int32_t CVX_CALL CVX_SetViewSize(int32_t width, int32_t height) CVX_NOEX
 
 /* Sets a layer's visible flag and alpha lock (low bytes), opacity (percent, clamped to
    0..100) and blend mode by name (exact match, else "Normal"; names of 50 characters or more
-   are not stored). Recomputes the top layer index. */
+   are not stored; the names are listed at CVX_CreatePaintLayer). Recomputes the top layer
+   index. */
 CVX_API void CVX_CALL CVX_SetLayerOptions(int32_t layer, int32_t visible, int32_t alphaLock,
                                           int32_t percent, const char* blendName) CVX_NOEXCEPT;
 /* Composites the source layer into the destination layer with the source's mode and
@@ -129,7 +185,7 @@ CVX_API void CVX_CALL CVX_SetBlendPrimaryColorStrength(int32_t strength) CVX_NOE
 CVX_API void CVX_CALL CVX_SetBlendRemix(int32_t on) CVX_NOEXCEPT;
 /* Grit density 0 to 256: a grit pixel paints when its pattern byte is below it. */
 CVX_API void CVX_CALL CVX_SetDensity(int32_t density) CVX_NOEXCEPT;
-/* Dab strength in percent; 100 or more is full. */
+/* Dab strength in percent; 100 or more is full. 0 at load: dabs paint nothing until set. */
 CVX_API void CVX_CALL CVX_SetAlpha(int32_t percent) CVX_NOEXCEPT;
 /* Range of the per-dab colour variation in 8-bit steps; 0 or less is none. */
 CVX_API void CVX_CALL CVX_SetColorVary(int32_t range) CVX_NOEXCEPT;
@@ -151,7 +207,15 @@ CVX_API void CVX_CALL CVX_SetImageBrushMode(int32_t on) CVX_NOEXCEPT;
 CVX_API void CVX_CALL CVX_SetSolidBrushMode(int32_t on) CVX_NOEXCEPT;
 /* Mode 1 samples the dab mask rotated by `degrees`. */
 CVX_API void CVX_CALL CVX_SetRotateBrushMode(int32_t mode, int32_t degrees) CVX_NOEXCEPT;
-/* Mix mode number and amount 0 to 255 (limited to that range). */
+/* Mix mode number and amount 0 to 255 (limited to that range). CVX_SetTool sets the mode
+   back to 32, so call this after it. Modes: 32 to 48 mix like blend modes 0 to 16 ("Normal"
+   to "Subtract", see CVX_CreatePaintLayer); 249 two banks by lightness, 250 three banks by
+   lightness, 251 four banks by lightness, 252 three-bank gradient, 253 dark to bank 0,
+   254 light to bank 0, 255 dark and light to banks, 256 paint only light, 257 paint only dark,
+   258 paint only middle, 259 dark to bank 0 only, 260 light to bank 0 only, 261 four levels
+   per channel, 262 three levels per channel, 295 bit posterise, 340 grey with lightness
+   alpha (banks: CVX_SetColorBanks). Any other number mixes as 32. The engine's table is
+   CVX_GetCatalogueEntry(CVX_CATALOGUE_MIX, ...), printed by `cvx --list mix`. */
 CVX_API void CVX_CALL CVX_SetMixMode(int32_t mode, int32_t amount) CVX_NOEXCEPT;
 /* Counts the grit pattern countdown down by one. */
 CVX_API void CVX_CALL CVX_DecDrawingLength(void) CVX_NOEXCEPT;
@@ -165,7 +229,8 @@ CVX_API void CVX_CALL CVX_SetEraseModeOn(void) CVX_NOEXCEPT;
 CVX_API int32_t CVX_CALL CVX_SetSize(int32_t size) CVX_NOEXCEPT;
 /* Drawn dab side, 1 to the size; returns it (0 while the size is 0). */
 CVX_API int32_t CVX_CALL CVX_SetScaleSize(int32_t count) CVX_NOEXCEPT;
-/* Sets the tool and rebuilds the grit patterns and the dab mask; the two paths may be NULL. */
+/* Sets the tool and rebuilds the grit patterns and the dab mask; the two paths may be NULL.
+   Also sets the mix mode back to 32 (plain): call CVX_SetMixMode after this. */
 CVX_API void CVX_CALL CVX_SetTool(float opacity, int32_t gritSize, int32_t gritCellLevel,
                                   int32_t gritPixelLevel, int32_t softness, int32_t colorVary,
                                   int32_t gritLength, int32_t blendStrength,
@@ -326,9 +391,12 @@ CVX_API int32_t CVX_CALL CVX_CanUndo(void) CVX_NOEXCEPT;
 CVX_API int32_t CVX_CALL CVX_CanRedo(void) CVX_NOEXCEPT;
 /* Frees every entry and refreshes the back buffer from the current layer. */
 CVX_API void CVX_CALL CVX_ClearUndo(void) CVX_NOEXCEPT;
-/* Clears the history and sets the number of entries kept (0..500); returns it. */
+/* Clears the history and sets the number of entries kept (0..500); returns it. Entries are
+   also limited by the memory budget, which is 0 at load: without CVX_SetUndoMB (a size, or 0
+   for automatic) CVX_SaveUndoBuffer keeps nothing. */
 CVX_API int32_t CVX_CALL CVX_SetUndoLevels(int32_t levels) CVX_NOEXCEPT;
-/* Sets the memory budget in MB (0: automatic from free memory); returns it in KB. */
+/* Sets the memory budget in MB (0: automatic from free memory); returns it in KB. The budget
+   is 0 KB until this is called, and a history with no budget keeps no entry. */
 CVX_API int32_t CVX_CALL CVX_SetUndoMB(int32_t mb) CVX_NOEXCEPT;
 /* The memory budget in MB. */
 CVX_API int32_t CVX_CALL CVX_GetTotalUndoMemory(void) CVX_NOEXCEPT;
@@ -375,7 +443,10 @@ CVX_API void CVX_CALL CVX_IPLFreeDstBuffer24(void) CVX_NOEXCEPT;
 /* Resizes every layer to width x height (1..10000) by a method named exactly: "Area Average",
    "Nearest Neighbor", "Bilinear", "Bicubic", "Box", "Triangle", "Hamming", "Gaussian", "Bell",
    "B-Spline", "Cubic 1", "Cubic 2", "Lanczos3", "Mitchell", "Sinc", "Hermite", "Hanning",
-   "Catrom". Other names and sizes change nothing. */
+   "Catrom" (CVX_GetCatalogueEntry(CVX_CATALOGUE_RESIZE, ...), `cvx --list resize`). Other
+   names and sizes change nothing. The picture keeps its recorded size: until CVX_NewSize
+   with the new width and height, the layers are not picture-sized, so the picture-sized
+   reads (CVX_GetRGBA32 and the like) refuse them and return 0. */
 CVX_API void CVX_CALL CVX_IPLResize(int32_t width, int32_t height,
                                     const char* method) CVX_NOEXCEPT;
 /* Crops every layer to [left, right) x [top, bottom) inside the picture. */
@@ -404,11 +475,14 @@ CVX_API int32_t CVX_CALL CVX_ReadFromFileRGB24(uint8_t* dst, int32_t width, int3
 CVX_API int32_t CVX_CALL CVX_ReadFromFileRGBA32(uint8_t* dst, int32_t width, int32_t height,
                                                 const char* path) CVX_NOEXCEPT;
 /* Writes RGB24 pixels as ".bmp", ".png", ".jpg", ".gif", ".pcx", ".psd", ".emf" or ".wmf"
-   (case ignored) at dpi (1..65535; else none stored); 1 written, 0 not (file unchanged). */
+   (case ignored) at dpi (1..65535; else none stored); 1 written, 0 not (file unchanged).
+   JPEG is written from RGB24 only: CVX_WriteToFileRGBA32 refuses ".jpg". The codec table is
+   CVX_GetCatalogueEntry(CVX_CATALOGUE_FORMATS, ...), printed by `cvx --list formats`. */
 CVX_API int32_t CVX_CALL CVX_WriteToFileRGB24(const uint8_t* src, int32_t width, int32_t height,
                                               const char* path, const char* ext,
                                               int32_t dpi) CVX_NOEXCEPT;
-/* Writes RGBA32 pixels as ".png", ".tga" or ".tif"; 1 written, 0 not (file unchanged). */
+/* Writes RGBA32 pixels as ".png", ".tga" or ".tif" (JPEG only from RGB24: see CVX_WriteToFileRGB24);
+   1 written, 0 not (file unchanged). */
 CVX_API int32_t CVX_CALL CVX_WriteToFileRGBA32(const uint8_t* src, int32_t width, int32_t height,
                                                const char* path, const char* ext,
                                                int32_t dpi) CVX_NOEXCEPT;
@@ -540,6 +614,41 @@ CVX_API void CVX_CALL CVX_SetGridSpacing(int32_t value) CVX_NOEXCEPT;
 /* Runs the fixed Lua chunk "a = 1+1"; a failure is stored as the last error "Lua Script
    Error: " and the message. The argument is not read. */
 CVX_API void CVX_CALL CVX_LuaFilter(int32_t value) CVX_NOEXCEPT;
+/* ---- Video recording ---- */
+
+/* Opens a new AVI recording at path with periodMs milliseconds per frame (frame rate
+   1000 / periodMs) and makes it current; a recording that was current is completed as
+   CVX_CloseAVI does. NULL, with no file touched and the current recording kept, for a period
+   below 1, a NULL or empty path, or a file that cannot be created. */
+CVX_API void* CVX_CALL CVX_CreateAVI(const char* path, int32_t periodMs) CVX_NOEXCEPT;
+/* Adds the BMP file path (any bit depth) as the next frame, a key frame; the first frame
+   fixes the size and opens the encoder set by CVX_SetAVICodec. 1 when written, else 0: a
+   missing or malformed file or a frame of another size is skipped; an encoder that cannot
+   open at the first frame's size or a failed write makes every later frame 0. */
+CVX_API int32_t CVX_CALL CVX_WriteAVI(const char* path) CVX_NOEXCEPT;
+/* Completes (index and final headers) and closes the current recording; returns 0. */
+CVX_API int32_t CVX_CALL CVX_CloseAVI(void) CVX_NOEXCEPT;
+/* Sets the encoder of the next recording by name ("rawvideo", the default, stores
+   uncompressed 24-bit bitmap rows; "mjpeg", "png", "ffv1", "mpeg4", ...): 1 when it names a
+   video encoder an AVI file can hold, else 0 with the setting kept. */
+CVX_API int32_t CVX_CALL CVX_SetAVICodec(const char* name) CVX_NOEXCEPT;
+/* The current encoder name; valid until the next successful CVX_SetAVICodec. */
+CVX_API const char* CVX_CALL CVX_GetAVICodec(void) CVX_NOEXCEPT;
+
+/* ---- PDF export ---- */
+
+/* Empties the list of images and the slide-show setting; returns 1. */
+CVX_API int32_t CVX_CALL CVX_I2PDF_Reset(void) CVX_NOEXCEPT;
+/* Appends an image file (any readable format) as the next page; 1 when appended, 0 for a
+   NULL or empty path, a missing file or one that is not a recognised image. */
+CVX_API int32_t CVX_CALL CVX_I2PDF_AddImage(const char* path) CVX_NOEXCEPT;
+/* Writes the listed images as one PDF at path, each a page at 96 dots per inch with a
+   border of 20 in grey (196, 196, 196); 1 when written, else 0 (an existing file unchanged).
+   The listed files are deleted only after success; the list is emptied either way. */
+CVX_API int32_t CVX_CALL CVX_I2PDF_MakePDF(const char* path) CVX_NOEXCEPT;
+/* As CVX_I2PDF_MakePDF, as a slide show: every page shown 4 s with a 1 s box-in transition,
+   the document opening full screen. */
+CVX_API int32_t CVX_CALL CVX_I2PDF_MakePDFSlideshow(const char* path) CVX_NOEXCEPT;
 
 #ifdef __cplusplus
 }

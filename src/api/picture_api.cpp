@@ -37,6 +37,9 @@ int32_t CVX_GetLayerNum(void) noexcept {
 int32_t CVX_GetLayerCount(void) noexcept {
     return layerCount();
 }
+int32_t CVX_GetImageInfo(int32_t item) noexcept {
+    return imageInfo(item);
+}
 
 int32_t CVX_CreatePaintLayer(int32_t percent, const char* name) noexcept {
     return createPaintLayer(percent, name);

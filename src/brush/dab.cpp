@@ -15,7 +15,6 @@
 namespace cvx::brush {
 namespace {
 
-
 inline uint32_t clamp16(int64_t v) noexcept {
     return static_cast<uint32_t>(v < 0 ? 0 : v > 65535 ? 65535 : v);
 }

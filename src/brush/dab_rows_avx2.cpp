@@ -9,8 +9,12 @@
 
 #include "brush/dab_rows.h"
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace cvx::brush::avx2 {
 
@@ -103,4 +107,8 @@ void blendRow(uint16_t* d, const uint32_t* cover, int32_t n, const PlainDab& k) 
 
 } // namespace cvx::brush::avx2
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif

@@ -6,8 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace cvx::fast::avx2 {
 
@@ -47,4 +51,8 @@ void normalOverOpaque(const uint16_t* src, uint32_t k, uint16_t* run, std::size_
 
 } // namespace cvx::fast::avx2
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif

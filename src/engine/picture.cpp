@@ -164,6 +164,32 @@ int32_t layerCount() noexcept {
     return n;
 }
 
+int32_t imageInfo(int32_t item) noexcept {
+    // The raw variables, as every operation reads them (a deleted picture keeps its size).
+    const PictureState& p = state().picture;
+    const LayerRecord* current = currentLayer();
+    switch (item) {
+    case 0:
+        return p.width;
+    case 1:
+        return p.height;
+    case 2:
+        return p.scaleX;
+    case 3:
+        return p.scaleY;
+    case 4:
+        return p.viewWidth;
+    case 5:
+        return p.viewHeight;
+    case 6:
+        return current ? current->width : 0;
+    case 7:
+        return current ? current->height : 0;
+    default:
+        return -1;
+    }
+}
+
 uint16_t opacityFromPercent(int32_t percent) noexcept {
     if (percent < 0) percent = 0;
     if (percent > 100) percent = 100;

@@ -48,6 +48,8 @@ inline constexpr int kMaxLayerSelectedSteps = 4;
 void addLayerSelectedStep(LayerSelectedStep step) noexcept;
 int32_t layerNumber() noexcept;
 int32_t layerCount() noexcept;
+// One picture figure by item number (the CVX_INFO_ items of corvex.h); -1 for another item.
+int32_t imageInfo(int32_t item) noexcept;
 
 // Paint layer. createPaintLayer allocates it if needed and sets its options; it returns the
 // blend mode number, or -1 (nothing changed) with no picture or when allocation fails.

@@ -129,4 +129,9 @@ void flipPictureVertical() {
     flipLayers(img::verticalFlipImage);
 }
 
+const char* resizeMethodName(int32_t index) noexcept {
+    const auto& rows = img::kResizeMethods;
+    return index >= 0 && index < static_cast<int32_t>(std::size(rows)) ? rows[index].name : nullptr;
+}
+
 } // namespace cvx::imageops

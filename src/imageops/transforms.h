@@ -27,4 +27,7 @@ void rotatePictureRight(const char* failureText);
 void flipPictureHorizontal();
 void flipPictureVertical();
 
+// Name of row `index` of the resize method table, for hosts that list it; nullptr past the end.
+const char* resizeMethodName(int32_t index) noexcept;
+
 } // namespace cvx::imageops

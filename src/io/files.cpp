@@ -12,6 +12,7 @@
 #include <strings.h>
 
 #include "engine/state.h"
+#include "io/replace_file.h"
 #include "io/resample_fit.h"
 #include "io/transfer_image.h"
 #include "platform/imaging/codecs.h"
@@ -48,42 +49,6 @@ OwnedImage renderMetafile(const ImageSource& src) noexcept {
     int32_t w = 0, h = 0;
     pictureSize(w, h);
     return platform::readMetafile(src.bytes(), w, h, metafileBackground());
-}
-
-// Writes `data` to a new file beside `path` and renames it over `path`, so the destination
-// is either the complete new file or exactly what it was before.
-bool replaceFile(const char* path, const ByteVector& data) noexcept {
-    static unsigned counter = 0;
-    const std::size_t n = std::strlen(path);
-    char* tmp = static_cast<char*>(std::malloc(n + 48));
-    if (!tmp) return false;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        std::snprintf(tmp, n + 48, "%s.%ld.%u.part", path, static_cast<long>(::getpid()),
-                      counter++);
-        fd = ::open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        std::free(tmp);
-        return false;
-    }
-    struct stat old {};
-    if (::stat(path, &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < data.size();) {
-        const ssize_t w = ::write(fd, data.data() + done, data.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(w);
-    }
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tmp, path) == 0;
-    if (!ok) ::unlink(tmp);
-    std::free(tmp);
-    return ok;
 }
 
 // The resolution a writer stores: dpi when it is 1..65535, else 0 (none).
@@ -212,6 +177,15 @@ int32_t readFromFileRGBA32(uint8_t* dst, int32_t w, int32_t h, const char* path)
     return readSizedFile(dst, w, h, path, 4);
 }
 
+const char* formatAt(int32_t row, int32_t& flags) noexcept {
+    const std::span<const platform::Codec> rows = platform::codecs();
+    if (row < 0 || static_cast<std::size_t>(row) >= rows.size()) return nullptr;
+    const platform::Codec& c = rows[static_cast<std::size_t>(row)];
+    flags = (c.read || c.render ? 1 : 0) | (c.writes & platform::kWritesRGB ? 2 : 0) |
+            (c.writes & platform::kWritesRGBA ? 4 : 0);
+    return c.extensions;
+}
+
 int32_t writeToFile(const uint8_t* src, int32_t w, int32_t h, const char* path, const char* ext,
                     int32_t dpi, bool rgba) noexcept {
     const int32_t bpp = rgba ? 4 : 3;
@@ -249,6 +223,40 @@ int32_t dpiFromFile(const char* path) noexcept {
     if (factor == 0) return 72;
     // Converted to inches first, then truncated (37.79 per centimetre is 96 per inch).
     return snapResolution(std::trunc(dims.resolution * factor));
+}
+
+bool replaceFile(const char* path, std::span<const uint8_t> data) noexcept {
+    static unsigned counter = 0;
+    const std::size_t n = std::strlen(path);
+    char* tmp = static_cast<char*>(std::malloc(n + 48));
+    if (!tmp) return false;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        std::snprintf(tmp, n + 48, "%s.%ld.%u.part", path, static_cast<long>(::getpid()),
+                      counter++);
+        fd = ::open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        std::free(tmp);
+        return false;
+    }
+    struct stat old {};
+    if (::stat(path, &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < data.size();) {
+        const ssize_t w = ::write(fd, data.data() + done, data.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(w);
+    }
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(tmp, path) == 0;
+    if (!ok) ::unlink(tmp);
+    std::free(tmp);
+    return ok;
 }
 
 } // namespace cvx::io

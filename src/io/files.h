@@ -19,6 +19,10 @@ int32_t readFromFileRGBA32(uint8_t* dst, int32_t w, int32_t h, const char* path)
 int32_t writeToFile(const uint8_t* src, int32_t w, int32_t h, const char* path, const char* ext,
                     int32_t dpi, bool rgba) noexcept;
 
+// Row `row` of the codec table: its extensions, and in `flags` 1 when it is read, 2 when it
+// is written from RGB24, 4 when written from RGBA32; nullptr past the last row.
+const char* formatAt(int32_t row, int32_t& flags) noexcept;
+
 // The file's resolution in dots per inch, snapped to the common values (72 otherwise).
 int32_t dpiFromFile(const char* path) noexcept;
 // Snaps a measured resolution to 72, 96, 150, 200, 300, 450 or 600 (72 when none is near).

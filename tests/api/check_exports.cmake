@@ -28,7 +28,13 @@ execute_process(COMMAND ${CVX} --list OUTPUT_VARIABLE cvx_out RESULT_VARIABLE rc
 if(rc)
   message(FATAL_ERROR "cvx --list failed")
 endif()
-string(REGEX MATCHALL "[^\n]+" bound "${cvx_out}")
+# One signature a line: "result Name(type name, ...)".
+string(REGEX MATCHALL "[A-Za-z0-9_]+\\(" calls "${cvx_out}")
+set(bound "")
+foreach(c ${calls})
+  string(REPLACE "(" "" name "${c}")
+  list(APPEND bound ${name})
+endforeach()
 
 foreach(l exported declared bound)
   list(SORT ${l})

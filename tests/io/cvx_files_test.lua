@@ -36,7 +36,7 @@ assert(cvx.ReadFromFileRGB24(b24, w, h, p("a.bmp")) == 1)
 assert(b24:string(0, w * h * 3) == rgb:string(0, w * h * 3))
 local b32 = cvx.buffer(w * h * 4)
 assert(cvx.ReadFromFileRGBA32(b32, w, h, p("a.png")) == 1)
-assert(cvx.ReadFromFileRGBA32(b32, w + 1, h, p("a.png")) == 0)
+assert(cvx.ReadFromFileRGBA32(cvx.buffer((w + 1) * h * 4), w + 1, h, p("a.png")) == 0)
 
 assert(cvx.MakeThumbnail(p("a.png"), p("t.bmp")) == 0)
 assert(cvx.ReadFromFile(p("t.bmp")) == 1 and cvx.GetNewRGBAWidth() == 100)

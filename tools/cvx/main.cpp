@@ -1,14 +1,13 @@
-// cvx: runs a Lua 5.1 script against the corvex library. Every export is cvx.Name, and
-// cvx.buffer(n [, byte]) makes a bounds-checked byte buffer to pass where a pointer goes.
-//
-//   cvx SCRIPT [ARGS]   run SCRIPT; ARGS are in the global table `arg` (arg[0] = SCRIPT)
-//   cvx --list          print the name of every bound function
-#include <cmath>
+// cvx: runs Lua 5.1 scripts against the corvex library. Every export is cvx.Name (without
+// CVX_); cvx.buffer(n [, byte]) makes a byte buffer to pass where a pointer goes, and every
+// pointer argument is checked against the bytes the library will touch before the call.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "bindings.h"
-#include "functions.h"
+#include "buffer.h"
+#include "call.h"
+#include "cvx_exports.h"
 
 extern "C" {
 #include <lualib.h>
@@ -17,194 +16,287 @@ extern "C" {
 namespace cvxhost {
 namespace {
 
-std::size_t kindSize(lua_State* L, const char* kind) {
-    if (!std::strcmp(kind, "u8")) return 1;
-    if (!std::strcmp(kind, "u16")) return 2;
-    if (!std::strcmp(kind, "i32") || !std::strcmp(kind, "u32")) return 4;
-    luaL_error(L, "unknown kind '%s' (u8, u16, i32, u32)", kind);
-    return 0;
+constexpr const char* kUsage =
+    "usage: cvx [--debug] SCRIPT [ARGS...]   run a Lua script (ARGS in `arg` and `...`)\n"
+    "       cvx [--debug] -e CODE [ARGS...]  run a line of Lua\n"
+    "       cvx --list [WHAT]                every export as a signature; WHAT is one of\n"
+    "                                        blend, mix, resize, formats, errors\n"
+    "       cvx --help NAME                  an export's signature, comment and buffer sizes\n"
+    "       cvx --help | -h | --version\n"
+    "\n"
+    "Every export is cvx.Name (cvx.CreateLayer for CVX_CreateLayer). cvx.buffer(n [, byte])\n"
+    "makes an n-byte buffer: #b, b:get(kind, off), b:set(kind, off, v) (kinds u8 u16 i32 u32),\n"
+    "b:fill(byte), b:string(off, len). Pass a buffer (or, where the library only reads, a\n"
+    "string) for a pointer; a buffer smaller than the library needs is an error. A wrong,\n"
+    "missing or extra argument is an error. --debug opens Lua's debug library.\n"
+    "Exit status: 0 success, 1 script error, 2 usage error.\n";
+
+constexpr const char* kTraceback = "cvx.traceback";
+
+void printSignature(std::FILE* out, const Export& e) {
+    std::fprintf(out, "%s %s(", e.result, e.name);
+    for (int i = 0; i < e.count; ++i)
+        std::fprintf(out, "%s%s %s", i ? ", " : "", e.params[i].type, e.params[i].name);
+    std::fprintf(out, "%s)\n", e.count ? "" : "void");
 }
 
-// Checks that [off, off + len) lies inside the buffer and returns off. The offset is
-// compared as a number before it is converted, so no value converts out of range.
-std::size_t checkRange(lua_State* L, Buffer* b, int offIndex, std::size_t len, const char* what) {
-    const double off = luaL_checknumber(L, offIndex);
-    if (!(off >= 0 && off <= static_cast<double>(b->size) && off == std::floor(off) &&
-          len <= b->size - static_cast<std::size_t>(off)))
-        luaL_error(L, "buffer %s: offset %f length %d outside a buffer of %d bytes", what, off,
-                   static_cast<int>(len), static_cast<int>(b->size));
-    return static_cast<std::size_t>(off);
+const Export* findExport(const char* name) {
+    if (!std::strncmp(name, "CVX_", 4)) name += 4;
+    if (!std::strncmp(name, "cvx.", 4)) name += 4;
+    for (const Export& e : kExports)
+        if (!std::strcmp(e.name, name)) return &e;
+    return nullptr;
 }
 
-int bufferNew(lua_State* L) {
-    const double n = luaL_checknumber(L, 1);
-    if (!(n >= 0 && n <= 1e10 && n == static_cast<double>(static_cast<std::size_t>(n))))
-        return luaL_error(L, "cvx.buffer: size must be a non-negative integer");
-    const int fill = static_cast<int>(luaL_optnumber(L, 2, 0));
-    const std::size_t size = static_cast<std::size_t>(n);
-    auto* b = static_cast<Buffer*>(lua_newuserdata(L, sizeof(Buffer) + size));
-    b->size = size;
-    std::memset(b->bytes(), fill & 0xFF, size);
-    luaL_getmetatable(L, kBufferType);
-    lua_setmetatable(L, -2);
-    return 1;
-}
-
-int bufferLen(lua_State* L) {
-    lua_pushnumber(L, static_cast<lua_Number>(checkBuffer(L, 1)->size));
-    return 1;
-}
-
-int bufferGet(lua_State* L) {
-    Buffer* b = checkBuffer(L, 1);
-    const char* kind = luaL_checkstring(L, 2);
-    const std::size_t n = kindSize(L, kind);
-    const unsigned char* p = b->bytes() + checkRange(L, b, 3, n, "get");
-    lua_Number v = 0;
-    if (n == 1)
-        v = p[0];
-    else if (n == 2) {
-        uint16_t x;
-        std::memcpy(&x, p, 2);
-        v = x;
-    } else if (kind[0] == 'i') {
-        int32_t x;
-        std::memcpy(&x, p, 4);
-        v = x;
-    } else {
-        uint32_t x;
-        std::memcpy(&x, p, 4);
-        v = x;
+int help(const char* name) {
+    const Export* e = findExport(name);
+    if (!e) {
+        std::fprintf(stderr, "cvx: no export named %s (cvx --list shows them)\n", name);
+        return 2;
     }
-    lua_pushnumber(L, v);
-    return 1;
-}
-
-int bufferSet(lua_State* L) {
-    Buffer* b = checkBuffer(L, 1);
-    const char* kind = luaL_checkstring(L, 2);
-    const std::size_t n = kindSize(L, kind);
-    unsigned char* p = b->bytes() + checkRange(L, b, 3, n, "set");
-    const double v = luaL_checknumber(L, 4);
-    if (n == 1)
-        p[0] = static_cast<uint8_t>(static_cast<int64_t>(v));
-    else if (n == 2) {
-        uint16_t x = static_cast<uint16_t>(static_cast<int64_t>(v));
-        std::memcpy(p, &x, 2);
-    } else {
-        uint32_t x = static_cast<uint32_t>(static_cast<int64_t>(v));
-        std::memcpy(p, &x, 4);
+    printSignature(stdout, *e);
+    std::printf("  %s\n", e->doc);
+    for (int i = 0; i < e->count; ++i) {
+        const Param& p = e->params[i];
+        if (p.kind == Kind::Nil || p.kind == Kind::Handle)
+            std::printf("  %s: %s\n", p.name, p.rule);
+        else if (p.rule)
+            std::printf("  %s: a cvx.buffer%s; bytes needed: %s\n", p.name,
+                        p.kind == Kind::In ? " or a string" : "", p.rule);
     }
+    std::printf("  (%s)\n", e->section);
     return 0;
 }
 
-int bufferFill(lua_State* L) {
-    Buffer* b = checkBuffer(L, 1);
-    std::memset(b->bytes(), static_cast<int>(luaL_checknumber(L, 2)) & 0xFF, b->size);
-    return 0;
+int listCatalogue(const char* what) {
+    struct Shown {
+        const char* name;
+        int32_t catalogue;
+        bool numbered;
+    };
+    static const Shown kShown[] = {{"blend", CVX_CATALOGUE_BLEND, true},
+                                   {"mix", CVX_CATALOGUE_MIX, true},
+                                   {"resize", CVX_CATALOGUE_RESIZE, false},
+                                   {"formats", CVX_CATALOGUE_FORMATS, false},
+                                   {"errors", CVX_CATALOGUE_ERRORS, false}};
+    for (const Shown& s : kShown) {
+        if (std::strcmp(s.name, what)) continue;
+        int32_t number = 0;
+        for (int32_t i = 0; const char* entry = CVX_GetCatalogueEntry(s.catalogue, i, &number);
+             ++i) {
+            if (s.catalogue == CVX_CATALOGUE_FORMATS)
+                std::printf("%s  %s%s%s%s%s\n", entry, number & 1 ? "read" : "not read",
+                            number & 6 ? ", written from " : "", number & 2 ? "RGB24" : "",
+                            (number & 6) == 6 ? " and " : "", number & 4 ? "RGBA32" : "");
+            else if (s.numbered)
+                std::printf("%3d  %s\n", number, entry);
+            else
+                std::printf("%s\n", entry);
+        }
+        return 0;
+    }
+    std::fprintf(stderr, "cvx: --list takes blend, mix, resize, formats or errors, not %s\n", what);
+    return 2;
 }
 
-int bufferString(lua_State* L) {
-    Buffer* b = checkBuffer(L, 1);
-    const double len = luaL_optnumber(L, 3, static_cast<lua_Number>(b->size));
-    if (!(len >= 0)) return luaL_error(L, "buffer string: negative length");
-    // Any length beyond the buffer is refused by the range check; b->size + 1 stands for it.
-    const std::size_t n =
-        len < static_cast<double>(b->size) + 1 ? static_cast<std::size_t>(len) : b->size + 1;
-    const std::size_t off = checkRange(L, b, 2, n, "string");
-    lua_pushlstring(L, reinterpret_cast<const char*>(b->bytes() + off), n);
-    return 1;
-}
-
+// Message handler of the protected call: the message and a traceback.
 int traceback(lua_State* L) {
     const char* msg = lua_tostring(L, 1);
-    lua_getglobal(L, "debug");
-    lua_getfield(L, -1, "traceback");
+    lua_getfield(L, LUA_REGISTRYINDEX, kTraceback);
     lua_pushstring(L, msg ? msg : "(error object is not a string)");
     lua_pushinteger(L, 2);
     lua_call(L, 2, 1);
     return 1;
 }
 
-} // namespace
+// Loading stays with source text: binary chunks are refused (a forged one can make the
+// interpreter read or write outside its memory), and C libraries cannot be loaded.
+constexpr const char* kPrelude = R"lua(
+local rawloadstring, open, concat = loadstring, io.open, table.concat
+local function source(s, name)
+  if type(s) == "string" and s:byte(1) == 27 then return nil, "binary chunks are not accepted" end
+  return rawloadstring(s, name)
+end
+loadstring = source
+function load(f, name)
+  local parts = {}
+  while true do
+    local p = f()
+    if p == nil or p == "" then break end
+    if type(p) ~= "string" then return nil, "reader function must return a string" end
+    parts[#parts + 1] = p
+  end
+  return source(concat(parts), name or "=(load)")
+end
+function loadfile(path)
+  if path == nil then return source(io.read("*a"), "=stdin") end
+  local fh, err = open(path, "rb")
+  if not fh then return nil, err end
+  local text = fh:read("*a")
+  fh:close()
+  if text:sub(1, 1) == "#" then text = "--" .. text end
+  return source(text, "@" .. path)
+end
+function dofile(path)
+  local f = assert(loadfile(path))
+  return f()
+end
+package.loadlib = nil
+package.cpath = ""
+local preload = package.loaders[1]
+package.loaders = {preload, function(name)
+  local tried = {}
+  for pattern in package.path:gmatch("[^;]+") do
+    local path = pattern:gsub("%?", (name:gsub("%.", "/")))
+    local fh = open(path, "rb")
+    if fh then
+      fh:close()
+      local f, err = loadfile(path)
+      if not f then error(err, 0) end
+      return f
+    end
+    tried[#tried + 1] = "\n\tno file '" .. path .. "'"
+  end
+  return concat(tried)
+end}
+string.dump = nil
+)lua";
 
-Buffer* toBuffer(lua_State* L, int index) {
-    // Lua 5.1 has no luaL_testudata: compare metatables by hand.
-    void* p = lua_touserdata(L, index);
-    if (!p || !lua_getmetatable(L, index)) return nullptr;
-    luaL_getmetatable(L, kBufferType);
-    const bool same = lua_rawequal(L, -1, -2) != 0;
-    lua_pop(L, 2);
-    return same ? static_cast<Buffer*>(p) : nullptr;
-}
-
-Buffer* checkBuffer(lua_State* L, int index) {
-    Buffer* b = toBuffer(L, index);
-    if (!b) luaL_typerror(L, index, kBufferType);
-    return b;
-}
-
-void openBuffer(lua_State* L) {
-    static const luaL_Reg methods[] = {{"get", bufferGet},   {"set", bufferSet},
-                                       {"fill", bufferFill}, {"string", bufferString},
-                                       {"len", bufferLen},   {nullptr, nullptr}};
-    luaL_newmetatable(L, kBufferType);
-    lua_pushcfunction(L, bufferLen);
-    lua_setfield(L, -2, "__len");
-    lua_newtable(L);
-    luaL_register(L, nullptr, methods);
-    lua_setfield(L, -2, "__index");
+void openLibraries(lua_State* L, bool debug) {
+    static const luaL_Reg kLibs[] = {{"", luaopen_base},
+                                     {LUA_LOADLIBNAME, luaopen_package},
+                                     {LUA_TABLIBNAME, luaopen_table},
+                                     {LUA_IOLIBNAME, luaopen_io},
+                                     {LUA_OSLIBNAME, luaopen_os},
+                                     {LUA_STRLIBNAME, luaopen_string},
+                                     {LUA_MATHLIBNAME, luaopen_math},
+                                     {LUA_DBLIBNAME, luaopen_debug}};
+    for (const luaL_Reg& lib : kLibs) {
+        lua_pushcfunction(L, lib.func);
+        lua_pushstring(L, lib.name);
+        lua_call(L, 1, 0);
+    }
+    // The traceback stays reachable for error reports; the debug library itself (which can
+    // move metatables and reach any local) only with --debug.
+    lua_getglobal(L, LUA_DBLIBNAME);
+    lua_getfield(L, -1, "traceback");
+    lua_setfield(L, LUA_REGISTRYINDEX, kTraceback);
     lua_pop(L, 1);
-    lua_pushcfunction(L, bufferNew);
-    lua_setfield(L, -2, "buffer");
+    if (!debug) {
+        lua_pushnil(L);
+        lua_setglobal(L, LUA_DBLIBNAME);
+        lua_getglobal(L, "package");
+        lua_getfield(L, -1, "loaded");
+        lua_pushnil(L);
+        lua_setfield(L, -2, LUA_DBLIBNAME);
+        lua_pop(L, 2);
+    }
+    luaL_loadbuffer(L, kPrelude, std::strlen(kPrelude), "=cvx");
+    lua_call(L, 0, 0);
 }
 
-} // namespace cvxhost
-
-int main(int argc, char** argv) {
-    using namespace cvxhost;
-    if (argc >= 2 && !std::strcmp(argv[1], "--list")) {
-        for (const Entry& e : kFunctions)
-            std::printf("%s\n", e.name);
-        return 0;
-    }
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: cvx SCRIPT [ARGS] | cvx --list\n");
-        return 2;
-    }
-    lua_State* L = luaL_newstate();
-    if (!L) return 1;
-    luaL_openlibs(L);
-
+void openCvx(lua_State* L) {
     lua_newtable(L);
-    for (const Entry& e : kFunctions) {
-        lua_pushstring(L, e.name);
-        lua_pushcclosure(L, e.fn, 1);
+    for (const Export& e : kExports) {
+        lua_pushcfunction(L, e.fn);
         lua_setfield(L, -2, e.name);
     }
     openBuffer(L);
     lua_setglobal(L, "cvx");
+}
 
+// Runs a chunk (script file or -e text); 0, or 1 after printing the error.
+int run(const char* code, const char* script, char** args, int nargs, bool debug) {
+    lua_State* L = luaL_newstate();
+    if (!L) {
+        std::fprintf(stderr, "cvx: cannot create a Lua state\n");
+        return 1;
+    }
+    openLibraries(L, debug);
+    openCvx(L);
     lua_newtable(L);
-    for (int i = 1; i < argc; ++i) {
-        lua_pushstring(L, argv[i]);
-        lua_rawseti(L, -2, i - 1);
+    lua_pushstring(L, code ? "-e" : script);
+    lua_rawseti(L, -2, 0);
+    for (int i = 0; i < nargs; ++i) {
+        lua_pushstring(L, args[i]);
+        lua_rawseti(L, -2, i + 1);
     }
     lua_setglobal(L, "arg");
 
     lua_pushcfunction(L, traceback);
-    int status = luaL_loadfile(L, argv[1]);
-    if (status == 0) {
-        for (int i = 2; i < argc; ++i)
-            lua_pushstring(L, argv[i]);
-        status = lua_pcall(L, argc - 2, 0, 1);
+    int status;
+    if (code) {
+        status = code[0] == 27 ? (lua_pushstring(L, "binary chunks are not accepted"), 1)
+                               : luaL_loadbuffer(L, code, std::strlen(code), "=(command line)");
+    } else {
+        lua_getglobal(L, "loadfile");
+        lua_pushstring(L, script);
+        lua_call(L, 1, 2); // our loadfile: source text only
+        if (lua_isnil(L, -2)) {
+            lua_remove(L, -2);
+            status = 1;
+        } else {
+            lua_pop(L, 1);
+            status = 0;
+        }
     }
+    if (status == 0) {
+        for (int i = 0; i < nargs; ++i)
+            lua_pushstring(L, args[i]);
+        status = lua_pcall(L, nargs, 0, -(nargs + 2));
+    }
+    // What the script printed comes out before the error, and nothing is lost on exit.
+    std::fflush(stdout);
     if (status != 0) {
         const char* msg = lua_tostring(L, -1);
         std::fprintf(stderr, "cvx: %s\n", msg ? msg : "(error object is not a string)");
-        lua_close(L);
-        return 1;
+        std::fflush(stderr);
     }
     lua_close(L);
-    return 0;
+    std::fflush(stdout);
+    return status == 0 ? 0 : 1;
+}
+
+int usageError(const char* what) {
+    std::fprintf(stderr, "cvx: %s\n%s", what, kUsage);
+    return 2;
+}
+
+} // namespace
+} // namespace cvxhost
+
+int main(int argc, char** argv) {
+    using namespace cvxhost;
+    bool debug = false;
+    int i = 1;
+    for (; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
+            if (i + 1 < argc) return help(argv[i + 1]);
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (!std::strcmp(a, "--version")) {
+            std::printf("cvx %s (corvex %s)\n", CVX_VERSION, CVX_VERSION);
+            return 0;
+        }
+        if (!std::strcmp(a, "--list")) {
+            if (i + 1 < argc) return listCatalogue(argv[i + 1]);
+            for (const Export& e : kExports)
+                printSignature(stdout, e);
+            return 0;
+        }
+        if (!std::strcmp(a, "--debug")) {
+            debug = true;
+            continue;
+        }
+        if (!std::strcmp(a, "-e")) {
+            if (i + 1 >= argc) return usageError("-e needs the Lua code to run");
+            return run(argv[i + 1], nullptr, argv + i + 2, argc - i - 2, debug);
+        }
+        if (a[0] == '-' && a[1] != '\0')
+            return usageError((std::string("unknown option ") + a).c_str());
+        return run(nullptr, a, argv + i + 1, argc - i - 1, debug);
+    }
+    return usageError("no script given");
 }

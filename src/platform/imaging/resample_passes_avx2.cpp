@@ -5,8 +5,12 @@
 
 #include "platform/imaging/resample_passes.h"
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace cvx::platform::imaging::detail::avx2 {
 
@@ -14,4 +18,8 @@ namespace cvx::platform::imaging::detail::avx2 {
 
 } // namespace cvx::platform::imaging::detail::avx2
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif

@@ -1,0 +1,59 @@
+// The studio's own tables of names the page offers: blend modes (set on the engine by name),
+// brush mix modes (set by number), grit presets, zoom levels and the image menu. The public
+// header lists none of these as data, so the studio keeps them here, one row each.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace studio {
+
+// The 38 layer blend modes, in engine order (the index is the engine's mode number).
+const std::vector<std::string_view>& blendModes();
+bool isBlendMode(std::string_view name);
+
+struct MixMode {
+    int32_t number;
+    std::string_view name;
+};
+// The 32 brush mix modes.
+const std::vector<MixMode>& mixModes();
+bool isMixMode(int32_t number);
+
+// Grit presets 0-5: 0 paints without grit; the others fill grit cells and pixels at rising
+// levels (the density setting then decides which grains paint).
+struct GritPreset {
+    std::string_view name;
+    int32_t cellLevel;
+    int32_t pixelLevel;
+};
+const std::vector<GritPreset>& gritPresets();
+
+// Resize methods accepted by the engine's resize, in menu order.
+const std::vector<std::string_view>& resizeMethods();
+
+// Image menu rows. A row with parameters is shown as a small form.
+struct MenuParam {
+    std::string_view name;
+    std::string_view kind; // "int" or "choice"
+    int32_t min = 0, max = 0;
+    std::string_view choices; // "resize" names the resize methods
+};
+struct MenuEntry {
+    std::string_view id;
+    std::string_view label;
+    std::vector<MenuParam> params;
+};
+const std::vector<MenuEntry>& imageMenu();
+
+// Zoom levels as (enlarge, reduce): (4, 1) is 400 %, (1, 4) is 25 %.
+struct Zoom {
+    int32_t enlarge = 1;
+    int32_t reduce = 1;
+};
+const std::vector<Zoom>& zoomLevels();
+// Parses "4" or "1/4"; false for anything not in the zoom table.
+bool parseZoom(std::string_view text, Zoom& out);
+
+} // namespace studio
