@@ -4,12 +4,9 @@ set -euo pipefail
 core=(build-essential cmake ninja-build ccache pkgconf libgtest-dev libbenchmark-dev
       liblua5.1-0-dev libxcb1-dev libxcb-randr0-dev libxcb-xrm-dev libevdev-dev xvfb zlib1g-dev
       libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev python3-pil clang libclang-rt-14-dev
-<<<<<<< HEAD
-      libsane-dev sane-utils xclip)
-=======
       libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libhpdf-dev
-      ffmpeg poppler-utils qpdf libcpp-httplib-dev nlohmann-json3-dev chromium)
->>>>>>> main
+      ffmpeg poppler-utils qpdf libcpp-httplib-dev nlohmann-json3-dev chromium
+      libsane-dev sane-utils xclip)
 bench=(libopencv-dev libvips-dev libpixman-1-dev libmypaint-dev)
 want=()
 case "${1:-core}" in
