@@ -20,7 +20,7 @@ using Event = Reply<xcb_generic_event_t>;
 xcb_atom_t atom(xcb_connection_t* c, const char* name) noexcept {
     Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
         c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return r ? r->atom : XCB_ATOM_NONE;
+    return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 std::string atomName(xcb_connection_t* c, xcb_atom_t a) {
@@ -117,8 +117,7 @@ bool readClipboardImage(const XConnection& x, int idleMs, std::size_t maxBytes,
     if (!x) return false;
     xcb_connection_t* c = x.get();
     try {
-        Requestor q{c};
-        q.idleMs = idleMs;
+        Requestor q{c, XCB_NONE, XCB_ATOM_NONE, XCB_ATOM_NONE, XCB_ATOM_NONE, idleMs};
         q.clipboard = atom(c, "CLIPBOARD");
         Reply<xcb_get_selection_owner_reply_t> owner(
             xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, q.clipboard), nullptr));
