@@ -2,6 +2,7 @@
 #include "io/clipboard.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "engine/state.h"
 #include "engine/transfer.h"
 #include "io/transfer_image.h"
+#include "platform/desktop/clip_offer.h"
 #include "platform/desktop/x_transfer.h"
 #include "platform/imaging/codecs.h"
 #include "platform/imaging/imaging.h"
@@ -22,22 +24,34 @@ int32_t waitMs = 3000;
 // Encoded images larger than this are refused while they arrive.
 constexpr std::size_t kMaxOffered = 0x7FFFFFFF;
 
-// Masks the alpha of the w x h region of an RGBA32 image (rows `stride` bytes apart) that
-// lies over the picture: a fully selected pixel keeps its alpha, others take
+// Masks the alpha of h rows of w RGBA32 pixels (`stride` bytes apart) by the mask rows of
+// the picture's width from `mask`: a fully selected pixel keeps its alpha, others take
 // (a x (v >> 8)) >> 8.
-void maskAlpha(uint8_t* rgba, int32_t w, int32_t h, std::size_t stride) noexcept {
-    const SelectionState& s = state().selection;
-    if (!s.enabled || s.mask.empty()) return;
-    const PictureState& p = pictureState();
-    const int32_t cw = std::min(w, p.width), ch = std::min(h, p.height);
-    for (int32_t y = 0; y < ch; ++y) {
-        const uint16_t* m = s.mask.data() + static_cast<std::size_t>(y) * p.width;
+void maskRows(uint8_t* rgba, const uint16_t* mask, int32_t w, int32_t h, std::size_t stride) noexcept {
+    const int32_t pw = pictureState().width;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint16_t* m = mask + static_cast<std::size_t>(y) * pw;
         uint8_t* px = rgba + static_cast<std::size_t>(y) * stride;
-        for (int32_t x = 0; x < cw; ++x) {
+        for (int32_t x = 0; x < w; ++x) {
+            // Runs of fully selected pixels (the usual case) are passed over four at a time.
+            uint64_t four;
+            if (x + 4 <= w && (std::memcpy(&four, m + x, 8), four == ~uint64_t{0})) {
+                x += 3;
+                continue;
+            }
             const uint16_t v = m[x];
             if (v != 0xFFFF) px[4 * x + 3] = static_cast<uint8_t>((px[4 * x + 3] * (v >> 8)) >> 8);
         }
     }
+}
+
+// The same for the w x h region of an image that lies over the picture, when the mask is
+// enabled.
+void maskAlpha(uint8_t* rgba, int32_t w, int32_t h, std::size_t stride) noexcept {
+    const SelectionState& s = state().selection;
+    if (!s.enabled || s.mask.empty()) return;
+    const PictureState& p = pictureState();
+    maskRows(rgba, s.mask.data(), std::min(w, p.width), std::min(h, p.height), stride);
 }
 
 // The current picture-sized layer as masked RGBA32 in `out`; false without one, or when
@@ -100,10 +114,26 @@ void setClipboardWaitMs(int32_t ms) noexcept {
 }
 
 void toClipboard() noexcept {
-    if (!platform::displayReachable()) return;
-    Buffer<uint8_t> copy;
-    if (!layerCopy(copy)) return;
-    platform::offerClipboard(copy.data(), pictureState().width, pictureState().height);
+    if (!platform::displayReachable() || !currentPictureLayer()) return;
+    // The private copy is made in bands of rows, each narrowed, masked and appended to the
+    // memory the helper reads.
+    const PictureState& p = pictureState();
+    const LayerRecord* layer = currentPictureLayer();
+    const int32_t band = std::max<int32_t>(1, (256 * 1024) / (p.width * 4));
+    Buffer<uint8_t> rows;
+    if (!rows.allocateUninitialised(static_cast<std::size_t>(band) * p.width * 4)) return;
+    platform::OfferBuffer offer(p.width, p.height);
+    const SelectionState& s = state().selection;
+    for (int32_t y = 0; y < p.height; y += band) {
+        const int32_t n = std::min(band, p.height - y);
+        rgba64RectToRGBA32(reinterpret_cast<const uint8_t*>(layer->pixels.data()), 0, y, p.width,
+                           n, p.width, rows.data());
+        if (s.enabled && !s.mask.empty())
+            maskRows(rows.data(), s.mask.data() + static_cast<std::size_t>(y) * p.width, p.width, n,
+                     static_cast<std::size_t>(p.width) * 4);
+        if (!offer.append(rows.data(), static_cast<std::size_t>(n) * p.width * 4)) return;
+    }
+    offer.offer();
 }
 
 void toClipboardRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {

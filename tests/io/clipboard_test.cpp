@@ -67,20 +67,26 @@ Bytes clip(const Display& d, const iotest::TempDir& dir, const std::string& type
     return iotest::pilDecode(file, w, h);
 }
 
+// The CLIPBOARD's owner window (XCB_NONE when there is none).
+xcb_window_t owner(const cvx::platform::XConnection& x) {
+    xcb_connection_t* c = x.get();
+    xcb_intern_atom_reply_t* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
+    xcb_get_selection_owner_reply_t* o =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a ? a->atom : 0), nullptr);
+    const xcb_window_t w = o ? o->owner : XCB_NONE;
+    std::free(a);
+    std::free(o);
+    return w;
+}
+
 // Offers a file on the clipboard through xclip and waits until it owns the selection.
 void offer(const Display& d, const std::string& type, const std::string& file) {
-    xtest::run(d.env() + "xclip -selection clipboard -t " + type + " -i '" + file + "' >/dev/null 2>&1");
     const cvx::platform::XConnection x;
+    const xcb_window_t before = owner(x);
+    xtest::run(d.env() + "xclip -selection clipboard -t " + type + " -i '" + file + "' >/dev/null 2>&1");
     ASSERT_TRUE(xtest::within(3000, [&] {
-        xcb_connection_t* c = x.get();
-        xcb_intern_atom_reply_t* a =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
-        xcb_get_selection_owner_reply_t* o = xcb_get_selection_owner_reply(
-            c, xcb_get_selection_owner(c, a ? a->atom : 0), nullptr);
-        const bool owned = o && o->owner != XCB_NONE;
-        std::free(a);
-        std::free(o);
-        return owned;
+        const xcb_window_t now = owner(x);
+        return now != XCB_NONE && now != before;
     }));
 }
 

@@ -2,6 +2,7 @@
 #include "platform/desktop/clip_offer.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -93,22 +94,42 @@ std::string clipboardHelperPath() {
     return folder + "/" CVX_CLIPD_RELATIVE "/corvex-clipd";
 }
 
-bool offerClipboardImage(const char* display, const uint8_t* rgba, int32_t width,
-                         int32_t height) noexcept {
-    if (!display || !*display || !rgba || width < 1 || height < 1) return false;
+OfferBuffer::OfferBuffer(int32_t width, int32_t height) noexcept {
+    if (width < 1 || height < 1) return;
+    left_ = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    fd_ = memfd_create("corvex-clipboard", MFD_CLOEXEC);
+    OfferHeader header{};
+    std::memcpy(header.magic, kOfferMagic, sizeof kOfferMagic);
+    header.width = static_cast<uint32_t>(width);
+    header.height = static_cast<uint32_t>(height);
+    if (fd_ >= 0 && !writeAll(fd_, &header, sizeof header)) {
+        close(fd_);
+        fd_ = -1;
+    }
+}
+
+OfferBuffer::~OfferBuffer() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool OfferBuffer::append(const uint8_t* pixels, std::size_t bytes) noexcept {
+    if (fd_ < 0 || bytes > left_ || !writeAll(fd_, pixels, bytes)) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    left_ -= bytes;
+    return true;
+}
+
+bool OfferBuffer::offer(const char* display) noexcept {
+    if (!display) display = std::getenv("DISPLAY");
+    if (!display || !*display || fd_ < 0 || left_ != 0) return false;
+    Fd pixels(fd_);
+    fd_ = -1;
     try {
         const std::string helper = clipboardHelperPath();
         if (helper.empty() || access(helper.c_str(), X_OK) != 0) return false;
-
-        Fd pixels(memfd_create("corvex-clipboard", MFD_CLOEXEC));
-        if (pixels.get() < 0) return false;
-        OfferHeader header{};
-        std::memcpy(header.magic, kOfferMagic, sizeof kOfferMagic);
-        header.width = static_cast<uint32_t>(width);
-        header.height = static_cast<uint32_t>(height);
-        const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-        if (!writeAll(pixels.get(), &header, sizeof header) || !writeAll(pixels.get(), rgba, bytes))
-            return false;
 
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0) return false;
@@ -152,6 +173,14 @@ bool offerClipboardImage(const char* display, const uint8_t* rgba, int32_t width
     } catch (...) {
         return false;
     }
+}
+
+bool offerClipboardImage(const char* display, const uint8_t* rgba, int32_t width,
+                         int32_t height) noexcept {
+    if (!display || !*display || !rgba) return false;
+    OfferBuffer buffer(width, height);
+    return buffer.append(rgba, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) &&
+           buffer.offer(display);
 }
 
 } // namespace cvx::platform

@@ -8,6 +8,7 @@
 // 5 seconds), so a paste right after sees the picture.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,27 @@ inline constexpr char kOfferMagic[8] = {'C', 'V', 'X', 'C', 'L', 'I', 'P', '1'};
 // Descriptors the helper receives.
 inline constexpr int kOfferPixelsFd = 3;
 inline constexpr int kOfferReadyFd = 4;
+
+// A picture on its way to the helper: its width x height RGBA32 pixels are appended to the
+// memory file in pieces (so no picture-sized buffer of fresh memory is needed), then
+// offered.
+class OfferBuffer {
+  public:
+    OfferBuffer(int32_t width, int32_t height) noexcept;
+    ~OfferBuffer();
+    OfferBuffer(const OfferBuffer&) = delete;
+    OfferBuffer& operator=(const OfferBuffer&) = delete;
+    // The next packed rows; false (and the buffer unusable) past the picture's size or when
+    // the memory file cannot take them.
+    bool append(const uint8_t* pixels, std::size_t bytes) noexcept;
+    // Once every pixel was appended: starts the helper on `display` (NULL: $DISPLAY); true
+    // when it owns CLIPBOARD.
+    bool offer(const char* display = nullptr) noexcept;
+
+  private:
+    int fd_ = -1;
+    std::size_t left_ = 0;
+};
 
 // Hands `rgba` (width x height, packed) to a new helper on `display`; true once it owns the
 // CLIPBOARD. False, with nothing left running, when the helper cannot be found or started,
