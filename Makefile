@@ -9,10 +9,11 @@ GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache")
 
 FUZZ_BUILD ?= build-fuzz
+TSAN_BUILD ?= build-tsan
 CLANG_SAN_BUILD ?= build-clang-san
 PORTABLE_BUILD ?= build-portable
 
-.PHONY: deps bench-deps build demo studio test test-asan test-portable test-clang-san bench bench-build fuzz install clean
+.PHONY: deps bench-deps build demo studio test test-asan test-tsan test-portable test-clang-san bench bench-build fuzz install clean
 
 deps:
 	@scripts/install-deps.sh core
@@ -41,8 +42,16 @@ test: build
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DCVX_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	cd $(ASAN_BUILD) && CORVEX_THREADS=4 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# ThreadSanitizer over the worker pool and the picture-wide loops that use it: the pool's
+# own tests, render, merges, resize and the transforms, at the thread counts they set.
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCVX_TSAN=ON
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target threads_pool_test engine_compositing_test imageops_tests brush_tests
+	cd $(TSAN_BUILD) && CORVEX_THREADS=4 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	    ctest --output-on-failure -j $(JOBS) -R '^(threads_pool_test|threads_pool_env_test|engine_compositing_test|imageops_tests|brush_tests)$$'
 
 # The suite built as for a processor other than x86-64: no x86 file is compiled and every
 # kernel family runs its portable form.
@@ -84,4 +93,4 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(PORTABLE_BUILD) $(CLANG_SAN_BUILD) out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(PORTABLE_BUILD) $(CLANG_SAN_BUILD) out

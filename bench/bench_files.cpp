@@ -189,8 +189,9 @@ void BM_LibjpegReadJPEG(benchmark::State& st) {
     }
 }
 
-BENCHMARK(BM_CorvexWritePNG)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_LibpngWritePNG)->Unit(benchmark::kMillisecond)->MinTime(2);
+// At least five samples a side: one PNG write takes about a second.
+BENCHMARK(BM_CorvexWritePNG)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LibpngWritePNG)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CorvexWriteJPEG)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_LibjpegWriteJPEG)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_CorvexReadPNG)->Unit(benchmark::kMillisecond)->MinTime(2);

@@ -2,7 +2,13 @@
  * corvex: painting and imaging engine. The whole public interface.
  *
  * The engine holds one picture as process-wide state; every function is called from one
- * thread. Integers are int32_t, pixels and buffers belong to the caller, strides are in
+ * thread.
+ *
+ * Threads. Picture-wide work (rendering, merges, resizing and the transforms) runs in bands of
+ * rows on a pool of worker threads inside the library, CORVEX_THREADS of them (environment,
+ * read at the first such call; 1 turns the pool off; default: the online processors). The
+ * workers start at that first call and are parked again before every export returns, so
+ * callers see no concurrency; the results are the same bits at every thread count. Integers are int32_t, pixels and buffers belong to the caller, strides are in
  * bytes, a NULL text counts as "". Functions that can fail inside store a fixed text that
  * CVX_GetLastError returns.
  *
@@ -171,10 +177,9 @@ CVX_API void CVX_CALL CVX_SetRandomSeed(uint32_t seed) CVX_NOEXCEPT;
 /* Primary colour from 8-bit values (low byte of each), opaque. */
 CVX_API void CVX_CALL CVX_SetColor(int32_t r, int32_t g, int32_t b) CVX_NOEXCEPT;
 /* The four colour banks of the bank mix modes, 8-bit values (low byte of each). */
-CVX_API void CVX_CALL CVX_SetColorBanks(int32_t r0, int32_t g0, int32_t b0, int32_t r1,
-                                        int32_t g1, int32_t b1, int32_t r2, int32_t g2,
-                                        int32_t b2, int32_t r3, int32_t g3,
-                                        int32_t b3) CVX_NOEXCEPT;
+CVX_API void CVX_CALL CVX_SetColorBanks(int32_t r0, int32_t g0, int32_t b0, int32_t r1, int32_t g1,
+                                        int32_t b1, int32_t r2, int32_t g2, int32_t b2, int32_t r3,
+                                        int32_t g3, int32_t b3) CVX_NOEXCEPT;
 /* Recolours the transparent pixels of the current layer (alpha below 256), alpha 0. */
 CVX_API void CVX_CALL CVX_SetColorAlpha(int32_t r, int32_t g, int32_t b) CVX_NOEXCEPT;
 /* Blend-buffer painting strength and remix rate, 0 (off) to 256. */
@@ -208,8 +213,9 @@ CVX_API void CVX_CALL CVX_SetSolidBrushMode(int32_t on) CVX_NOEXCEPT;
 /* Mode 1 samples the dab mask rotated by `degrees`. */
 CVX_API void CVX_CALL CVX_SetRotateBrushMode(int32_t mode, int32_t degrees) CVX_NOEXCEPT;
 /* Mix mode number and amount 0 to 255 (limited to that range). CVX_SetTool sets the mode
-   back to 32, so call this after it. Modes: 32 to 48 mix like blend modes 0 to 16 ("Normal"
-   to "Subtract", see CVX_CreatePaintLayer); 249 two banks by lightness, 250 three banks by
+   back to 32, so call this after it. Modes: 32 to 48 are named and mix after blend modes 0
+   to 16 ("Normal" to "Subtract", see CVX_CreatePaintLayer; 42, "Soft Light", has a formula
+   of its own); 249 two banks by lightness, 250 three banks by
    lightness, 251 four banks by lightness, 252 three-bank gradient, 253 dark to bank 0,
    254 light to bank 0, 255 dark and light to banks, 256 paint only light, 257 paint only dark,
    258 paint only middle, 259 dark to bank 0 only, 260 light to bank 0 only, 261 four levels
@@ -240,6 +246,81 @@ CVX_API void CVX_CALL CVX_SetTool(float opacity, int32_t gritSize, int32_t gritC
                                   int32_t brushImageEffectValue) CVX_NOEXCEPT;
 /* Paints one dab centred on picture pixel (x, y). */
 CVX_API void CVX_CALL CVX_DrawDabGrit(int32_t x, int32_t y) CVX_NOEXCEPT;
+
+/* ---- Image brush ----
+   A small RGBA64 picture the brush stamps; it outlives pictures. Solid colours are 8-bit
+   values (low byte) widened by x 257, file channels by << 8. */
+
+/* Brings the image brush to size x size (shrunk by area average when the size is below its
+   width, else enlarged by nearest neighbour). */
+CVX_API void CVX_CALL CVX_SizeImageBrush(void) CVX_NOEXCEPT;
+/* A size x size opaque image brush of one colour; 1 on success, 0 (previous brush kept) when
+   the size is below 1 or (no brush left) when memory runs out. */
+CVX_API int32_t CVX_CALL CVX_FillImageBrush(int32_t r, int32_t g, int32_t b) CVX_NOEXCEPT;
+/* Recolours the image brush keeping each alpha (an opaque white size x size brush is made
+   first when there is none); returns its rows, 0 when none could be made. */
+CVX_API int32_t CVX_CALL CVX_ColorImageBrush(int32_t r, int32_t g, int32_t b) CVX_NOEXCEPT;
+/* The blend buffer's size x size part becomes the image brush (nothing without a picture). */
+CVX_API void CVX_CALL CVX_CopyToImageBrush(void) CVX_NOEXCEPT;
+/* Sizes the image brush and loads it into the blend buffer, keeping keepPercent (0-100) of
+   the blend buffer; returns the side loaded, 0 without a brush or a picture. */
+CVX_API int32_t CVX_CALL CVX_CopyFromImageBrush(int32_t keepPercent) CVX_NOEXCEPT;
+/* Loads any readable image file at most the dab size limit (999 without a picture) on each
+   side; any other file keeps the previous brush and stores no error. */
+CVX_API void CVX_CALL CVX_LoadImageBrush(const char* path) CVX_NOEXCEPT;
+/* Saves the image brush as an 8-bit RGBA PNG at 72 dpi; the destination is replaced only by
+   a complete file ("SaveImageBrush Excpt" when it cannot be written). */
+CVX_API void CVX_CALL CVX_SaveImageBrush(const char* path) CVX_NOEXCEPT;
+
+/* ---- Texture and blobs ---- */
+
+/* Builds the paper texture from a picture-sized layer's lightness (4-250); 1 when built,
+   0 for a refused layer (an existing texture kept) or when memory runs out. */
+CVX_API int32_t CVX_CALL CVX_CreateTexture(int32_t layer) CVX_NOEXCEPT;
+/* Frees the texture. */
+CVX_API void CVX_CALL CVX_DeleteTexture(void) CVX_NOEXCEPT;
+/* Alpha above 8191 becomes 8191 + 7/8 of the lightness; colour becomes mid-grey, or with
+   keepColor 1 keeps half its contrast. */
+CVX_API void CVX_CALL CVX_CreateBlobFromImage(int32_t layer, int32_t keepColor) CVX_NOEXCEPT;
+/* Blurs the paint layer's alpha, keeping nearly opaque pixels (high byte 240 up) solid. */
+CVX_API void CVX_CALL CVX_BlurPaintLayerAlpha(void) CVX_NOEXCEPT;
+
+/* ---- Blend buffer and colour sampling ----
+   Copies fill the blend buffer's size x size part from a picture-sized RGBA64 source around
+   (x, y), tint (0-256) mixing in the primary colour; outside the picture alpha is 65535 with
+   opaqueOutside (low byte) set, else 0. They return 1 when they wrote the blend buffer, 0
+   (nothing changed) when the blend strength is 0 or the source is missing. */
+
+CVX_API int32_t CVX_CALL CVX_DoCopyBlendBuffer(int32_t x, int32_t y, const void* source,
+                                               int32_t tint, int32_t opaqueOutside) CVX_NOEXCEPT;
+CVX_API int32_t CVX_CALL CVX_CopyBlendBufferSurface(int32_t x, int32_t y, int32_t tint,
+                                                    int32_t opaqueOutside) CVX_NOEXCEPT;
+CVX_API int32_t CVX_CALL CVX_CopyBlendBufferLayer(int32_t layer, int32_t x, int32_t y,
+                                                  int32_t tint) CVX_NOEXCEPT;
+/* From the back buffer (the current layer as at the last undo save); two names. */
+CVX_API int32_t CVX_CALL CVX_CopyBlendBufferHistory(int32_t x, int32_t y,
+                                                    int32_t tint) CVX_NOEXCEPT;
+CVX_API int32_t CVX_CALL CVX_CopyBlendBufferUnderLayer(int32_t x, int32_t y,
+                                                       int32_t tint) CVX_NOEXCEPT;
+/* From the trace layer (layer 0). */
+CVX_API int32_t CVX_CALL CVX_CopyBlendBufferTrace(int32_t x, int32_t y, int32_t tint) CVX_NOEXCEPT;
+/* Filters colour of the used part: 289 grey, 290 invert, 291 channels below
+   t = trunc(amount x 655.35) to 0, 292 channels above t to 65280; others do nothing. */
+CVX_API void CVX_CALL CVX_FilterBlendBuffer(int32_t filter, int32_t amount) CVX_NOEXCEPT;
+/* One 16-bit channel of the current layer's pixel; 0 outside the picture. */
+CVX_API int32_t CVX_CALL CVX_GetRed64(int32_t x, int32_t y) CVX_NOEXCEPT;
+CVX_API int32_t CVX_CALL CVX_GetGreen64(int32_t x, int32_t y) CVX_NOEXCEPT;
+CVX_API int32_t CVX_CALL CVX_GetBlue64(int32_t x, int32_t y) CVX_NOEXCEPT;
+CVX_API int32_t CVX_CALL CVX_GetAlpha64(int32_t x, int32_t y) CVX_NOEXCEPT;
+/* Sampled colour at (x, y) clamped to the picture: red in bits 16-23, green 8-15, blue 0-7
+   (high bytes), -1 when alpha is below 256, 0 when the source is missing. */
+CVX_API int32_t CVX_CALL CVX_GetColorAt(int32_t x, int32_t y, const void* pixels) CVX_NOEXCEPT;
+CVX_API int32_t CVX_CALL CVX_GetColorAtSurface(int32_t x, int32_t y) CVX_NOEXCEPT;
+CVX_API int32_t CVX_CALL CVX_GetColorAtLayer(int32_t x, int32_t y, int32_t layer) CVX_NOEXCEPT;
+CVX_API int32_t CVX_CALL CVX_GetColorAtUnderLayer(int32_t x, int32_t y) CVX_NOEXCEPT;
+/* The back buffer's colour while an undo is possible, else 0. */
+CVX_API int32_t CVX_CALL CVX_GetColorAtHistory(int32_t x, int32_t y) CVX_NOEXCEPT;
+CVX_API int32_t CVX_CALL CVX_GetColorAtTrace(int32_t x, int32_t y) CVX_NOEXCEPT;
 /* ---- Selection mask ---- */
 
 /* Sets the mask enabled flag (low byte); returns it. */
@@ -342,8 +423,7 @@ CVX_API void CVX_CALL CVX_GetRGB24(uint8_t* buffer, int32_t stride) CVX_NOEXCEPT
 /* Compresses a layer's RGBA32 image (zlib format) into data; its length, 0 when refused or
    it does not fit in capacity. */
 CVX_API int32_t CVX_CALL CVX_GetRGBA32LayerCompressed(uint8_t* data, int32_t ignored,
-                                                      int32_t capacity,
-                                                      int32_t layer) CVX_NOEXCEPT;
+                                                      int32_t capacity, int32_t layer) CVX_NOEXCEPT;
 /* Picture-sized RGBA64 to RGBA32; returns 0. */
 CVX_API int32_t CVX_CALL CVX_GetRGBA32FromRGBA64(uint8_t* dst, int32_t dstStride, const void* src,
                                                  int32_t srcStride) CVX_NOEXCEPT;
@@ -460,6 +540,25 @@ CVX_API void CVX_CALL CVX_IPLRotateRight(void) CVX_NOEXCEPT;
 CVX_API void CVX_CALL CVX_IPLFlipHorizontal(void) CVX_NOEXCEPT;
 /* Mirrors every layer top to bottom. */
 CVX_API void CVX_CALL CVX_IPLFlipVertical(void) CVX_NOEXCEPT;
+
+/* ---- Image effects ---- */
+
+/* Runs the effect named exactly effectName (case included) on the current layer. The values
+   value1 .. value6 are tenths (1000 is 100.0); number0 .. number2, the low bytes of flag1 and
+   flag2 and the colour red, green, blue are passed where an effect uses them. Effects read the
+   32-bit source work buffer and write back through the selection, keeping the layer's alpha
+   where its lock is set. Needs the picture-sized current layer and both 32-bit work buffers
+   (CVX_IPLAllocSrcBuffer32, CVX_IPLAllocDstBuffer32). Returns 1 when the name was run, 0 for
+   an unknown or null name, a missing buffer or layer, or a failure ("IPLImageProc Excpt").
+   The 24-bit work buffers are freed by every call. */
+CVX_API int32_t CVX_CALL CVX_IPLImageProcess(int32_t reserved0, const char* effectName,
+                                             int32_t number0, int32_t value1, int32_t value2,
+                                             int32_t value3, int32_t value4, int32_t value5,
+                                             int32_t value6, int32_t number1, int32_t number2,
+                                             int32_t flag1, int32_t flag2, int32_t reserved1,
+                                             int32_t reserved2, int32_t reserved3,
+                                             int32_t reserved4, int32_t red, int32_t green,
+                                             int32_t blue, const char* scriptPath) CVX_NOEXCEPT;
 
 /* ---- Image files and the transfer image ---- */
 

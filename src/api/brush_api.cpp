@@ -1,8 +1,14 @@
-// Exports: brush settings, tool and dab drawing.
-#include "base/error_texts.h"
+// Exports: brush settings, tool and dab drawing; image brush, texture and blobs, blend buffer
+// and colour sampling.
 #include "api/guard.h"
+#include "base/error_texts.h"
+#include "brush/blend_buffer.h"
+#include "brush/blob.h"
 #include "brush/dab.h"
+#include "brush/image_brush.h"
+#include "brush/sampling.h"
 #include "brush/settings.h"
+#include "brush/texture.h"
 #include "brush/tool.h"
 #include "corvex/corvex.h"
 
@@ -118,6 +124,95 @@ void CVX_SetTool(float opacity, int32_t gritSize, int32_t gritCellLevel, int32_t
 
 void CVX_DrawDabGrit(int32_t x, int32_t y) noexcept {
     brush::drawDabGrit(x, y);
+}
+
+void CVX_SizeImageBrush(void) noexcept {
+    brush::sizeImageBrush();
+}
+int32_t CVX_FillImageBrush(int32_t r, int32_t g, int32_t b) noexcept {
+    return guarded(err::FillImageBrush, [&] { return brush::fillImageBrush(r, g, b); });
+}
+int32_t CVX_ColorImageBrush(int32_t r, int32_t g, int32_t b) noexcept {
+    return guarded(err::ColorImageBrush, [&] { return brush::colorImageBrush(r, g, b); });
+}
+void CVX_CopyToImageBrush(void) noexcept {
+    guarded(err::CopyToImageBrush, [] { brush::copyToImageBrush(); });
+}
+int32_t CVX_CopyFromImageBrush(int32_t keepPercent) noexcept {
+    return brush::copyFromImageBrush(keepPercent);
+}
+void CVX_LoadImageBrush(const char* path) noexcept {
+    guarded(err::LoadImageBrush, [&] { brush::loadImageBrush(path); });
+}
+void CVX_SaveImageBrush(const char* path) noexcept {
+    guarded(err::SaveImageBrush, [&] { brush::saveImageBrush(path); });
+}
+
+int32_t CVX_CreateTexture(int32_t layer) noexcept {
+    return brush::createTexture(layer) ? 1 : 0;
+}
+void CVX_DeleteTexture(void) noexcept {
+    brush::releaseTexture();
+}
+void CVX_CreateBlobFromImage(int32_t layer, int32_t keepColor) noexcept {
+    brush::createBlobFromImage(layer, keepColor);
+}
+void CVX_BlurPaintLayerAlpha(void) noexcept {
+    guarded(err::BlurPaintLayerAlpha, [] { brush::blurPaintLayerAlpha(); });
+}
+
+int32_t CVX_DoCopyBlendBuffer(int32_t x, int32_t y, const void* source, int32_t tint,
+                              int32_t opaque) noexcept {
+    return brush::copyBlendBuffer(x, y, source, tint, opaque);
+}
+int32_t CVX_CopyBlendBufferSurface(int32_t x, int32_t y, int32_t tint, int32_t opaque) noexcept {
+    return brush::copyBlendBufferSurface(x, y, tint, opaque);
+}
+int32_t CVX_CopyBlendBufferLayer(int32_t layer, int32_t x, int32_t y, int32_t tint) noexcept {
+    return brush::copyBlendBufferLayer(layer, x, y, tint);
+}
+int32_t CVX_CopyBlendBufferHistory(int32_t x, int32_t y, int32_t tint) noexcept {
+    return brush::copyBlendBufferHistory(x, y, tint);
+}
+int32_t CVX_CopyBlendBufferUnderLayer(int32_t x, int32_t y, int32_t tint) noexcept {
+    return brush::copyBlendBufferHistory(x, y, tint);
+}
+int32_t CVX_CopyBlendBufferTrace(int32_t x, int32_t y, int32_t tint) noexcept {
+    return brush::copyBlendBufferTrace(x, y, tint);
+}
+void CVX_FilterBlendBuffer(int32_t filter, int32_t amount) noexcept {
+    brush::filterBlendBuffer(filter, amount);
+}
+
+int32_t CVX_GetRed64(int32_t x, int32_t y) noexcept {
+    return brush::channelAt(x, y, 0);
+}
+int32_t CVX_GetGreen64(int32_t x, int32_t y) noexcept {
+    return brush::channelAt(x, y, 1);
+}
+int32_t CVX_GetBlue64(int32_t x, int32_t y) noexcept {
+    return brush::channelAt(x, y, 2);
+}
+int32_t CVX_GetAlpha64(int32_t x, int32_t y) noexcept {
+    return brush::channelAt(x, y, 3);
+}
+int32_t CVX_GetColorAt(int32_t x, int32_t y, const void* pixels) noexcept {
+    return brush::colorAt(x, y, pixels);
+}
+int32_t CVX_GetColorAtSurface(int32_t x, int32_t y) noexcept {
+    return brush::colorAtSurface(x, y);
+}
+int32_t CVX_GetColorAtLayer(int32_t x, int32_t y, int32_t layer) noexcept {
+    return brush::colorAtLayer(x, y, layer);
+}
+int32_t CVX_GetColorAtUnderLayer(int32_t x, int32_t y) noexcept {
+    return brush::colorAtUnderLayer(x, y);
+}
+int32_t CVX_GetColorAtHistory(int32_t x, int32_t y) noexcept {
+    return brush::colorAtHistory(x, y);
+}
+int32_t CVX_GetColorAtTrace(int32_t x, int32_t y) noexcept {
+    return brush::colorAtTrace(x, y);
 }
 
 } // extern "C"

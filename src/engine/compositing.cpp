@@ -6,6 +6,7 @@
 #include "engine/compositing_kernels.h"
 #include "engine/picture.h"
 #include "engine/state.h"
+#include "platform/threads/pool.h"
 
 namespace cvx {
 namespace {
@@ -64,7 +65,13 @@ void compositePicture(const uint16_t* src, uint16_t* dst, const uint16_t* mask, 
                       int32_t maskMode, uint32_t opacity, bool keepAlpha) noexcept {
     const PictureState& p = state().picture;
     if (p.width <= 0 || p.height <= 0) return;
-    compositePixels(src, dst, mask, mode, maskMode, opacity, keepAlpha, pictureArea());
+    // Rows in bands across the worker pool: every pixel depends on its own inputs alone.
+    const std::size_t w = static_cast<std::size_t>(p.width);
+    platform::threads::parallelRows(p.height, 32, [&](int64_t y0, int64_t y1) noexcept {
+        const std::size_t at = static_cast<std::size_t>(y0) * w * 4;
+        compositePixels(src + at, dst + at, mask ? mask + at : nullptr, mode, maskMode, opacity,
+                        keepAlpha, static_cast<std::size_t>(y1 - y0) * w);
+    });
 }
 
 namespace reference {

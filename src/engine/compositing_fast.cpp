@@ -47,6 +47,9 @@ struct V {
             return s > 65535 ? 65535u : s;
         });
     }
+    static T subs(T a, T b) {
+        return each([&](int i) { return a.l[i] > b.l[i] ? a.l[i] - b.l[i] : 0u; });
+    }
     static T notv(T a) {
         return each([&](int i) { return ~uint32_t{a.l[i]}; });
     }

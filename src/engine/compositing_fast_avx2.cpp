@@ -26,6 +26,7 @@ struct V {
     static T srli8(T a) { return _mm256_srli_epi16(a, 8); }
     static T add(T a, T b) { return _mm256_add_epi16(a, b); }
     static T adds(T a, T b) { return _mm256_adds_epu16(a, b); }
+    static T subs(T a, T b) { return _mm256_subs_epu16(a, b); }
     static T notv(T a) { return _mm256_xor_si256(a, _mm256_set1_epi32(-1)); }
     static T cmpeq(T a, T b) { return _mm256_cmpeq_epi16(a, b); }
     static T select(T m, T a, T b) { return _mm256_blendv_epi8(b, a, m); }

@@ -18,6 +18,7 @@ struct V {
     static T srli8(T a) { return _mm_srli_epi16(a, 8); }
     static T add(T a, T b) { return _mm_add_epi16(a, b); }
     static T adds(T a, T b) { return _mm_adds_epu16(a, b); }
+    static T subs(T a, T b) { return _mm_subs_epu16(a, b); }
     static T notv(T a) { return _mm_xor_si128(a, _mm_set1_epi32(-1)); }
     static T cmpeq(T a, T b) { return _mm_cmpeq_epi16(a, b); }
     static T select(T m, T a, T b) {

@@ -4,6 +4,9 @@
 // (kPixels pixels of four channels per vector). No includes here:
 // the including file decides the instruction set this code is compiled for.
 //
+// A source pixel of effective alpha 0 mixes as (65535 x B) >> 16 = B - 1 (0 stays 0): the
+// bodies take that shortcut for whole vectors of such pixels.
+//
 // All steps are exact 16-bit operations: ((x >> 8) + (y >> 8)) >> 8 of two 32-bit products
 // equals hi(x) + hi(y) + (((lo(x) >> 8) + (lo(y) >> 8)) >> 8) of their 16-bit halves.
 
@@ -33,11 +36,16 @@ inline V::T effectiveAlpha(V::T s, uint32_t k) {
 }
 
 void overOpaqueBody(const uint16_t* src, uint32_t k, uint16_t* run, std::size_t count) {
+    const V::T zero = V::set1(0), one = V::set1(1);
     std::size_t i = 0;
     for (; i + V::kPixels <= count; i += V::kPixels) {
         const V::T s = V::load(src + i * 4);
         const V::T r = V::load(run + i * 4);
         const V::T a = effectiveAlpha(s, k);
+        if (V::all(V::cmpeq(a, zero))) {
+            V::store(run + i * 4, V::subs(r, one));
+            continue;
+        }
         V::store(run + i * 4, mixV(V::notv(a), r, a, s));
     }
     for (; i < count; ++i) {
@@ -53,13 +61,26 @@ void overOpaqueBody(const uint16_t* src, uint32_t k, uint16_t* run, std::size_t 
 template <bool KeepAlpha>
 void overBody(const uint16_t* src, uint16_t* dst, uint32_t k, std::size_t count) {
     const V::T alphaLanes = V::alphaLaneMask();
-    const V::T zero = V::set1(0), full = V::set1(0xFFFF);
+    const V::T zero = V::set1(0), full = V::set1(0xFFFF), one = V::set1(1);
     std::size_t i = 0;
     for (; i + V::kPixels <= count; i += V::kPixels) {
         const V::T s = V::load(src + i * 4);
         const V::T d = V::load(dst + i * 4);
         const V::T a = effectiveAlpha(s, k);
         const V::T da = V::broadcastAlpha(d);
+        if (V::all(V::cmpeq(a, zero))) {
+            // Transparent sources: the colour is B - 1 of the base (the source colour over a
+            // transparent destination, the destination over an opaque one, D - 1 between);
+            // the alpha stays.
+            if (V::all(V::cmpeq(da, full))) {
+                V::store(dst + i * 4, V::select(alphaLanes, d, V::subs(d, one)));
+                continue;
+            }
+            const V::T base =
+                V::select(V::cmpeq(da, zero), s, V::select(V::cmpeq(da, full), d, V::subs(d, one)));
+            V::store(dst + i * 4, V::select(alphaLanes, d, V::subs(base, one)));
+            continue;
+        }
         const V::T t = V::mulhi(V::notv(da), a);
         // The base is the source over a transparent destination and the destination over an
         // opaque one; only destinations in between need the mix.

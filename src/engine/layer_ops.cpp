@@ -6,6 +6,7 @@
 #include "engine/blend_modes.h"
 #include "engine/compositing.h"
 #include "engine/picture.h"
+#include "platform/threads/pool.h"
 
 namespace cvx {
 namespace {
@@ -93,15 +94,19 @@ int32_t mergePaintLayer(int32_t layer) noexcept {
     // Composite and clear chunk by chunk, so each part of the paint layer is cleared while
     // it is still in cache.
     const uint16_t* mask = layerMaskFor(layer);
-    const std::size_t total = p->pixels.size() / 4;
+    const std::size_t w = static_cast<std::size_t>(p->width);
     constexpr std::size_t kChunk = 4096;
     uint16_t* paint = state().layers.paint.pixels.data();
-    for (std::size_t at = 0; at < total; at += kChunk) {
-        const std::size_t n = std::min(kChunk, total - at);
-        compositePixels(paint + at * 4, d->pixels.data() + at * 4, mask ? mask + at * 4 : nullptr,
-                        p->blendMode, mask ? blend::kLayerMask : 0, p->opacity, false, n);
-        clearChangedPixels(paint + at * 4, n);
-    }
+    uint16_t* dst = d->pixels.data();
+    platform::threads::parallelRows(p->height, 32, [&](int64_t y0, int64_t y1) noexcept {
+        const std::size_t end = static_cast<std::size_t>(y1) * w;
+        for (std::size_t at = static_cast<std::size_t>(y0) * w; at < end; at += kChunk) {
+            const std::size_t n = std::min(kChunk, end - at);
+            compositePixels(paint + at * 4, dst + at * 4, mask ? mask + at * 4 : nullptr,
+                            p->blendMode, mask ? blend::kLayerMask : 0, p->opacity, false, n);
+            clearChangedPixels(paint + at * 4, n);
+        }
+    });
     return 1;
 }
 

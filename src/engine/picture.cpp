@@ -13,6 +13,16 @@ namespace {
 // Constant-initialised, so registrations made by other translation units at start-up find it
 // ready.
 constinit std::array<LayerSelectedStep, kMaxLayerSelectedSteps> g_layerSelectedSteps{};
+constinit std::array<LayerSelectedStep, kMaxLayerSelectedSteps> g_layerSelectingSteps{};
+
+void addStep(std::array<LayerSelectedStep, kMaxLayerSelectedSteps>& steps,
+             LayerSelectedStep step) noexcept {
+    for (auto& s : steps)
+        if (s == step || !s) {
+            s = step;
+            return;
+        }
+}
 
 bool validSlot(int32_t layer) noexcept {
     return layer >= 0 && layer < kLayerSlots;
@@ -84,11 +94,11 @@ void endPicture() noexcept {
 }
 
 void addLayerSelectedStep(LayerSelectedStep step) noexcept {
-    for (auto& s : g_layerSelectedSteps)
-        if (s == step || !s) {
-            s = step;
-            return;
-        }
+    addStep(g_layerSelectedSteps, step);
+}
+
+void addLayerSelectingStep(LayerSelectedStep step) noexcept {
+    addStep(g_layerSelectingSteps, step);
 }
 
 int32_t createLayer(int32_t layer, int32_t width, int32_t height) {
@@ -128,6 +138,8 @@ bool setLayer(int32_t layer) noexcept {
     if (!validSlot(layer)) return false;
     LayerRecord& next = layerTable().slots[layer];
     if (!next.hasPixels()) return false;
+    for (LayerSelectedStep step : g_layerSelectingSteps)
+        if (step) step(layer);
     pictureState().current = &next;
     pictureState().currentNumber = layer;
     for (LayerSelectedStep step : g_layerSelectedSteps)

@@ -37,8 +37,9 @@ void endPicture() noexcept;
 int32_t createLayer(int32_t layer, int32_t width, int32_t height);
 void deleteLayer(int32_t layer) noexcept;
 void swapLayers(int32_t a, int32_t b) noexcept;
-// Makes a slot that holds pixels current, then runs the layer-selected steps; an empty or
-// invalid slot changes nothing (false).
+// Makes a slot that holds pixels current: runs the layer-selecting steps (the old current
+// layer is still current), changes the current layer, then runs the layer-selected steps. An
+// empty or invalid slot changes nothing (false).
 bool setLayer(int32_t layer) noexcept;
 // Work another folder does each time a layer has become current, by the exported selection
 // and by undo's alike. Registered at start-up by the picture lifecycle, which sits above the
@@ -46,6 +47,9 @@ bool setLayer(int32_t layer) noexcept;
 using LayerSelectedStep = void (*)(int32_t layer) noexcept;
 inline constexpr int kMaxLayerSelectedSteps = 4;
 void addLayerSelectedStep(LayerSelectedStep step) noexcept;
+// The same for work that must see the old current layer: run with the number of the layer
+// about to become current, once its slot is known to hold pixels.
+void addLayerSelectingStep(LayerSelectedStep step) noexcept;
 int32_t layerNumber() noexcept;
 int32_t layerCount() noexcept;
 // One picture figure by item number (the CVX_INFO_ items of corvex.h); -1 for another item.

@@ -10,6 +10,7 @@
 #include "engine/layer_ops.h"
 #include "engine/picture.h"
 #include "engine/state.h"
+#include "platform/threads/pool.h"
 
 namespace cvx {
 namespace {
@@ -17,6 +18,9 @@ namespace {
 // Picture pixels rendered together: `count` pixels of row `py` from column `px0`, `step`
 // columns apart. Colours are built in a running-colour row, layer by layer.
 constexpr int32_t kSegment = 256;
+// Segments of a row classified together, layer by layer, so each layer is read as one long
+// stretch (which the processor's prefetching follows) before the segments are composited.
+constexpr int32_t kRowSegments = 16;
 
 struct Segment {
     int64_t py;
@@ -107,7 +111,17 @@ struct Step {
     // Normal, unmasked, full opacity: where all its pixels are opaque the result no longer
     // depends on what lies below ((0 x R + 65535 x C) ignores R), so lower steps are skipped.
     bool covers;
+    // The effective alpha of a transparent pixel is 0 (any opacity, mask or colour formula;
+    // not the alpha modes, nor a Texturize3 layer shown opaque). Such a pixel turns R into
+    // ((65535 x R) >> 8) >> 8, which is R - 1 (0 stays 0), so a transparent stretch is a
+    // saturating decrement of the running colour and its colours are never read.
+    bool clearSkips;
+    // Opacity 0 makes every pixel of a clearSkips step transparent in effect.
+    bool invisible;
 };
+
+// What a segment of one step holds, from its alpha: all 0, all 65535 or anything else.
+enum class Cover : uint8_t { clear, opaque, mixed };
 
 // What a render call composites, gathered once: the steps in order, the background, the
 // trace layer and whether the selection tint applies.
@@ -130,8 +144,12 @@ Plan makePlan() noexcept {
     const LayerRecord* paint = paintLayer();
     bool paintPending = paint && isPictureSized(*paint);
     auto add = [&](const LayerRecord& l, const uint16_t* mask, bool current) {
-        const bool covers = blend::normalisedMode(l.blendMode) == 0 && !mask && l.opacity >= 256;
-        plan.steps[plan.count++] = Step{&l, mask, current, covers};
+        const int32_t mode = blend::normalisedMode(l.blendMode);
+        const bool covers = mode == 0 && !mask && l.opacity >= 256;
+        const bool clearSkips = blend::kModes[mode].stage != blend::Stage::Alpha &&
+                                !(mode == blend::kTexturize3 && current);
+        const bool invisible = clearSkips && blend::clampedOpacity(l.opacity) == 0;
+        plan.steps[plan.count++] = Step{&l, mask, current, covers, clearSkips, invisible};
     };
     for (int32_t i = 1; i <= pic.topLayer && i < kLayerSlots; ++i) {
         const LayerRecord* slot = pictureLayerAt(i);
@@ -152,31 +170,92 @@ Plan makePlan() noexcept {
     return plan;
 }
 
-bool allOpaque(const LayerRecord& l, const Segment& s, int64_t width) noexcept {
-    const uint16_t* p = l.pixels.data() + pixelIndex(s, 0, width) * 4 + 3;
-    const std::size_t step = static_cast<std::size_t>(s.step) * 4;
-    uint32_t all = 0xFFFF;
-    for (int32_t i = 0; i < s.count; ++i)
-        all &= p[i * step];
-    return all == 0xFFFF;
+Cover classify(const LayerRecord& l, const Segment& s, int64_t width) noexcept {
+    const uint16_t* p = l.pixels.data() + pixelIndex(s, 0, width) * 4;
+    uint32_t all = 0xFFFF, any = 0;
+    if (s.step == 1) {
+        // Whole pixels in 64-bit words (alpha in the top 16 bits): a loop the compiler
+        // vectorises.
+        uint64_t allWords = ~uint64_t{0}, anyWords = 0;
+        for (int32_t i = 0; i < s.count; ++i) {
+            uint64_t v;
+            std::memcpy(&v, p + i * 4, 8);
+            allWords &= v;
+            anyWords |= v;
+        }
+        all = static_cast<uint32_t>(allWords >> 48);
+        any = static_cast<uint32_t>(anyWords >> 48);
+    } else {
+        const std::size_t step = static_cast<std::size_t>(s.step) * 4;
+        for (int32_t i = 0; i < s.count; ++i) {
+            all &= p[i * step + 3];
+            any |= p[i * step + 3];
+        }
+    }
+    return any == 0 ? Cover::clear : all == 0xFFFF ? Cover::opaque : Cover::mixed;
+}
+
+// `n` transparent pixels in a row: R - min(R, n) in each channel.
+void lowerBy(Running& run, uint32_t n, int32_t count) noexcept {
+    const uint16_t d = static_cast<uint16_t>(std::min<uint32_t>(n, 65535));
+    for (int32_t i = 0; i < count * 4; ++i)
+        run.c[i] = static_cast<uint16_t>(run.c[i] > d ? run.c[i] - d : 0);
+}
+
+// What each step holds in each segment of a stretch of a row, and the step each segment
+// starts at (-1: the background).
+struct RowCover {
+    Cover cover[kRowSegments][kLayerSlots + 1];
+    int32_t first[kRowSegments];
+};
+
+// Classifies the steps from the top down, each segment until the first step that covers it
+// whole; the background and the steps below that cannot change a bit of the result, and
+// are not read.
+void classifyRow(const Plan& plan, const Segment* segs, int32_t count, RowCover& rc) noexcept {
+    const int64_t width = plan.width;
+    int32_t open = count;
+    for (int32_t k = 0; k < count; ++k)
+        rc.first[k] = -1;
+    for (int32_t j = plan.count - 1; j >= 0 && open > 0; --j) {
+        const Step& st = plan.steps[j];
+        for (int32_t k = 0; k < count; ++k) {
+            if (rc.first[k] >= 0) continue;
+            if (st.invisible) {
+                rc.cover[k][j] = Cover::clear;
+                continue;
+            }
+            const Cover c =
+                st.covers || st.clearSkips ? classify(*st.layer, segs[k], width) : Cover::mixed;
+            rc.cover[k][j] = c;
+            if (st.covers && c == Cover::opaque) {
+                rc.first[k] = j;
+                --open;
+            }
+        }
+    }
 }
 
 // The colours of one segment, as BGR bytes into `out`.
-void renderSegment(const Plan& plan, const Segment& s, Running& run, uint8_t* out) noexcept {
+void renderSegment(const Plan& plan, const Segment& s, const Cover* cover, int32_t first,
+                   Running& run, uint8_t* out) noexcept {
     const int64_t width = plan.width;
-    // Start at the highest step that covers the whole segment; the background and the
-    // steps below it cannot change a bit of the result.
-    int32_t first = -1;
-    for (int32_t j = plan.count - 1; j >= 0 && first < 0; --j)
-        if (plan.steps[j].covers && allOpaque(*plan.steps[j].layer, s, width)) first = j;
     if (first < 0) {
         background(plan.background, s, width, run);
         first = 0;
     }
+    uint32_t lowered = 0; // transparent steps not yet applied
     for (int32_t j = first; j < plan.count; ++j) {
         const Step& st = plan.steps[j];
+        if (st.clearSkips && cover[j] == Cover::clear) {
+            ++lowered;
+            continue;
+        }
+        if (lowered) lowerBy(run, lowered, s.count);
+        lowered = 0;
         compositeLayer(*st.layer, st.mask, st.opaqueTexturize3, s, width, run);
     }
+    if (lowered) lowerBy(run, lowered, s.count);
 
     if (plan.trace) {
         const uint16_t* p = plan.trace->pixels.data();
@@ -207,12 +286,19 @@ void renderSegment(const Plan& plan, const Segment& s, Running& run, uint8_t* ou
 }
 
 // Colours of `n` picture pixels of row py from px0, `step` apart, into packed BGR bytes.
-void renderPictureRow(const Plan& plan, Running& run, int64_t py, int64_t px0, int64_t step,
-                      int64_t n, uint8_t* out) noexcept {
-    for (int64_t done = 0; done < n; done += kSegment) {
-        const Segment s{py, px0 + done * step, step,
-                        static_cast<int32_t>(std::min<int64_t>(kSegment, n - done))};
-        renderSegment(plan, s, run, out + done * 3);
+void renderPictureRow(const Plan& plan, Running& run, RowCover& rc, int64_t py, int64_t px0,
+                      int64_t step, int64_t n, uint8_t* out) noexcept {
+    constexpr int64_t kStretch = int64_t{kSegment} * kRowSegments;
+    for (int64_t from = 0; from < n; from += kStretch) {
+        Segment segs[kRowSegments];
+        int32_t count = 0;
+        for (int64_t done = from; done < std::min(n, from + kStretch); done += kSegment)
+            segs[count++] = Segment{py, px0 + done * step, step,
+                                    static_cast<int32_t>(std::min<int64_t>(kSegment, n - done))};
+        classifyRow(plan, segs, count, rc);
+        for (int32_t k = 0; k < count; ++k)
+            renderSegment(plan, segs[k], rc.cover[k], rc.first[k], run,
+                          out + (from + int64_t{k} * kSegment) * 3);
     }
 }
 
@@ -246,31 +332,36 @@ void render(uint8_t* buffer, int32_t stride, int32_t x, int32_t y, int32_t width
     if (cols <= 0 || rows <= 0) return;
 
     const Plan plan = makePlan();
-    Running run{};
     const int64_t pictureCols = up > 1 ? (cols - 1) / up + 1 : cols;
-    for (int64_t j = 0; j < rows; ++j) {
-        uint8_t* out = buffer + static_cast<std::ptrdiff_t>(j * stride);
-        if (up > 1 && j % up != 0) {
-            // Same picture row as the display row above: copy it.
-            std::memmove(out, buffer + static_cast<std::ptrdiff_t>((j - 1) * stride),
-                         static_cast<std::size_t>(cols) * 3);
-            continue;
+    // Display rows in bands across the worker pool; each band has its own running colour
+    // and writes only its own rows.
+    platform::threads::parallelRows(rows, 16, [&](int64_t j0, int64_t j1) noexcept {
+        Running run{};
+        RowCover rc;
+        for (int64_t j = j0; j < j1; ++j) {
+            uint8_t* out = buffer + static_cast<std::ptrdiff_t>(j * stride);
+            if (up > 1 && j % up != 0 && j > j0) {
+                // Same picture row as the display row above: copy it.
+                std::memmove(out, buffer + static_cast<std::ptrdiff_t>((j - 1) * stride),
+                             static_cast<std::size_t>(cols) * 3);
+                continue;
+            }
+            const int64_t py = y0 + (up > 1 ? j / up : j * down);
+            if (up == 1) {
+                renderPictureRow(plan, run, rc, py, x0, down, cols, out);
+                continue;
+            }
+            // Enlarged: render the picture pixels once into the end of the row, then spread
+            // each over `up` display columns from the left (never overtaking the source).
+            uint8_t* packed = out + (cols - pictureCols) * 3;
+            renderPictureRow(plan, run, rc, py, x0, 1, pictureCols, packed);
+            for (int64_t c = 0; c < cols; ++c) {
+                const uint8_t* src = packed + (c / up) * 3;
+                uint8_t bgr[3] = {src[0], src[1], src[2]};
+                std::memcpy(out + c * 3, bgr, 3);
+            }
         }
-        const int64_t py = y0 + (up > 1 ? j / up : j * down);
-        if (up == 1) {
-            renderPictureRow(plan, run, py, x0, down, cols, out);
-            continue;
-        }
-        // Enlarged: render the picture pixels once into the end of the row, then spread
-        // each over `up` display columns from the left (never overtaking the source).
-        uint8_t* packed = out + (cols - pictureCols) * 3;
-        renderPictureRow(plan, run, py, x0, 1, pictureCols, packed);
-        for (int64_t c = 0; c < cols; ++c) {
-            const uint8_t* src = packed + (c / up) * 3;
-            uint8_t bgr[3] = {src[0], src[1], src[2]};
-            std::memcpy(out + c * 3, bgr, 3);
-        }
-    }
+    });
 }
 
 } // namespace cvx

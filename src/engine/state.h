@@ -139,9 +139,16 @@ struct BrushState {
 };
 
 // Brush resources. Owner: brush/.
+// The blend buffer and the texture belong to the picture; the image brush and its sized
+// copy outlive pictures (the lifecycle never frees them).
 struct BrushResources {
     Buffer<uint16_t> blendBuffer; // RGBA64, dabLimit x dabLimit pixels
     Buffer<uint8_t> texture;      // picture-sized lightness plane, row stride = width
+    Buffer<uint16_t> imageBrush;  // RGBA64, imageBrushWidth x imageBrushHeight, rows packed
+    int32_t imageBrushWidth = 0;
+    int32_t imageBrushHeight = 0;
+    Buffer<uint16_t> sizedBrush; // the image brush at sizedSide x sizedSide, rows packed
+    int32_t sizedSide = 0;
 };
 
 inline constexpr int kUndoSlots = 500;

@@ -90,9 +90,20 @@ int64_t backBufferBytes() noexcept {
                                 historyState().backMask.bytes());
 }
 
-void freeEntry(UndoEntry& e) noexcept {
+// Copies a save has freed, kept while that save runs so that its new entry can take them
+// when the size fits instead of allocating (and faulting in) fresh pages. They are counted
+// nowhere: freeing took them out of the figures, and the new entry counts them again.
+struct Spare {
+    Buffer<uint16_t> pixels, mask;
+};
+
+void freeEntry(UndoEntry& e, Spare* spare = nullptr) noexcept {
     HistoryState& h = historyState();
     h.memoryInUse = std::max<int64_t>(0, h.memoryInUse - entryBytes(e));
+    if (spare && e.pixels && e.mask) {
+        spare->pixels = std::move(e.pixels);
+        spare->mask = std::move(e.mask);
+    }
     e = UndoEntry{};
 }
 
@@ -117,13 +128,13 @@ int32_t automaticBudgetNow(int64_t inUseBytes) noexcept {
 }
 
 // Drops every entry that could still be redone and moves the rest up to slot 1.
-void dropRedoEntries() noexcept {
+void dropRedoEntries(Spare& spare) noexcept {
     HistoryState& h = historyState();
     const int32_t d = std::min(h.redoDepth, h.entries);
     h.redoDepth = 0;
     if (d <= 0) return;
     for (int32_t k = 1; k <= d; ++k)
-        freeEntry(slot(k));
+        freeEntry(slot(k), &spare);
     std::move(h.slots.begin() + d, h.slots.begin() + h.entries, h.slots.begin());
     for (int32_t k = h.entries - d + 1; k <= h.entries; ++k)
         slot(k) = UndoEntry{};
@@ -134,24 +145,36 @@ void dropRedoEntries() noexcept {
 // allocates its two copies. The copies are one unit: unless both exist neither is kept.
 // Returns false, with every slot freed, when no entry could be had. Slots above the held
 // entries are empty, so their turns of the eviction are one attempt before the first frees.
-bool allocateEntry(int32_t w, int32_t h, UndoEntry& out) noexcept {
+bool allocateEntry(int32_t w, int32_t h, UndoEntry& out, Spare& spare) noexcept {
     HistoryState& hs = historyState();
     const int64_t cost = kBytesPerPixel * w * h;
     const int64_t budget = static_cast<int64_t>(hs.budgetKB) * 1024;
     if (hs.levelLimit < 1) return false;
     // Before freeing anything, the oldest slot must be empty for the entries to move down.
     bool tryBeforeFreeing = hs.entries < hs.levelLimit;
+    // Once an allocation has failed, evicted copies go back to the system rather than into
+    // the spare: the memory is short, and the next attempt allocates afresh.
+    bool allocationFailed = false;
     for (;;) {
         if (!tryBeforeFreeing) {
             if (hs.entries == 0) return false;
-            freeEntry(slot(hs.entries));
+            freeEntry(slot(hs.entries), allocationFailed ? nullptr : &spare);
             --hs.entries;
         }
         tryBeforeFreeing = false;
         if (hs.memoryInUse + cost >= budget) continue;
         UndoEntry e;
-        if (!e.pixels.allocateUninitialised(area(w, h) * 4)) continue;
-        if (!e.mask.allocateUninitialised(area(w, h))) continue;
+        if (spare.pixels.size() == area(w, h) * 4 && spare.mask.size() == area(w, h)) {
+            // Every value of the copies is written before the entry is used.
+            e.pixels = std::move(spare.pixels);
+            e.mask = std::move(spare.mask);
+            out = std::move(e);
+            return true;
+        }
+        spare = Spare{}; // of another size: gone before the new copies come
+        allocationFailed = !e.pixels.allocateUninitialised(area(w, h) * 4) ||
+                           !e.mask.allocateUninitialised(area(w, h));
+        if (allocationFailed) continue;
         out = std::move(e);
         return true;
     }
@@ -195,7 +218,8 @@ void saveUndoBuffer() noexcept {
         return;
     }
 
-    dropRedoEntries();
+    Spare spare;
+    dropRedoEntries(spare);
 
     UndoRegion r = h.region;
     if (r.x0 >= r.x1 || r.y0 >= r.y1 || r.x0 < 0 || r.y0 < 0 || r.x1 >= p.width || r.y1 >= p.height)
@@ -205,7 +229,7 @@ void saveUndoBuffer() noexcept {
     if (h.automaticBudget) h.budgetKB = automaticBudgetNow(h.memoryInUse);
 
     UndoEntry e;
-    if (!allocateEntry(w, ht, e)) {
+    if (!allocateEntry(w, ht, e, spare)) {
         // The history is empty now; region and back buffer stay, so the next save that
         // succeeds covers this change too.
         setLastError(err::SaveUndoNoRGBA);
@@ -308,6 +332,11 @@ void saveBackBuffer(int32_t layer) noexcept {
         std::memcpy(h.backPixels.data(), l->pixels.data(), h.backPixels.bytes());
     if (h.backMask && s.selection.mask && h.backMask.size() == s.selection.mask.size())
         std::memcpy(h.backMask.data(), s.selection.mask.data(), h.backMask.bytes());
+}
+
+const uint16_t* backBufferPixels() noexcept {
+    const Buffer<uint16_t>& b = historyState().backPixels;
+    return (!b.empty() && pictureArea() != 0 && b.size() == pictureArea() * 4) ? b.data() : nullptr;
 }
 
 void extendUndoRegion(int32_t x0, int32_t y0, int32_t x1, int32_t y1) noexcept {

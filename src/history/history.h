@@ -42,6 +42,9 @@ int32_t currentUndoMemoryMB() noexcept; // bytes in use, whole megabytes
 // Copies layer 0..63 (only when it holds picture-sized pixels) and the selection mask into
 // the back buffer.
 void saveBackBuffer(int32_t layer) noexcept;
+// The back buffer's pixel copy (the current layer as it was at the last save, RGBA64 with
+// the picture's stride), or nullptr when there is none of picture size.
+const uint16_t* backBufferPixels() noexcept;
 // Widens the undo region by a box, limited to the picture.
 void extendUndoRegion(int32_t x0, int32_t y0, int32_t x1, int32_t y1) noexcept;
 

@@ -1,5 +1,6 @@
 #include "imageops/transforms.h"
 
+#include <new>
 #include <utility>
 
 #include "base/last_error.h"
@@ -8,6 +9,7 @@
 #include "engine/state.h"
 #include "engine/transfer.h"
 #include "platform/imaging/imaging.h"
+#include "platform/threads/pool.h"
 
 namespace cvx::imageops {
 namespace {
@@ -21,6 +23,26 @@ ImageView packedView(Buffer<uint8_t>& bytes, int32_t w, int32_t h) noexcept {
     return ImageView{bytes.data(), w, h, 4, static_cast<std::ptrdiff_t>(w) * 4};
 }
 
+// Rows in bands across the worker pool.
+constexpr int64_t kMinRows = 16;
+
+// High bytes of `pixels` 16-bit channels into 8-bit ones and back (low bytes zero), w pixels
+// a row, rows in bands.
+void narrowRows(const uint16_t* src, uint8_t* dst, int32_t w, int32_t h) noexcept {
+    const std::size_t row = static_cast<std::size_t>(w);
+    platform::threads::parallelRows(h, kMinRows, [&](int64_t y0, int64_t y1) noexcept {
+        const std::size_t at = static_cast<std::size_t>(y0) * row;
+        rgba64ToRgba32(src + at * 4, dst + at * 4, static_cast<std::size_t>(y1 - y0) * row);
+    });
+}
+void widenRows(const uint8_t* src, uint16_t* dst, int32_t w, int32_t h) noexcept {
+    const std::size_t row = static_cast<std::size_t>(w);
+    platform::threads::parallelRows(h, kMinRows, [&](int64_t y0, int64_t y1) noexcept {
+        const std::size_t at = static_cast<std::size_t>(y0) * row;
+        rgba32ToRgba64(src + at * 4, dst + at * 4, static_cast<std::size_t>(y1 - y0) * row);
+    });
+}
+
 // Reads every picture-sized layer from slot 1 up to the top layer index into `src` (a
 // picture-sized 32-bit image) and hands it to `fn`; other layers are skipped.
 template <class Fn> void eachPictureLayer(const ImageView& src, Fn fn) {
@@ -28,9 +50,14 @@ template <class Fn> void eachPictureLayer(const ImageView& src, Fn fn) {
     for (int32_t slot = kBackgroundSlot; slot <= p.topLayer && slot < kLayerSlots; ++slot) {
         LayerRecord* l = pictureLayerAt(slot);
         if (!l) continue;
-        getRGBA32Layer(src.pixels, p.width * 4, slot);
+        narrowRows(l->pixels.data(), src.pixels, p.width, p.height);
         fn(*l);
     }
+}
+
+// A scratch block every byte of which is written before it is read.
+void allocateScratch(Buffer<uint8_t>& b, std::size_t bytes) {
+    if (!b.allocateUninitialised(bytes)) throw std::bad_alloc();
 }
 
 // True when there is a picture with pixels to transform.
@@ -46,8 +73,8 @@ void transformLayers(int32_t resultW, int32_t resultH, Op op, const char* failur
     if (!pictureToTransform()) return;
     const PictureState& p = state().picture;
     Buffer<uint8_t> src, dst;
-    src.allocateOrThrow(pictureArea() * 4);
-    dst.allocateOrThrow(area(resultW, resultH) * 4);
+    allocateScratch(src, pictureArea() * 4);
+    allocateScratch(dst, area(resultW, resultH) * 4);
     const ImageView srcView = packedView(src, p.width, p.height);
     const ImageView dstView = packedView(dst, resultW, resultH);
     eachPictureLayer(srcView, [&](LayerRecord& l) {
@@ -58,7 +85,7 @@ void transformLayers(int32_t resultW, int32_t resultH, Op op, const char* failur
             setLastError(failureText);
             return;
         }
-        rgba32ToRgba64(dst.data(), block.data(), area(resultW, resultH));
+        widenRows(dst.data(), block.data(), resultW, resultH);
         replaceLayerPixels(l, std::move(block), resultW, resultH);
     });
 }
@@ -68,10 +95,10 @@ void flipLayers(bool (*flip)(const ImageView&) noexcept) {
     if (!pictureToTransform()) return;
     const PictureState& p = state().picture;
     Buffer<uint8_t> src;
-    src.allocateOrThrow(pictureArea() * 4);
+    allocateScratch(src, pictureArea() * 4);
     const ImageView view = packedView(src, p.width, p.height);
     eachPictureLayer(view, [&](LayerRecord& l) {
-        if (flip(view)) rgba32ToRgba64(src.data(), l.pixels.data(), pictureArea());
+        if (flip(view)) widenRows(src.data(), l.pixels.data(), p.width, p.height);
     });
 }
 
@@ -92,10 +119,54 @@ void resizePicture(int32_t width, int32_t height, const char* method, const char
     const img::ResizeMethod* m = img::findResizeMethod(method);
     if (!m) return;
     if (width < 1 || width > kMaxPictureSide || height < 1 || height > kMaxPictureSide) return;
-    transformLayers(
-        width, height,
-        [m](const ConstImageView& s, const ImageView& d) { return img::resample(s, d, *m); },
-        failureText);
+    if (!img::streamsRows(*m)) {
+        transformLayers(
+            width, height,
+            [m](const ConstImageView& s, const ImageView& d) {
+                return img::resample(s, d, *m, &platform::threads::runBands);
+            },
+            failureText);
+        return;
+    }
+    // One pass per layer: the resampler reads each source row narrowed to 8 bits and hands
+    // each result row over to be widened into the new block, every row written once.
+    if (!pictureToTransform()) return;
+    const PictureState& p = state().picture;
+    const int32_t sw = p.width, sh = p.height;
+    for (int32_t slot = kBackgroundSlot; slot <= p.topLayer && slot < kLayerSlots; ++slot) {
+        LayerRecord* l = pictureLayerAt(slot);
+        if (!l) continue;
+        // The new block exists before the old one goes, so a failure loses nothing.
+        Buffer<uint16_t> block;
+        if (!block.allocateUninitialised(area(width, height) * 4)) {
+            setLastError(failureText);
+            return;
+        }
+        struct Rows {
+            const uint16_t* src;
+            uint16_t* dst;
+            int32_t sw, dw;
+        } rows{l->pixels.data(), block.data(), sw, width};
+        const bool ok = img::resampleRows(
+            sw, sh, width, height, *m,
+            [](void* c, int32_t y, uint8_t* scratch) noexcept -> const uint8_t* {
+                const Rows& r = *static_cast<const Rows*>(c);
+                rgba64ToRgba32(r.src + static_cast<std::size_t>(y) * r.sw * 4, scratch,
+                               static_cast<std::size_t>(r.sw));
+                return scratch;
+            },
+            [](void* c, int32_t y, const uint8_t* row) noexcept {
+                const Rows& r = *static_cast<const Rows*>(c);
+                rgba32ToRgba64(row, r.dst + static_cast<std::size_t>(y) * r.dw * 4,
+                               static_cast<std::size_t>(r.dw));
+            },
+            &rows, &platform::threads::runBands);
+        if (!ok) {
+            setLastError(failureText);
+            return;
+        }
+        replaceLayerPixels(*l, std::move(block), width, height);
+    }
 }
 
 void cropPicture(int32_t left, int32_t top, int32_t right, int32_t bottom,

@@ -1,6 +1,8 @@
 // Video recording: bitmap files decoded by content and handed to the AVI writer.
 #include "io/video.h"
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <new>
 
@@ -12,9 +14,12 @@ namespace cvx::io {
 namespace {
 
 using platform::video::AviWriter;
+using platform::video::Frame;
 
 struct Recording {
     std::unique_ptr<AviWriter> writer;
+    dev_t device = 0; // the file, to know it again under another name
+    ino_t inode = 0;
     bool begun = false;  // the first frame set up the stream (successfully or not)
     bool failed = false; // no frame is taken any more
     int32_t width = 0;   // fixed by the first frame
@@ -25,14 +30,53 @@ struct Recording {
 std::unique_ptr<Recording> current;
 const char* encoderSetting = platform::video::kRawEncoder;
 
-// The frame's pixels as RGB24, or empty when the file is not a readable BMP.
-platform::OwnedImage readBitmapFrame(const char* path) noexcept {
-    platform::ImageSource src;
-    if (!path || !*path || !src.openFile(path) || !src.codec() ||
-        src.codec() != platform::findCodec("BMP"))
-        return {};
-    return platform::readImageToRGB(src.bytes());
+uint32_t le32(platform::ByteSpan b, std::size_t at) noexcept {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
+
+// The rows of a plain 24-bit bitmap (BI_RGB, either row order) where they lie in the file,
+// so the common frame is neither decoded nor copied; false for every other form, which the
+// reader decodes. Every size is checked against the bytes present.
+bool plainBitmapRows(platform::ByteSpan b, Frame& f) noexcept {
+    if (b.size() < 54) return false;
+    const uint32_t offset = le32(b, 10), header = le32(b, 14);
+    const auto width = static_cast<int32_t>(le32(b, 18));
+    const auto height = static_cast<int32_t>(le32(b, 22));
+    const unsigned planes = b[26] | b[27] << 8, bits = b[28] | b[29] << 8;
+    if (header < 40 || planes != 1 || bits != 24 || le32(b, 30) != 0) return false;
+    if (height == 0 || height == INT32_MIN) return false;
+    const int32_t rows = height < 0 ? -height : height;
+    if (!platform::imageSizeAllowed(width, rows, {})) return false;
+    const uint64_t stride = (static_cast<uint64_t>(width) * 3 + 3) & ~uint64_t{3};
+    if (offset < 14ull + header || offset > b.size() ||
+        stride * static_cast<uint64_t>(rows) > b.size() - offset)
+        return false;
+    const uint8_t* first = b.data() + offset;
+    const auto s = static_cast<std::ptrdiff_t>(stride);
+    f = Frame{height > 0 ? first + (rows - 1) * s : first, width, rows, height > 0 ? -s : s,
+              platform::video::FrameOrder::BGR};
+    return true;
+}
+
+// A frame file: its bytes and, unless its rows could be used in place, its decoded pixels.
+struct FrameFile {
+    platform::ImageSource src;
+    platform::OwnedImage decoded;
+    Frame frame;
+
+    // False when the file is not a readable BMP.
+    bool load(const char* path) noexcept {
+        if (!path || !*path || !src.openFile(path) || !src.codec() ||
+            src.codec() != platform::findCodec("BMP"))
+            return false;
+        if (plainBitmapRows(src.bytes(), frame)) return true;
+        decoded = platform::readImageToRGB(src.bytes());
+        if (decoded.empty()) return false;
+        frame = Frame{decoded.data(), decoded.width(), decoded.height(), decoded.stride(),
+                      platform::video::FrameOrder::RGB};
+        return true;
+    }
+};
 
 } // namespace
 
@@ -40,8 +84,18 @@ void* createAVI(const char* path, int32_t periodMs) noexcept {
     if (!path || !*path || periodMs < 1) return nullptr;
     std::unique_ptr<Recording> next(new (std::nothrow) Recording);
     if (!next) return nullptr;
+    // A new recording into the current one's own file would be overwritten by the old one's
+    // final headers: that one is completed first.
+    struct stat st {};
+    if (current && ::stat(path, &st) == 0 && st.st_dev == current->device &&
+        st.st_ino == current->inode)
+        closeAVI();
     next->writer = platform::video::openAviFile(path, periodMs);
     if (!next->writer) return nullptr;
+    if (::stat(path, &st) == 0) {
+        next->device = st.st_dev;
+        next->inode = st.st_ino;
+    }
     closeAVI();
     current = std::move(next);
     return current.get();
@@ -50,21 +104,21 @@ void* createAVI(const char* path, int32_t periodMs) noexcept {
 int32_t writeAVI(const char* path) noexcept {
     Recording* r = current.get();
     if (!r || r->failed) return 0;
-    const platform::OwnedImage frame = readBitmapFrame(path);
-    if (frame.empty()) return 0;
+    FrameFile file;
+    if (!file.load(path)) return 0;
+    const Frame& frame = file.frame;
     if (!r->begun) {
         r->begun = true;
-        r->width = frame.width();
-        r->height = frame.height();
+        r->width = frame.width;
+        r->height = frame.height;
         if (!r->writer->begin(encoderSetting, r->width, r->height)) {
             r->failed = true;
             return 0;
         }
-    } else if (frame.width() != r->width || frame.height() != r->height) {
+    } else if (frame.width != r->width || frame.height != r->height) {
         return 0;
     }
-    const platform::video::Frame f{frame.data(), frame.width(), frame.height(), frame.stride()};
-    if (!r->writer->writeFrame(f)) {
+    if (!r->writer->writeFrame(frame)) {
         r->failed = true;
         return 0;
     }

@@ -48,9 +48,12 @@ void allocateGroups() {
         if (step.allocate) step.allocate();
 }
 
-// Start-up: what follows each layer selection (the exported one and undo's) in the folders
-// above the engine. The history's back buffer always describes the current layer.
+// Start-up: what goes with each layer selection (the exported one and undo's) in the folders
+// above the engine. The texture follows the Texturize3 layer that is left or selected (it
+// must see the old current layer); the history's back buffer always describes the current
+// layer.
 [[maybe_unused]] const bool g_layerStepsRegistered = [] {
+    addLayerSelectingStep(brush::updateTextureForSelection);
     addLayerSelectedStep(history::saveBackBuffer);
     return true;
 }();
@@ -81,6 +84,7 @@ void setLayerOptions(int32_t layer, int32_t visible, int32_t alphaLock, int32_t 
                      const char* blendName) noexcept {
     brush::releaseTextureBeforeOptions(layer);
     cvx::setLayerOptions(layer, visible, alphaLock, percent, blendName);
+    brush::buildTextureAfterOptions(layer);
 }
 
 } // namespace cvx::picture

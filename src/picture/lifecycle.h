@@ -16,7 +16,9 @@ void createImage(void* owner, int32_t width, int32_t height, int32_t dabLimit, i
 void newSize(void* owner, int32_t width, int32_t height, int32_t dabLimit, int32_t reserved);
 void deleteImage() noexcept;
 
-// A layer's options (engine/layer_ops.h), after a Texturize3 layer gave up its texture.
+// A layer's options (engine/layer_ops.h), between the texture's two steps: a Texturize3
+// layer gives up its texture before, a visible Texturize3 layer that is not current builds
+// it after.
 void setLayerOptions(int32_t layer, int32_t visible, int32_t alphaLock, int32_t percent,
                      const char* blendName) noexcept;
 

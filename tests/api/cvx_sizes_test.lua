@@ -23,6 +23,8 @@ local B = {}
 local cases = {
   {"MergeLayerInto", "block", W * H * 8, {2, B}},
   {"InvertAlpha_RGBA32", "block", W * H * 4, {B}},
+  {"DoCopyBlendBuffer", "source", W * H * 8, {3, 2, B, 0, 1}},
+  {"GetColorAt", "pixels", W * H * 8, {1, 1, B}},
   {"Render", "buffer", 21 * H, {B, 21, 0, 0, W, H}},
   {"Render", "buffer", 42 * 10, {B, 42, 0, 0, W, H}, function() cvx.SetScale(2, 1) cvx.SetViewSize(14, 10) end},
   {"Render", "buffer", 12 * 2, {B, 12, 0, 0, W, H}, function() cvx.SetScale(1, 2) cvx.SetViewSize(4, 2) end},

@@ -19,3 +19,25 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 cc -std=c11 -Wall -Wextra -Werror -pedantic $extra "$src/main.c" -o "$work/consumer-pc" \
    $(pkg-config --cflags --libs corvex)
 LD_LIBRARY_PATH=$libdir "$work/consumer-pc"
+
+# The shipped charcoal script lies in <datadir>/corvex, and the relocated library finds it
+# there by itself: "Charcoal" turns a colour picture grey and lightens it.
+test -f "$prefix/share/corvex/charcoal_filter.isf"
+cat > "$work/charcoal.lua" <<'LUA'
+local W, H = 8, 8
+cvx.IPLInit(0)
+cvx.CreateImage(nil, W, H, 32, 0)
+cvx.CreateLayer(1, W, H)
+cvx.SetLayer(1)
+local img = cvx.buffer(W * H * 4)
+for i = 0, W * H * 4 - 1, 4 do
+  img:set("u8", i, 200); img:set("u8", i + 1, 40); img:set("u8", i + 2, 90); img:set("u8", i + 3, 255)
+end
+assert(cvx.LoadRGBA32Layer(img, W * 4, 1, W, H, 0) == H)
+assert(cvx.IPLAllocSrcBuffer32() == H and cvx.IPLAllocDstBuffer32() == 1)
+cvx.IPLImageProcess(0, "Charcoal", 0, 4, 1000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nil)
+local out = cvx.buffer(W * H * 4)
+assert(cvx.GetRGBA32Layer(out, W * 4, 1) == H)
+assert(out:get("u8", 0) == out:get("u8", 1) and out:get("u8", 0) > 200, "charcoal ran")
+LUA
+env -u CORVEX_SCRIPT_DIR LD_LIBRARY_PATH="$libdir" "$prefix/bin/cvx" "$work/charcoal.lua"

@@ -25,6 +25,7 @@ class BrushTest : public ::testing::Test {
         alloc::disarm();
         CVX_DeleteImage();
         state().brush = BrushState();
+        state().brushResources = BrushResources(); // the image brush outlives pictures
         state().picture = PictureState();
     }
 

@@ -4,13 +4,19 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "corvex/corvex.h"
+#include "cpu_levels.h"
 #include "engine/blend_modes.h"
+#include "engine/compositing.h"
+#include "engine/layer_ops.h"
+#include "engine/picture.h"
 #include "engine/state.h"
 #include "engine_fixture.h"
+#include "layer_contents.h"
 
 namespace {
 
@@ -204,6 +210,78 @@ TEST_F(LayerOps, LayerMaskConditions) {
         EXPECT_EQ(px(1), v.masks ? (Px{65534, 65534, 65534, 65535}) : (Px{0, 0, 0, 65535}))
             << v.what;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Merges on every layer content at 1, 2 and 7 threads and every processor level equal the
+// per-pixel rule; the merged paint layer is left transparent white.
+TEST(Merges, EqualThePerPixelRuleOnEveryContentAtEveryThreadCount) {
+    constexpr int W = 173, H = 150;
+    std::mt19937 rng(5);
+    for (const cvxtest::Content content :
+         {cvxtest::Content::pattern, cvxtest::Content::partial, cvxtest::Content::sparse})
+        for (int round = 0; round < 4; ++round) {
+            CVX_CreateImage(nullptr, W, H, 8, 0);
+            auto& s = cvx::state();
+            for (int n = 1; n <= 4; ++n) {
+                ASSERT_EQ(CVX_CreateLayer(n, W, H), 1);
+                cvxtest::fillContent(s.layers.slots[n], content, rng);
+            }
+            const int percent = round == 0 ? 100 : round == 1 ? 0 : 63;
+            const char* mode = round == 3 ? "Multiply" : "Normal";
+            CVX_SetLayerOptions(3, 1, 0, percent, mode);
+            CVX_SetLayerOptions(4, 1, 0, 100, round == 2 ? "Layer Mask" : "Normal");
+            const uint16_t* mask = round == 2 ? s.layers.slots[4].pixels.data() : nullptr;
+            const std::vector<uint16_t> src(s.layers.slots[3].pixels.data(),
+                                            s.layers.slots[3].pixels.data() + W * H * 4);
+            const std::vector<uint16_t> dst(s.layers.slots[2].pixels.data(),
+                                            s.layers.slots[2].pixels.data() + W * H * 4);
+            std::vector<uint16_t> expect = dst;
+            for (int i = 0; i < W * H; ++i)
+                cvx::reference::compositePixel(cvx::blendModeNumber(mode), &src[i * 4],
+                                               &expect[i * 4], mask ? mask + i * 4 : nullptr,
+                                               cvx::opacityFromPercent(percent), false);
+            for (const int threads : {1, 2, 7}) {
+                const cvxtest::ThreadCount count(threads);
+                for (const cvx::platform::cpu::Level level : cvx::test::cpuLevels()) {
+                    const cvx::test::ScopedCpuLevel scoped(level);
+                    std::memcpy(s.layers.slots[2].pixels.data(), dst.data(), dst.size() * 2);
+                    ASSERT_EQ(CVX_MergeLayer(3, 2), H);
+                    ASSERT_EQ(std::memcmp(s.layers.slots[2].pixels.data(), expect.data(),
+                                          expect.size() * 2),
+                              0)
+                        << "merge, content " << static_cast<int>(content) << " round " << round
+                        << ", " << threads << " threads";
+                    // The same source as the paint layer over layer 3's mask (none here but
+                    // in round 2, where layer 4 masks layer 3).
+                    CVX_DeletePaintLayer();
+                    CVX_CreatePaintLayer(percent, mode);
+                    ASSERT_EQ(s.layers.paint.pixels.size(), src.size());
+                    std::memcpy(s.layers.paint.pixels.data(), src.data(), src.size() * 2);
+                    std::vector<uint16_t> into(s.layers.slots[3].pixels.data(),
+                                               s.layers.slots[3].pixels.data() + W * H * 4);
+                    std::vector<uint16_t> want = into;
+                    for (int i = 0; i < W * H; ++i)
+                        cvx::reference::compositePixel(cvx::blendModeNumber(mode), &src[i * 4],
+                                                       &want[i * 4], mask ? mask + i * 4 : nullptr,
+                                                       cvx::opacityFromPercent(percent), false);
+                    ASSERT_EQ(CVX_MergePaintLayer(3), 1);
+                    ASSERT_EQ(
+                        std::memcmp(s.layers.slots[3].pixels.data(), want.data(), want.size() * 2),
+                        0)
+                        << "paint merge, content " << static_cast<int>(content) << " round "
+                        << round << ", " << threads << " threads";
+                    std::memcpy(s.layers.slots[3].pixels.data(), into.data(), into.size() * 2);
+                    for (std::size_t i = 0; i < s.layers.paint.pixels.size(); i += 4)
+                        ASSERT_TRUE(s.layers.paint.pixels[i] == 65535 &&
+                                    s.layers.paint.pixels[i + 3] == 0);
+                }
+            }
+        }
+    CVX_DeleteImage();
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "engine/compositing.h"
 #include "engine/state.h"
 #include "engine_fixture.h"
+#include "layer_contents.h"
 #include "png_writer.h"
 
 namespace {
@@ -435,6 +436,72 @@ TEST_F(Render, EqualsThePerPixelOracleOnRandomLayers) {
                         << cvx::platform::cpu::levelName(level);
         }
     }
+}
+
+// Every content at 1, 2 and 7 threads and every processor level equals the per-pixel rule,
+// at 1:1; enlarged and reduced views at 2 and 7 threads equal the one-thread render.
+TEST_F(Render, EqualsThePerPixelOracleOnEveryContentAtEveryThreadCount) {
+    picture(300, 120);
+    std::mt19937 rng(7);
+    for (const cvxtest::Content content :
+         {cvxtest::Content::pattern, cvxtest::Content::partial, cvxtest::Content::sparse})
+        for (int round = 0; round < 4; ++round) {
+            for (int n = 0; n <= 9; ++n) {
+                ASSERT_EQ(CVX_CreateLayer(n, W, H), 1);
+                cvxtest::fillContent(layer(n), content, rng);
+                // Mostly Normal at full opacity (the fast paths), some other modes and
+                // opacities, opacity 0, and now and then a layer mask.
+                int mode = 0, percent = 100;
+                const uint32_t pick = rng() % 8;
+                if (pick == 0) mode = static_cast<int>(rng() % cvx::blend::kModeCount);
+                if (pick == 1) percent = static_cast<int>(rng() % 100);
+                if (pick == 2) percent = 0;
+                if (pick == 3 && n > 2) mode = 35;
+                CVX_SetLayerOptions(n, rng() % 6 != 0, 0, percent, cvx::blendModeName(mode));
+            }
+            CVX_SetLayerOptions(1, round != 1, 0, 100, "Normal");
+            CVX_SetLayer(2 + static_cast<int>(rng() % 7));
+            CVX_DeletePaintLayer();
+            if (round >= 2) {
+                CVX_CreatePaintLayer(round == 2 ? 100 : 37, "Normal");
+                cvxtest::fillContent(cvx::state().layers.paint, content, rng);
+            }
+            CVX_SetTracingMode(round == 3);
+            CVX_EnableMask(round == 3);
+            CVX_DisplayMask(round == 3);
+            CVX_SetScale(1, 1);
+            std::vector<Bgr> expect;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    expect.push_back(Oracle::pixel(x, y));
+            for (const int threads : {1, 2, 7}) {
+                const cvxtest::ThreadCount count(threads);
+                for (const cvx::platform::cpu::Level level : cvx::test::cpuLevels()) {
+                    const cvx::test::ScopedCpuLevel scoped(level);
+                    const Out o = renderAll();
+                    for (int y = 0; y < H; ++y)
+                        for (int x = 0; x < W; ++x)
+                            ASSERT_EQ(o.at(x, y), expect[static_cast<std::size_t>(y * W + x)])
+                                << "content " << static_cast<int>(content) << " round " << round
+                                << " at " << x << "," << y << ", " << threads << " threads, level "
+                                << cvx::platform::cpu::levelName(level);
+                }
+            }
+            CVX_SetViewSize(W, H); // the display fits the buffer at every scale
+            for (const auto& [sx, sy] : {std::pair{3, 1}, std::pair{1, 3}}) {
+                CVX_SetScale(sx, sy);
+                std::vector<uint8_t> one;
+                for (const int threads : {1, 2, 7}) {
+                    const cvxtest::ThreadCount count(threads);
+                    const Out o = render(0, 0, W, H, W, H);
+                    if (threads == 1)
+                        one = o.bytes;
+                    else
+                        ASSERT_EQ(o.bytes, one) << sx << ":" << sy << ", " << threads;
+                }
+            }
+            CVX_SetViewSize(4000, 4000);
+        }
 }
 
 // With CVX_PREVIEW_DIR set, writes a sheet of every blend mode for looking at.

@@ -291,6 +291,34 @@ TEST_F(History, AccountingStaysExact) {
     EXPECT_EQ(history::entryCount(), 163);
 }
 
+// A save after an undo takes the dropped redo entry's copies when the size fits: the byte
+// figures are those of a fresh entry, and the entry holds only the new save's pixels (a
+// transparent picture stays transparent after undo, with nothing of the earlier one).
+TEST_F(History, ReusedCopiesCountAndHoldOnlyTheNewSave) {
+    makePicture(64, 48);
+    CVX_SetUndoLevels(10);
+    CVX_SetUndoMB(10);
+    const std::vector<uint16_t> transparent = layerPixels(1);
+    fillPattern(1, 1);
+    CVX_SaveUndoBuffer(); // entry: the transparent layer; back buffer: pattern 1
+    const int64_t withOne = history::bytesInUse();
+    EXPECT_EQ(withOne, 2 * 64 * 48 * 10);
+    ASSERT_EQ(CVX_Undo(), 1); // the entry now holds pattern 1 (for redo)
+    EXPECT_EQ(layerPixels(1), transparent);
+    const uint16_t* held = state().history.slots[0].pixels.data();
+    fillPattern(1, 2);
+    const std::vector<uint16_t> two = layerPixels(1);
+    CVX_SaveUndoBuffer(); // drops the redo entry; the new one takes its copies
+    EXPECT_EQ(state().history.slots[0].pixels.data(), held);
+    EXPECT_EQ(history::entryCount(), 1);
+    EXPECT_EQ(history::bytesInUse(), withOne);
+    EXPECT_EQ(history::bytesHeld(), withOne);
+    ASSERT_EQ(CVX_Undo(), 1);
+    EXPECT_EQ(layerPixels(1), transparent);
+    EXPECT_EQ(CVX_Redo(), 1);
+    EXPECT_EQ(layerPixels(1), two);
+}
+
 TEST_F(History, SavesThatStoreNothing) {
     struct Case {
         const char* name;

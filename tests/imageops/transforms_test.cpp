@@ -11,6 +11,7 @@
 #include "imageops/transforms.h"
 #include "layer_pattern.h"
 #include "platform/imaging/imaging.h"
+#include "platform/threads/pool.h"
 
 using namespace cvxtest;
 namespace img = cvx::platform::imaging;
@@ -215,7 +216,10 @@ TEST_F(Transforms, WorkingImagesThatCannotBeHadChangeNothing) {
         long images; // working images the transform allocates before any layer changes
     };
     const Case cases[] = {
-        {[] { CVX_IPLResize(30, 40, "Bilinear"); }, "IPLResize Excpt", 2},
+        // The resampling methods but Nearest Neighbor read and write layers row by row: the
+        // first allocation is the first layer's new block.
+        {[] { CVX_IPLResize(30, 40, "Bilinear"); }, "IPLResize Excpt", 1},
+        {[] { CVX_IPLResize(30, 40, "Nearest Neighbor"); }, "IPLResize Excpt", 2},
         {[] { CVX_IPLCrop(0, 0, 30, 40); }, "IPLCrop Excpt", 2},
         {[] { CVX_IPLRotateLeft(); }, "IPLRotateLeft Excpt", 2},
         {[] { CVX_IPLRotateRight(); }, "IPLRotateRight Excpt", 2},
@@ -259,6 +263,75 @@ TEST_F(Transforms, NoPictureDoesNothing) {
     CVX_IPLFlipHorizontal();
     CVX_IPLFlipVertical();
     EXPECT_STREQ(CVX_GetLastError(), "");
+}
+
+} // namespace
+
+namespace {
+
+struct ScopedThreads {
+    explicit ScopedThreads(int32_t n) { cvx::platform::threads::setThreadCount(n); }
+    ~ScopedThreads() { cvx::platform::threads::setThreadCount(0); }
+};
+
+// Every method on a table of sizes (down by a third, up by 2.5, one axis each way) at 1, 2
+// and 7 threads gives the one-pass 8-bit result of the component, widened.
+TEST_F(Transforms, ResizeEqualsTheOnePassResultAtEveryThreadCount) {
+    constexpr int32_t w = 157, h = 211;
+    struct Size {
+        int32_t w, h;
+    };
+    const Size sizes[] = {{53, 70}, {392, 527}, {157, 37}, {11, 300}};
+    CVX_CreateImage(nullptr, w, h, 16, 0);
+    makePatternLayer(1, w, h);
+    cvx::LayerRecord* l = cvx::layerAt(1);
+    for (size_t i = 0; i < l->pixels.size(); ++i)
+        l->pixels[i] = static_cast<uint16_t>((i * 2654435761u) >> 5);
+    const std::vector<uint16_t> original = layerCopy(1);
+    std::vector<uint8_t> src(w * h * 4);
+    cvx::getRGBA32Layer(src.data(), w * 4, 1);
+    const cvx::platform::ConstImageView sv(src.data(), w, h, 4, w * 4);
+    for (const img::ResizeMethod& m : img::kResizeMethods)
+        for (const Size& size : sizes) {
+            std::vector<uint8_t> expected(static_cast<size_t>(size.w) * size.h * 4);
+            const cvx::platform::ImageView dv{expected.data(), size.w, size.h, 4, size.w * 4};
+            ASSERT_TRUE(img::resample(sv, dv, m)) << m.name;
+            for (const int32_t threads : {1, 2, 7}) {
+                const ScopedThreads count(threads);
+                l->pixels.allocateUninitialised(original.size());
+                std::copy(original.begin(), original.end(), l->pixels.data());
+                l->width = w, l->height = h, l->stride = w * 4;
+                CVX_IPLResize(size.w, size.h, m.name);
+                ASSERT_EQ(l->width, size.w);
+                for (size_t k = 0; k < l->pixels.size(); ++k)
+                    ASSERT_EQ(l->pixels[k], expected[k] << 8)
+                        << m.name << " to " << size.w << "x" << size.h << ", " << threads
+                        << " threads, at " << k;
+            }
+        }
+}
+
+// Crop, quarter turns and flips at 2 and 7 threads equal the one-thread result.
+TEST_F(Transforms, GeometryIsTheSameAtEveryThreadCount) {
+    const std::function<void()> ops[] = {[] { CVX_IPLCrop(3, 5, 250, 190); },
+                                         [] { CVX_IPLRotateLeft(); }, [] { CVX_IPLRotateRight(); },
+                                         [] { CVX_IPLFlipHorizontal(); },
+                                         [] { CVX_IPLFlipVertical(); }};
+    for (const auto& op : ops) {
+        std::vector<std::vector<uint16_t>> one;
+        for (const int32_t threads : {1, 2, 7}) {
+            const ScopedThreads count(threads);
+            picture();
+            op();
+            std::vector<std::vector<uint16_t>> got;
+            for (int32_t s : kSlots)
+                got.push_back(layerCopy(s));
+            if (threads == 1)
+                one = got;
+            else
+                EXPECT_EQ(got, one) << threads << " threads";
+        }
+    }
 }
 
 } // namespace

@@ -20,14 +20,18 @@ namespace avitest {
 using iotest::Builder;
 using iotest::Bytes;
 
-// A BMP of an RGB24 image (rows top to bottom): 24 or 32 bits, bottom-up, BI_RGB.
-inline Bytes bmpFromRGB(const Bytes& rgb, int w, int h, int bits = 24) {
+// A BMP of an RGB24 image (rows top to bottom): 24 or 32 bits, BI_RGB, bottom-up unless
+// `topDown`; row padding bytes are `pad`.
+inline Bytes bmpFromRGB(const Bytes& rgb, int w, int h, int bits = 24, bool topDown = false,
+                        uint8_t pad = 0) {
     const int bpp = bits / 8;
     const int row = (w * bpp + 3) & ~3;
     Builder b;
     b.str("BM", 2).u32(54 + row * h).u32(0).u32(54);
-    b.u32(40).u32(w).u32(h).u16(1).u16(bits).u32(0).u32(row * h).u32(2835).u32(2835).u32(0).u32(0);
-    for (int y = h - 1; y >= 0; --y) {
+    b.u32(40).u32(w).u32(topDown ? static_cast<uint32_t>(-h) : h).u16(1).u16(bits).u32(0);
+    b.u32(row * h).u32(2835).u32(2835).u32(0).u32(0);
+    for (int i = 0; i < h; ++i) {
+        const int y = topDown ? i : h - 1 - i;
         for (int x = 0; x < w; ++x) {
             const uint8_t* p = &rgb[(y * w + x) * 3];
             b.u8(p[2]).u8(p[1]).u8(p[0]);

@@ -45,9 +45,10 @@ int count(const std::string& hay, const std::string& needle) {
 
 // Every page rendered at 96 dpi as RGBA32 (the cairo renderer draws an image placed on whole
 // pixels pixel for pixel; pdftoppm's own renderer blurs it by half a pixel).
-std::vector<pf::OwnedImage> renderPages(const TempDir& tmp, const std::string& pdf) {
+std::vector<pf::OwnedImage> renderPages(const TempDir& tmp, const std::string& pdf,
+                                        const char* tool = "pdftocairo") {
     const std::string prefix = tmp.path("page");
-    run("pdftocairo -r 96 -png '" + pdf + "' '" + prefix + "'");
+    run(std::string(tool) + " -r 96 -png '" + pdf + "' '" + prefix + "'");
     std::vector<pf::OwnedImage> pages;
     for (int i = 1;; ++i) {
         const std::string p = prefix + "-" + std::to_string(i) + ".png";
@@ -83,8 +84,9 @@ std::string saveImage(const TempDir& tmp, const std::string& name, const Bytes& 
     return p;
 }
 
-// The page holds the picture 20 pixels from each edge on the grey border, pixel for pixel.
-void expectPage(const pf::OwnedImage& page, const Bytes& rgb, int w, int h) {
+// The page holds the picture 20 pixels from each edge on the grey border, pixel for pixel;
+// with a `margin`, only the border that far from the picture and its size are checked.
+void expectPage(const pf::OwnedImage& page, const Bytes& rgb, int w, int h, int margin = 0) {
     ASSERT_FALSE(page.empty());
     ASSERT_EQ(page.width(), w + 40);
     ASSERT_EQ(page.height(), h + 40);
@@ -94,11 +96,13 @@ void expectPage(const pf::OwnedImage& page, const Bytes& rgb, int w, int h) {
     int badBorder = 0, badPicture = 0;
     for (int y = 0; y < h + 40; ++y)
         for (int x = 0; x < w + 40; ++x) {
-            const bool border = x < 20 || y < 20 || x >= w + 20 || y >= h + 20;
+            const int m = margin;
+            const bool border = x < 20 - m || y < 20 - m || x >= w + 20 + m || y >= h + 20 + m;
+            const bool inner = m == 0;
             const uint8_t* p = px(x, y);
             if (border) {
                 badBorder += p[0] != 196 || p[1] != 196 || p[2] != 196;
-            } else {
+            } else if (inner) {
                 const uint8_t* s = &rgb[((y - 20) * w + (x - 20)) * 3];
                 for (int c = 0; c < 3; ++c)
                     badPicture += p[c] != s[c];
@@ -149,6 +153,14 @@ TEST_F(PdfTest, PagesInOrderAtNinetySixDpi) {
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(srcs[i].name);
         expectPage(pages[i], pixels[i], srcs[i].w, srcs[i].h);
+    }
+    // pdftoppm's own renderer blurs images by about half a pixel (steps of 2 levels a pixel
+    // already differ by 3): the page size and the border are checked there.
+    const std::vector<pf::OwnedImage> splash = renderPages(tmp, out, "pdftoppm");
+    ASSERT_EQ(splash.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(std::string("pdftoppm ") + srcs[i].name);
+        expectPage(splash[i], pixels[i], srcs[i].w, srcs[i].h, 2);
     }
     const std::string json = pdfJson(out);
     EXPECT_EQ(count(json, "\"pageposfrom1\":"), 3);
@@ -254,6 +266,24 @@ TEST_F(PdfTest, SourceThatIsTheOutputStays) {
     EXPECT_EQ(std::string(doc.begin(), doc.begin() + 5), "%PDF-");
     EXPECT_FALSE(iotest::exists(other));
     EXPECT_EQ(renderPages(tmp, img).size(), 2u);
+}
+
+TEST_F(PdfTest, MetafilesArePagesAtTheirOwnBounds) {
+    const int w = 12, h = 9;
+    const Bytes rgb = pattern(w, h, 3);
+    for (const char* ext : {"emf", "wmf"}) {
+        SCOPED_TRACE(ext);
+        std::vector<uint8_t> meta;
+        const pf::ConstImageView v(rgb.data(), w, h, 3, w * 3);
+        ASSERT_TRUE(std::string(ext) == "emf" ? pf::writeEMF(v, meta) : pf::writeWMF(v, meta));
+        const std::string src = tmp.path(std::string("m.") + ext), out = tmp.path("m.pdf");
+        iotest::writeBytes(src, Bytes(meta.begin(), meta.end()));
+        ASSERT_EQ(CVX_I2PDF_AddImage(src.c_str()), 1);
+        ASSERT_EQ(CVX_I2PDF_MakePDF(out.c_str()), 1);
+        const std::vector<pf::OwnedImage> pages = renderPages(tmp, out);
+        ASSERT_EQ(pages.size(), 1u);
+        expectPage(pages[0], rgb, w, h);
+    }
 }
 
 TEST_F(PdfTest, AlphaIsCompositedOverWhite) {

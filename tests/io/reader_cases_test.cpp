@@ -23,7 +23,7 @@ class Readers : public IoTest {};
 
 // ---- TIFF ----
 
-struct TiffSpec {
+struct TiffLayout {
     uint32_t w = 1, h = 1;
     uint16_t bits = 8, spp = 3, photometric = PHOTOMETRIC_RGB;
     uint16_t planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT;
@@ -34,7 +34,7 @@ struct TiffSpec {
 
 // Writes `samples` (one value a sample, pixel after pixel, in stored order) as strips of one
 // row; planar files get one plane a sample.
-void writeTiff(const std::string& path, const TiffSpec& s, const std::vector<uint32_t>& samples) {
+void writeTiff(const std::string& path, const TiffLayout& s, const std::vector<uint32_t>& samples) {
     TIFF* t = TIFFOpen(path.c_str(), s.big ? "w8" : "w");
     ASSERT_NE(t, nullptr);
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, s.w);
@@ -99,7 +99,7 @@ TEST_F(Readers, TiffGivesTheDisplayedPictureForAllEightOrientations) {
     for (const auto& k : kCases)
         for (const bool palette : {false, true}) { // the direct path and libtiff's interface
             SCOPED_TRACE(std::to_string(k.orientation) + (palette ? " palette" : " rgb"));
-            TiffSpec s;
+            TiffLayout s;
             s.w = 3;
             s.h = 2;
             s.orientation = k.orientation;
@@ -122,7 +122,7 @@ TEST_F(Readers, TiffGivesTheDisplayedPictureForAllEightOrientations) {
 }
 
 TEST_F(Readers, TiffSampleLayouts) {
-    TiffSpec rgba16;
+    TiffLayout rgba16;
     rgba16.w = 2;
     rgba16.bits = 16;
     rgba16.spp = 4;
@@ -132,22 +132,22 @@ TEST_F(Readers, TiffSampleLayouts) {
     const std::vector<uint32_t> wide = {0x12FF, 0x80FF, 0xFE80, 0xFFFF,
                                         0x0180, 0x7F7F, 0x00FF, 0x80FF};
     const Bytes wideExpected = {0x12, 0x80, 0xFE, 0xFF, 0x01, 0x7F, 0x00, 0x80};
-    TiffSpec assoc;
+    TiffLayout assoc;
     assoc.spp = 4;
     assoc.extra = EXTRASAMPLE_ASSOCALPHA;
-    TiffSpec lab;
+    TiffLayout lab;
     lab.w = 2;
     lab.photometric = PHOTOMETRIC_CIELAB;
     struct Case {
         const char* name;
-        TiffSpec spec;
+        TiffLayout layout;
         std::vector<uint32_t> samples;
         Bytes expected;
     };
     std::vector<Case> cases;
     for (const uint16_t planar : {PLANARCONFIG_CONTIG, PLANARCONFIG_SEPARATE}) {
         const bool sep = planar == PLANARCONFIG_SEPARATE;
-        TiffSpec s = rgba16;
+        TiffLayout s = rgba16;
         s.planar = planar;
         cases.push_back({sep ? "16-bit planar" : "16-bit contiguous", s, wide, wideExpected});
         s.orientation = ORIENTATION_TOPRIGHT;
@@ -163,14 +163,14 @@ TEST_F(Readers, TiffSampleLayouts) {
     }
     // CIELab: L 100 (stored 255) with a = b = 0 is white, L 0 black.
     cases.push_back({"cielab", lab, {255, 0, 0, 0, 0, 0}, {255, 255, 255, 255, 0, 0, 0, 255}});
-    TiffSpec big = rgba16;
+    TiffLayout big = rgba16;
     big.big = true;
     cases.push_back({"bigtiff", big, wide, wideExpected});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = tmp.path("l.tif");
-        writeTiff(path, c.spec, c.samples);
+        writeTiff(path, c.layout, c.samples);
         int w = 0, h = 0;
         EXPECT_EQ(readTransfer(path, w, h), c.expected);
     }

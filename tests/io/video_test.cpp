@@ -140,6 +140,13 @@ TEST_F(VideoTest, CodecIsChosenOncePerRecording) {
     EXPECT_EQ(b.frames.size(), 1u);
 }
 
+// `bmp` with its pixel offset changed.
+Bytes pixelsAt(Bytes bmp, uint32_t offset) {
+    for (int i = 0; i < 4; ++i)
+        bmp[10 + i] = static_cast<uint8_t>(offset >> (8 * i));
+    return bmp;
+}
+
 TEST_F(VideoTest, RefusedFramesAreSkipped) {
     const int w = 12, h = 6;
     const Bytes good = bmpFromRGB(smoothFrame(w, h, 1), w, h);
@@ -162,6 +169,8 @@ TEST_F(VideoTest, RefusedFramesAreSkipped) {
     const Refusal refusals[] = {
         {"missing file", {}, false},
         {"truncated BMP", Bytes(good.begin(), good.begin() + 54 + 3 * 36), true},
+        {"one byte short", Bytes(good.begin(), good.end() - 1), true},
+        {"pixels past the end", pixelsAt(good, static_cast<uint32_t>(good.size())), true},
         {"header only", Bytes(good.begin(), good.begin() + 30), true},
         {"PNG as a frame", Bytes(png.begin(), png.end()), true},
         {"smaller frame", bmpFromRGB(smoothFrame(w - 1, h, 0), w - 1, h), true},
@@ -224,29 +233,51 @@ TEST_F(VideoTest, NewRecordingCompletesTheCurrentOne) {
     EXPECT_EQ(da.frames.size(), 3u);
     EXPECT_EQ(readChunks(a).indexFlags.size(), 3u);
     EXPECT_EQ(db.frames.size(), 1u);
+
+    // Again into the current recording's own file: the old one is completed first, so the
+    // new file is not overwritten by its final headers.
+    ASSERT_NE(CVX_CreateAVI(b.c_str(), 100), nullptr);
+    ASSERT_EQ(frame(bmp), 1);
+    ASSERT_EQ(frame(bmp), 1);
+    ASSERT_NE(CVX_CreateAVI(b.c_str(), 50), nullptr);
+    ASSERT_EQ(frame(bmp), 1);
+    CVX_CloseAVI();
+    const Decoded again = decodeAvi(b);
+    EXPECT_EQ(again.frames.size(), 1u);
+    EXPECT_EQ(av_cmp_q(again.timeBase, AVRational{1, 20}), 0);
+    EXPECT_EQ(readChunks(b).indexFlags, std::vector<uint32_t>{0x10});
+    const Bytes file = iotest::readBytes(b);
+    ASSERT_GE(file.size(), 8u);
+    EXPECT_EQ(le32(file, 4) + 8, file.size()); // nothing of the old recording left behind
 }
 
-TEST_F(VideoTest, OtherBitDepthsOfTheSameSizeGiveTheSamePixels) {
-    const int w = 9, h = 7;
+TEST_F(VideoTest, EveryBitmapFormOfTheSameSizeGivesTheSamePixels) {
+    const int w = 9, h = 7; // 27-byte rows, one padding byte
     Bytes rgb(static_cast<std::size_t>(w) * h * 3);
     for (int i = 0; i < w * h; ++i) { // 16 colours, so a palette holds them
         rgb[3 * i] = static_cast<uint8_t>((i % 4) * 80);
         rgb[3 * i + 1] = static_cast<uint8_t>(((i / 4) % 4) * 70 + 10);
         rgb[3 * i + 2] = static_cast<uint8_t>(255 - (i % 4) * 50);
     }
-    for (const char* codec : {"rawvideo", "ffv1"}) {
+    // Plain 24-bit rows are used where they lie in the file; the others are decoded.
+    const Bytes forms[] = {bmpFromRGB(rgb, w, h, 24), bmpFromRGB(rgb, w, h, 24, true),
+                           bmpFromRGB(rgb, w, h, 24, false, 0xAB), bmp8FromRGB(rgb, w, h),
+                           bmpFromRGB(rgb, w, h, 32)};
+    for (const char* codec : {"rawvideo", "ffv1", "mjpeg"}) {
         SCOPED_TRACE(codec);
         ASSERT_EQ(CVX_SetAVICodec(codec), 1);
         const std::string out = tmp.path(std::string("depth-") + codec + ".avi");
         ASSERT_NE(CVX_CreateAVI(out.c_str(), 100), nullptr);
-        EXPECT_EQ(frame(bmpFromRGB(rgb, w, h, 24)), 1);
-        EXPECT_EQ(frame(bmp8FromRGB(rgb, w, h)), 1);
-        EXPECT_EQ(frame(bmpFromRGB(rgb, w, h, 32)), 1);
+        for (const Bytes& f : forms)
+            EXPECT_EQ(frame(f), 1);
         CVX_CloseAVI();
         const Decoded d = decodeAvi(out);
-        ASSERT_EQ(d.frames.size(), 3u);
+        ASSERT_EQ(d.frames.size(), std::size(forms));
         for (const Bytes& f : d.frames)
-            EXPECT_EQ(f, rgb);
+            EXPECT_EQ(f, std::strcmp(codec, "mjpeg") ? rgb : d.frames[0]);
+        if (!std::strcmp(codec, "rawvideo"))
+            for (const Bytes& f : readChunks(out).frames) // padding stored as zero
+                EXPECT_EQ(f, Bytes(forms[0].begin() + 54, forms[0].end()));
     }
 }
 

@@ -345,6 +345,16 @@ TEST(StudioServer, AClientThatLeavesMidStrokeLeavesOneUndoStep) {
     EXPECT_FALSE(undone["state"]["canUndo"]);
 }
 
+TEST(StudioServer, ServesThePageFromAFolderOnRequest) {
+    Studio s({"--web", CVX_STUDIO_WEB});
+    auto r = s.client().Get("/main.js");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_NE(r->get_header_value("Content-Type").find("javascript"), std::string::npos);
+    EXPECT_EQ(s.client().Get("/missing.js")->status, 404);
+    EXPECT_EQ(s.client().Get("/..%2Fstudio.h")->status, 404);
+}
+
 TEST(StudioServer, BankMixModesPaintTheBanks) {
     Studio s;
     json brush = {{"size", 12},

@@ -75,7 +75,8 @@ inline Need rect(Big x, Big y, Big w, Big h, Big rowLength, Big bpp) {
 
 class Call {
   public:
-    static constexpr int kMaxParams = 16;
+    // The most parameters an export takes (CVX_IPLImageProcess: 21).
+    static constexpr int kMaxParams = 21;
 
     Call(lua_State* L, const char* fn, const Param* params, int count)
         : L_(L), fn_(fn), params_(params), count_(count) {

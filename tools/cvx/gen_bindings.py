@@ -178,6 +178,7 @@ def generate(exports, rules):
         if not e["params"]:
             out.append('    {nullptr, nullptr, Kind::Int, nullptr},')
         out.append("};")
+        out.append(f"static_assert({len(e['params'])} <= Call::kMaxParams, \"{name}: too many parameters\");")
         out.append(f"inline int bind_{name}(lua_State* L) {{")
         out.append(f"    Call c(L, {cstr(name)}, kParams_{name}, {len(e['params'])});")
         args = []

@@ -303,6 +303,9 @@ struct Server::Impl {
     void setup() {
         dabLimit = worker.call([&] { return studio.dabLimit(); });
         http.set_payload_max_length(options.maxUpload);
+        // A browser keeps several connections open per page and each one holds a thread
+        // while it lives, so the pool is wider than the default.
+        http.new_task_queue = [] { return new httplib::ThreadPool(32); };
         http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
             return check(req, res);
         });

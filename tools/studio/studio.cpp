@@ -17,7 +17,7 @@ namespace {
 // before any dab is drawn.
 constexpr double kMaxDabsPerRequest = 200000;
 // Largest view a request may ask for, in output pixels.
-constexpr int64_t kMaxViewPixels = int64_t{8192} * 8192;
+constexpr int64_t kMaxViewPixels = int64_t{4096} * 4096;
 // Strokes that were closed early and may still receive points.
 constexpr std::size_t kRecentStrokes = 32;
 

@@ -100,9 +100,37 @@ static_assert(catalogue::namesAreSound(kResizeMethods), "every resize method nee
 constexpr const ResizeMethod* findResizeMethod(const char* name) noexcept {
     return catalogue::findByName(std::span<const ResizeMethod>(kResizeMethods), name);
 }
+// Runs fn(context, y0, y1) over bands covering rows 0..rows (each at least minRows rows),
+// possibly at once on several threads, and returns when all are done: the shape of the
+// engine's worker pool, which callers pass in (this component starts no thread itself).
+using RowRunner = void (*)(int64_t rows, int64_t minRows,
+                           void (*fn)(void* context, int64_t y0, int64_t y1) noexcept,
+                           void* context) noexcept;
+
 // Resamples src to dst's size by `method`; false as for the operations above, and for a
-// kernel kind without a kernel or a positive support.
-bool resample(const ConstImageView& src, const ImageView& dst, const ResizeMethod& method) noexcept;
+// kernel kind without a kernel or a positive support. With a `runner`, bands of destination
+// rows are computed through it, each band with its own working rows, giving the same bits as
+// one pass; working memory that fails in one band then returns false with dst partly
+// written.
+bool resample(const ConstImageView& src, const ImageView& dst, const ResizeMethod& method,
+              RowRunner runner = nullptr) noexcept;
+
+// Row functions of resampleRows: `read` yields source row y (4-byte pixels), written into
+// `scratch` (a row of the source width) or elsewhere; `write` takes destination row y.
+// Either may be called from several threads at once for different rows.
+using RowReader = const uint8_t* (*)(void* context, int32_t y, uint8_t* scratch) noexcept;
+using RowWriter = void (*)(void* context, int32_t y, const uint8_t* row) noexcept;
+
+// Whether resampleRows takes the method (every separable kind; not Nearest Neighbor).
+bool streamsRows(const ResizeMethod& method) noexcept;
+
+// The same resampling of 4-byte pixels as `resample`, bit for bit, reading and writing rows
+// through the caller's functions, so no whole source or destination image is needed. False
+// for a method streamsRows refuses, sizes below 1 or working memory that cannot be had (then
+// rows may have been written).
+bool resampleRows(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH,
+                  const ResizeMethod& method, RowReader read, RowWriter write, void* context,
+                  RowRunner runner = nullptr) noexcept;
 
 // ---- Geometry ----
 
@@ -122,6 +150,20 @@ bool quickRotateImage(const ConstImageView& src, const ImageView& dst, int32_t c
 // Mirror in place: left to right, top to bottom.
 bool horizontalFlipImage(const ImageView& image) noexcept;
 bool verticalFlipImage(const ImageView& image) noexcept;
+
+// ---- Polygon warp ----
+
+struct Point {
+    int32_t x, y;
+};
+// The projective map that takes the four source corners onto the four destination corners,
+// rendered into dst (4 bytes a pixel, any size): every dst pixel whose mapped-back point lies
+// within src's pixel centres takes its bilinear sample; the rest keep what dst held. A point
+// within 1e-7 of a pixel centre takes that pixel exactly, so identical corners copy src.
+// Corners with two on one point or three on a line map nothing and succeed. False for
+// unusable or overlapping images or differing pixel sizes.
+bool polygonWarpImage(const ConstImageView& src, const ImageView& dst, const Point srcCorners[4],
+                      const Point dstCorners[4]) noexcept;
 
 // ---- Overlay ----
 

@@ -6,10 +6,12 @@
 // row per destination row, which is then filtered horizontally). Both round half up once,
 // at the end. Nearest neighbour is a plain copy.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "platform/imaging/imaging.h"
@@ -303,9 +305,34 @@ class RowRing {
     std::vector<const float*> rows_;
 };
 
+// Where the passes read source rows and write destination rows: images, or a caller's row
+// functions with a row of scratch each (one per band).
+struct ViewSink {
+    const ImageView& view;
+    int32_t width, height;
+    uint8_t* row(int32_t y) const { return view.row(y); }
+    void done(int32_t) const {}
+};
+struct StreamSource {
+    RowReader read;
+    void* context;
+    int32_t width, height;
+    std::vector<uint8_t> scratch;
+    const uint8_t* row(int32_t j) { return read(context, j, scratch.data()); }
+};
+struct StreamSink {
+    RowWriter write;
+    void* context;
+    int32_t width, height;
+    std::vector<uint8_t> scratch;
+    uint8_t* row(int32_t) { return scratch.data(); }
+    void done(int32_t y) { write(context, y, scratch.data()); }
+};
+
 // Resamples src into dst with one plan per axis; C values per pixel.
-void resampleRowsFirst(const ConstImageView& src, const ImageView& dst, const AxisPlan& px,
-                       const AxisPlan& py, const detail::ResamplePasses& k) {
+template <class Src, class Dst>
+void resampleRowsFirst(Src& src, Dst& dst, const AxisPlan& px, const AxisPlan& py,
+                       const detail::ResamplePasses& k, int32_t y0, int32_t y1) {
     const int32_t channels = k.channels;
     const detail::HorizontalFn horizontal = k.horizontal;
     const detail::VerticalFn vertical = k.vertical;
@@ -315,33 +342,36 @@ void resampleRowsFirst(const ConstImageView& src, const ImageView& dst, const Ax
         horizontal(src.row(j), px.start.data(), px.weights.data(), px.taps, dst.width, out);
     };
     RowRing ring(taps, n);
-    for (int32_t y = 0; y < dst.height; ++y) {
+    for (int32_t y = y0; y < y1; ++y) {
         const float* const* rows = ring.window(py.start[static_cast<size_t>(y)], hpass);
         vertical(rows, &py.weights[static_cast<size_t>(y) * taps], taps, n, dst.row(y));
+        dst.done(y);
     }
 }
 
 // Columns first: source rows widened once each into a ring, summed per destination row,
 // then filtered horizontally with rounding. Windows too tall for a ring sum their rows one
 // at a time instead.
-void resampleColumnsFirst(const ConstImageView& src, const ImageView& dst, const AxisPlan& px,
-                          const AxisPlan& py, const detail::ResamplePasses& k) {
+template <class Src, class Dst>
+void resampleColumnsFirst(Src& src, Dst& dst, const AxisPlan& px, const AxisPlan& py,
+                          const detail::ResamplePasses& k, int32_t y0, int32_t y1) {
     const size_t n = static_cast<size_t>(src.width) * static_cast<size_t>(k.channels);
     const int32_t taps = py.taps;
     std::vector<float> sum(n);
     if (RowRing::fits(taps, n)) {
         RowRing ring(taps, n);
         auto widen = [&](int32_t j, float* out) { k.widen(src.row(j), n, out); };
-        for (int32_t y = 0; y < dst.height; ++y) {
+        for (int32_t y = y0; y < y1; ++y) {
             const float* const* rows = ring.window(py.start[static_cast<size_t>(y)], widen);
             k.accumulate(rows, &py.weights[static_cast<size_t>(y) * taps], taps, n, sum.data());
             k.horizontalRound(sum.data(), px.start.data(), px.weights.data(), px.taps, dst.width,
                               dst.row(y));
+            dst.done(y);
         }
         return;
     }
     std::vector<float> tmp(n);
-    for (int32_t y = 0; y < dst.height; ++y) {
+    for (int32_t y = y0; y < y1; ++y) {
         std::fill(sum.begin(), sum.end(), 0.0f);
         const float* w = &py.weights[static_cast<size_t>(y) * taps];
         for (int32_t t = 0; t < taps; ++t) {
@@ -352,6 +382,7 @@ void resampleColumnsFirst(const ConstImageView& src, const ImageView& dst, const
         }
         k.horizontalRound(sum.data(), px.start.data(), px.weights.data(), px.taps, dst.width,
                           dst.row(y));
+        dst.done(y);
     }
 }
 
@@ -368,8 +399,9 @@ int64_t rowsRead(const AxisPlan& py) noexcept {
 
 // Rough cost of each order, in vector operations: a horizontal tap of a pixel costs about
 // as much as eight vertical taps of single values.
-bool columnsFirstIsCheaper(const ConstImageView& src, const ImageView& dst, const AxisPlan& px,
-                           const AxisPlan& py, int32_t channels) noexcept {
+template <class Src, class Dst>
+bool columnsFirstIsCheaper(const Src& src, const Dst& dst, const AxisPlan& px, const AxisPlan& py,
+                           int32_t channels) noexcept {
     const double c = channels, tx = px.taps, ty = py.taps;
     const double rows = static_cast<double>(rowsRead(py));
     const double rowsFirst =
@@ -380,27 +412,89 @@ bool columnsFirstIsCheaper(const ConstImageView& src, const ImageView& dst, cons
     return colsFirst < rowsFirst;
 }
 
-template <class Planner>
-bool resampleSeparable(const ConstImageView& src, const ImageView& dst, Planner planner) noexcept {
-    if (!validPair(src, dst)) return false;
+// The separable resampler over rows that makeRows() yields for each band: a source with
+// width, height and row(j), and a destination with width, height, row(y) and done(y).
+template <class Planner, class MakeRows>
+bool resampleBands(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH, int32_t bytesPerPixel,
+                   Planner planner, MakeRows makeRows, RowRunner runner) noexcept {
     try {
         AxisPlan px, py;
-        planner(px, src.width, dst.width);
-        planner(py, src.height, dst.height);
-        const detail::ResamplePasses* k = detail::passesFor(src.bytesPerPixel);
+        planner(px, srcW, dstW);
+        planner(py, srcH, dstH);
+        const detail::ResamplePasses* k = detail::passesFor(bytesPerPixel);
         if (!k) return false;
         // Rows first keeps a ring of destination-width rows; too tall a window goes columns
         // first, which can stream.
-        const bool ringFits = RowRing::fits(py.taps, static_cast<size_t>(dst.width) *
-                                                         static_cast<size_t>(k->channels));
-        if (!ringFits || columnsFirstIsCheaper(src, dst, px, py, k->channels))
-            resampleColumnsFirst(src, dst, px, py, *k);
-        else
-            resampleRowsFirst(src, dst, px, py, *k);
-        return true;
+        const bool ringFits =
+            RowRing::fits(py.taps, static_cast<size_t>(dstW) * static_cast<size_t>(k->channels));
+        const struct { int32_t width, height; } srcSize{srcW, srcH}, dstSize{dstW, dstH};
+        const bool columnsFirst =
+            !ringFits || columnsFirstIsCheaper(srcSize, dstSize, px, py, k->channels);
+        auto band = [&](int32_t y0, int32_t y1) {
+            auto rows = makeRows();
+            if (columnsFirst)
+                resampleColumnsFirst(rows.first, rows.second, px, py, *k, y0, y1);
+            else
+                resampleRowsFirst(rows.first, rows.second, px, py, *k, y0, y1);
+        };
+        if (!runner) {
+            band(0, dstH);
+            return true;
+        }
+        // Each band slides its own window from its first row; a destination row's value
+        // depends only on its source rows and weights, so the bands give one pass's bits.
+        struct Context {
+            decltype(band)* body;
+            std::atomic<bool> failed{false};
+        } context{&band};
+        runner(
+            dstH, std::max<int64_t>(8, 2 * int64_t{py.taps}),
+            [](void* c, int64_t y0, int64_t y1) noexcept {
+                auto* ctx = static_cast<Context*>(c);
+                try {
+                    (*ctx->body)(static_cast<int32_t>(y0), static_cast<int32_t>(y1));
+                } catch (...) {
+                    ctx->failed.store(true);
+                }
+            },
+            &context);
+        return !context.failed.load();
     } catch (...) {
         return false; // working memory could not be had; nothing was written
     }
+}
+
+template <class Planner>
+bool resampleSeparable(const ConstImageView& src, const ImageView& dst, Planner planner,
+                       RowRunner runner = nullptr) noexcept {
+    if (!validPair(src, dst)) return false;
+    return resampleBands(
+        src.width, src.height, dst.width, dst.height, src.bytesPerPixel, planner,
+        [&] {
+            return std::pair<ConstImageView, ViewSink>(src, ViewSink{dst, dst.width, dst.height});
+        },
+        runner);
+}
+
+// The planner of a separable method, handed to fn; false for Nearest and for a kernel kind
+// without a kernel or a positive support.
+template <class Fn> bool withPlanner(const ResizeMethod& method, Fn fn) {
+    const ResizeMethod* m = &method;
+    switch (method.kind) {
+    case ResizeKind::Area:
+        return fn(planArea);
+    case ResizeKind::Nearest:
+        return false;
+    case ResizeKind::Bilinear:
+        return fn([](AxisPlan& p, int32_t s, int32_t d) { planPoint(p, nullptr, s, d); });
+    case ResizeKind::Bicubic:
+        if (!method.kernel || !(method.support >= 1.0)) return false;
+        return fn([m](AxisPlan& p, int32_t s, int32_t d) { planPoint(p, m, s, d); });
+    case ResizeKind::Filter:
+        if (!method.kernel || !(method.support > 0.0)) return false;
+        return fn([m](AxisPlan& p, int32_t s, int32_t d) { planFilter(p, *m, s, d); });
+    }
+    return false;
 }
 
 template <int B>
@@ -440,26 +534,33 @@ bool resizeImageBicubic(const ConstImageView& src, const ImageView& dst) noexcep
     return resample(src, dst, *kBicubic);
 }
 
-bool resample(const ConstImageView& src, const ImageView& dst,
-              const ResizeMethod& method) noexcept {
-    const ResizeMethod* m = &method;
-    switch (method.kind) {
-    case ResizeKind::Area:
-        return decimateImage(src, dst);
-    case ResizeKind::Nearest:
-        return simpleResampleImage(src, dst);
-    case ResizeKind::Bilinear:
-        return resizeImage(src, dst);
-    case ResizeKind::Bicubic:
-        if (!method.kernel || !(method.support >= 1.0)) return false;
-        return resampleSeparable(src, dst,
-                                 [m](AxisPlan& p, int32_t s, int32_t d) { planPoint(p, m, s, d); });
-    case ResizeKind::Filter:
-        if (!method.kernel || !(method.support > 0.0)) return false;
-        return resampleSeparable(
-            src, dst, [m](AxisPlan& p, int32_t s, int32_t d) { planFilter(p, *m, s, d); });
-    }
-    return false;
+bool resample(const ConstImageView& src, const ImageView& dst, const ResizeMethod& method,
+              RowRunner runner) noexcept {
+    if (method.kind == ResizeKind::Nearest) return simpleResampleImage(src, dst);
+    return withPlanner(method,
+                       [&](auto planner) { return resampleSeparable(src, dst, planner, runner); });
+}
+
+bool streamsRows(const ResizeMethod& method) noexcept {
+    return method.kind != ResizeKind::Nearest;
+}
+
+bool resampleRows(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH,
+                  const ResizeMethod& method, RowReader read, RowWriter write, void* context,
+                  RowRunner runner) noexcept {
+    if (srcW < 1 || srcH < 1 || dstW < 1 || dstH < 1 || !read || !write) return false;
+    return withPlanner(method, [&](auto planner) {
+        return resampleBands(
+            srcW, srcH, dstW, dstH, 4, planner,
+            [&] {
+                return std::pair<StreamSource, StreamSink>(
+                    StreamSource{read, context, srcW, srcH,
+                                 std::vector<uint8_t>(static_cast<size_t>(srcW) * 4)},
+                    StreamSink{write, context, dstW, dstH,
+                               std::vector<uint8_t>(static_cast<size_t>(dstW) * 4)});
+            },
+            runner);
+    });
 }
 
 bool simpleResampleImage(const ConstImageView& src, const ImageView& dst) noexcept {

@@ -1,10 +1,12 @@
 #include "platform/script/script.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "base/catalogue.h"
 #include "platform/script/script_effects.h"
+#include "platform/script/script_file.h"
 
 namespace cvx::platform::script {
 namespace {
@@ -18,6 +20,10 @@ struct Step {
 struct Session {
     bool active = false;
     std::vector<Step> steps;
+    // The script file loaded into the session: its rendering size and start colour.
+    bool loaded = false;
+    int32_t width = 0, height = 0;
+    uint8_t start[4] = {};
 };
 
 Session& session() noexcept {
@@ -40,6 +46,7 @@ std::vector<Registration>& registered() noexcept {
 bool initialize() noexcept {
     Session& s = session();
     s.steps.clear();
+    s.loaded = false;
     s.active = true;
     return true;
 }
@@ -48,6 +55,7 @@ void finish() noexcept {
     Session& s = session();
     s.steps.clear();
     s.steps.shrink_to_fit();
+    s.loaded = false;
     s.active = false;
 }
 
@@ -85,6 +93,42 @@ bool executeScriptOnImage(uint8_t* bgra, int32_t width, int32_t height) noexcept
         if (!step.body(bgra, width, height, step.values)) return false;
     }
     return true;
+}
+
+bool loadScriptFromFile(const char* path) noexcept {
+    Session& s = session();
+    if (!s.active) return false;
+    ScriptFile file;
+    if (!readScriptFile(path, file)) return false;
+    std::vector<Step> steps;
+    try {
+        for (const ScriptFileEffect& e : file.effects) {
+            Step step{findEffect(e.number), true, EffectValues{}};
+            if (!step.body) return false;
+            for (std::size_t k = 0; k < e.values.size(); ++k)
+                step.values[kFirstValueIndex + k] = e.values[k];
+            steps.push_back(step);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    s.steps = std::move(steps);
+    s.loaded = true;
+    s.width = file.width;
+    s.height = file.height;
+    std::memcpy(s.start, file.start, 4);
+    return true;
+}
+
+void initBuffers() noexcept {}
+
+bool executeScript(uint8_t* bgra, int32_t width, int32_t height) noexcept {
+    Session& s = session();
+    if (!s.active || !s.loaded || !bgra || width != s.width || height != s.height) return false;
+    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    for (std::size_t i = 0; i < n; ++i)
+        std::memcpy(bgra + i * 4, s.start, 4);
+    return executeScriptOnImage(bgra, width, height);
 }
 
 bool registerEffect(int32_t number, EffectBody body) noexcept {

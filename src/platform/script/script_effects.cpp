@@ -4,6 +4,9 @@
 #include <iterator>
 
 #include "base/catalogue.h"
+#include "platform/script/charcoal_effects.h"
+#include "platform/script/distortion_effects.h"
+#include "platform/script/filter_effects.h"
 #include "platform/script/rotate_effect.h"
 
 namespace cvx::platform::script {
@@ -11,7 +14,28 @@ namespace {
 
 // One row per effect, in any order; features add the effects they use, one row each.
 constexpr EffectRow kBuiltin[] = {
+    {kEdgeEffect, "Edge", edgeEffect},
+    {kEmboss2Effect, "Emboss2", emboss2Effect},
+    {kMaximumEffect, "Maximum", maximumEffect},
+    {kMinimumEffect, "Minimum", minimumEffect},
+    {kBumpEffect, "Bump", bumpEffect},
+    {kColorizeEffect, "Colorize", colorizeEffect},
+    {kAdjustHsvEffect, "Adjust HSV", adjustHsvEffect},
     {kRotateEffect, "Rotate", rotateEffect},
+    {kTwirlEffect, "Twirl", twirlEffect},
+    {kSineDistortionEffect, "Sine Distortion", sineDistortionEffect},
+    {kWavesEffect, "Waves", wavesEffect},
+    {kDividerEffect, "Divider", dividerEffect},
+    {kCarpetEffect, "Carpet", carpetEffect},
+    {kVoxelEffect, "Voxel", voxelEffect},
+    {kGlassEffect, "Glass", glassEffect},
+    {kKaleidoscopeEffect, "Kaleidoscope", kaleidoscopeEffect},
+    {kZoomEffect, "Zoom", zoomEffect},
+    {kSeamlessEffect, "Seamless", seamlessEffect},
+    {kTiltEffect, "Tilt", tiltEffect},
+    {kScratchEffect, "Scratch", scratchEffect},
+    {kInvertColourEffect, "Invert Colour", invertColourEffect},
+    {kBlurAndFadeEffect, "Blur And Fade", blurAndFadeEffect},
 };
 static_assert(catalogue::namesAreSound(kBuiltin), "every script effect needs its own name");
 static_assert(

@@ -20,12 +20,17 @@ inline constexpr const char* kRawEncoder = "rawvideo";
 // not opened, so a size it refuses shows only at begin.
 const char* aviEncoderName(const char* name) noexcept;
 
-// One frame: RGB24 rows top to bottom, `stride` bytes apart.
+// Byte order of a frame's pixels.
+enum class FrameOrder : uint8_t { RGB, BGR };
+
+// One frame: 3-byte pixels, `pixels` the top row, each next row `stride` bytes on (negative
+// for rows stored bottom-up, as in a bitmap file).
 struct Frame {
-    const uint8_t* rgb = nullptr;
+    const uint8_t* pixels = nullptr;
     int32_t width = 0;
     int32_t height = 0;
     std::ptrdiff_t stride = 0;
+    FrameOrder order = FrameOrder::RGB;
 };
 
 class AviWriter {

@@ -63,6 +63,7 @@ class FfmpegAviWriter final : public AviWriter {
 
   private:
     bool openEncoder(const AVCodec* codec) noexcept;
+    SwsContext* newScaler(AVPixelFormat from) noexcept;
     bool writePacket(AVPacket* pkt, AVRational from) noexcept;
     bool drainEncoder() noexcept;
     void release() noexcept;
@@ -71,7 +72,10 @@ class FfmpegAviWriter final : public AviWriter {
     AVRational timeBase_{};
     AVStream* stream_ = nullptr;
     AVCodecContext* enc_ = nullptr;
-    SwsContext* sws_ = nullptr;
+    SwsContext* sws_ = nullptr;    // from RGB24, made at the first such frame
+    SwsContext* swsBGR_ = nullptr; // from BGR24
+    AVPixelFormat convertTo_ = AV_PIX_FMT_NONE;
+    bool fullRange_ = false;
     AVFrame* frame_ = nullptr;
     AVPacket* pkt_ = nullptr;
     bool raw_ = false;
@@ -116,19 +120,24 @@ bool FfmpegAviWriter::openEncoder(const AVCodec* codec) noexcept {
     frame_->color_range = enc_->color_range;
     if (av_frame_get_buffer(frame_, 0) < 0) return false;
 
-    sws_ = sws_getContext(width_, height_, AV_PIX_FMT_RGB24, width_, height_, convertTo,
-                          SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-    if (!sws_) return false;
-    if (fullRange) {
+    convertTo_ = convertTo;
+    fullRange_ = fullRange;
+    return true;
+}
+
+SwsContext* FfmpegAviWriter::newScaler(AVPixelFormat from) noexcept {
+    SwsContext* sws = sws_getContext(width_, height_, from, width_, height_, convertTo_,
+                                     SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    if (sws && fullRange_) {
         int* inv = nullptr;
         int* table = nullptr;
         int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-        if (sws_getColorspaceDetails(sws_, &inv, &srcRange, &table, &dstRange, &brightness,
+        if (sws_getColorspaceDetails(sws, &inv, &srcRange, &table, &dstRange, &brightness,
                                      &contrast, &saturation) >= 0)
-            sws_setColorspaceDetails(sws_, inv, srcRange, table, 1, brightness, contrast,
+            sws_setColorspaceDetails(sws, inv, srcRange, table, 1, brightness, contrast,
                                      saturation);
     }
-    return true;
+    return sws;
 }
 
 bool FfmpegAviWriter::begin(const char* encoder, int32_t width, int32_t height) noexcept {
@@ -185,24 +194,30 @@ bool FfmpegAviWriter::drainEncoder() noexcept {
 }
 
 bool FfmpegAviWriter::writeFrame(const Frame& f) noexcept {
-    if (!ready_ || !f.rgb || f.width != width_ || f.height != height_ ||
-        f.stride < static_cast<std::ptrdiff_t>(width_) * 3)
+    const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(width_) * 3;
+    if (!ready_ || !f.pixels || f.width != width_ || f.height != height_ ||
+        (f.stride < rowBytes && f.stride > -rowBytes))
         return false;
     if (raw_) {
-        const std::size_t rowBytes = (static_cast<std::size_t>(width_) * 3 + 3) & ~std::size_t{3};
-        const std::size_t size = rowBytes * static_cast<std::size_t>(height_);
+        // Bottom-up BGR rows padded to 4 bytes: the packet's first row is the picture's last.
+        const std::size_t padded = (static_cast<std::size_t>(rowBytes) + 3) & ~std::size_t{3};
+        const std::size_t size = padded * static_cast<std::size_t>(height_);
         if (size > static_cast<std::size_t>(INT32_MAX) ||
             av_new_packet(pkt_, static_cast<int>(size)) < 0)
             return false;
         for (int32_t y = 0; y < height_; ++y) {
-            const uint8_t* s = f.rgb + static_cast<std::ptrdiff_t>(y) * f.stride;
-            uint8_t* d = pkt_->data + static_cast<std::size_t>(height_ - 1 - y) * rowBytes;
-            for (int32_t x = 0; x < width_; ++x, s += 3, d += 3) {
-                d[0] = s[2];
-                d[1] = s[1];
-                d[2] = s[0];
+            const uint8_t* s = f.pixels + static_cast<std::ptrdiff_t>(y) * f.stride;
+            uint8_t* d = pkt_->data + static_cast<std::size_t>(height_ - 1 - y) * padded;
+            if (f.order == FrameOrder::BGR) {
+                std::memcpy(d, s, static_cast<std::size_t>(rowBytes));
+            } else {
+                for (int32_t x = 0; x < width_; ++x) {
+                    d[3 * x] = s[3 * x + 2];
+                    d[3 * x + 1] = s[3 * x + 1];
+                    d[3 * x + 2] = s[3 * x];
+                }
             }
-            std::memset(d, 0, rowBytes - static_cast<std::size_t>(width_) * 3);
+            std::memset(d + rowBytes, 0, padded - static_cast<std::size_t>(rowBytes));
         }
         pkt_->pts = pkt_->dts = next_;
         pkt_->duration = 1;
@@ -211,10 +226,12 @@ bool FfmpegAviWriter::writeFrame(const Frame& f) noexcept {
             return false;
         }
     } else {
-        if (av_frame_make_writable(frame_) < 0) return false;
-        const uint8_t* src[4] = {f.rgb, nullptr, nullptr, nullptr};
+        SwsContext*& sws = f.order == FrameOrder::BGR ? swsBGR_ : sws_;
+        if (!sws) sws = newScaler(f.order == FrameOrder::BGR ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_RGB24);
+        if (!sws || av_frame_make_writable(frame_) < 0) return false;
+        const uint8_t* src[4] = {f.pixels, nullptr, nullptr, nullptr};
         const int srcStride[4] = {static_cast<int>(f.stride), 0, 0, 0};
-        if (sws_scale(sws_, src, srcStride, 0, height_, frame_->data, frame_->linesize) != height_)
+        if (sws_scale(sws, src, srcStride, 0, height_, frame_->data, frame_->linesize) != height_)
             return false;
         frame_->pts = next_;
         frame_->pict_type = AV_PICTURE_TYPE_I;
@@ -239,7 +256,8 @@ bool FfmpegAviWriter::finish() noexcept {
 void FfmpegAviWriter::release() noexcept {
     if (fmt_ && fmt_->pb) avio_closep(&fmt_->pb);
     sws_freeContext(sws_);
-    sws_ = nullptr;
+    sws_freeContext(swsBGR_);
+    sws_ = swsBGR_ = nullptr;
     av_frame_free(&frame_);
     av_packet_free(&pkt_);
     avcodec_free_context(&enc_);

@@ -146,7 +146,7 @@ $('viewport').addEventListener('wheel', (e) => {
 
 view.onChange(() => {
   const z = view.zoom;
-  $('zoom-label').textContent = `${Math.round((100 * z.enlarge) / z.reduce)} %`;
+  $('zoom-label').textContent = `${Number(((100 * z.enlarge) / z.reduce).toFixed(1))} %`;
 });
 
 // ---- keys, history and files ----

@@ -1,0 +1,141 @@
+// "Gaussian Blur" and "Sharpen" through CVX_IPLImageProcess against OpenCV on a 4000 x 3000
+// picture, the selection mask enabled and all selected, one thread on both sides.
+//   (a) CVX_IPLUpdateSrcBuffer32 + "Gaussian Blur" (radius 15) vs cv::GaussianBlur with the
+//       same kernel (31 taps, sigma 5) and replicated edges on the same RGBA8 data;
+//   (b) "Sharpen" (its 24-bit buffers included) vs cv::GaussianBlur + cv::addWeighted on the
+//       same RGB24 data.
+// Conversions and write-back are inside our timings. Prints both ratios (target <= 1.5).
+#include <benchmark/benchmark.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "corvex/corvex.h"
+#include "ratio_reporter.h"
+
+namespace {
+
+constexpr int kW = 4000, kH = 3000;
+
+std::vector<uint8_t>& picture() {
+    static std::vector<uint8_t> px = [] {
+        std::vector<uint8_t> p(static_cast<size_t>(kW) * kH * 4);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                uint8_t* q = &p[(static_cast<size_t>(y) * kW + x) * 4];
+                q[0] = static_cast<uint8_t>(x * 7 + y);
+                q[1] = static_cast<uint8_t>((x ^ y) * 3);
+                q[2] = static_cast<uint8_t>(y * 5);
+                q[3] = static_cast<uint8_t>(200 + (x & 31));
+            }
+        return p;
+    }();
+    return px;
+}
+
+void setUpPicture() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    CVX_IPLInit(0);
+    CVX_CreateImage(nullptr, kW, kH, 64, 0);
+    CVX_CreateLayer(2, kW, kH);
+    CVX_SetLayerOptions(2, 1, 0, 100, "Normal");
+    CVX_SetLayer(2);
+    CVX_LoadRGBA32Layer(picture().data(), kW * 4, 2, kW, kH, 0);
+    CVX_EnableMask(1); // the mask is fully selected after creation
+    CVX_IPLAllocSrcBuffer32();
+    CVX_IPLAllocDstBuffer32();
+}
+
+int32_t effect(const char* name, int32_t value1) {
+    return CVX_IPLImageProcess(0, name, 0, value1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                               nullptr);
+}
+
+void BM_OursGaussian(benchmark::State& state) {
+    setUpPicture();
+    for (auto _ : state) {
+        CVX_IPLUpdateSrcBuffer32();
+        benchmark::DoNotOptimize(effect("Gaussian Blur", 100)); // P1 = 10: radius 15
+    }
+}
+
+void BM_OpenCvGaussian(benchmark::State& state) {
+    cv::Mat src(kH, kW, CV_8UC4, picture().data()), dst;
+    for (auto _ : state) {
+        cv::GaussianBlur(src, dst, cv::Size(31, 31), 5.0, 5.0, cv::BORDER_REPLICATE);
+        benchmark::DoNotOptimize(dst.data);
+    }
+}
+
+void BM_OursSharpen(benchmark::State& state) {
+    setUpPicture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(effect("Sharpen", 500));
+}
+
+void BM_OpenCvSharpen(benchmark::State& state) {
+    cv::Mat rgba(kH, kW, CV_8UC4, picture().data()), rgb, blurred, dst;
+    cv::cvtColor(rgba, rgb, cv::COLOR_RGBA2RGB);
+    for (auto _ : state) {
+        cv::GaussianBlur(rgb, blurred, cv::Size(3, 3), 0.0, 0.0, cv::BORDER_REPLICATE);
+        cv::addWeighted(rgb, 1.5, blurred, -0.5, 0.0, dst);
+        benchmark::DoNotOptimize(dst.data);
+    }
+}
+
+// The floor under (b): the 24-bit round trip of "Negative" (buffers, conversions, write-back).
+void BM_OursNegative(benchmark::State& state) {
+    setUpPicture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(effect("Negative", 0));
+}
+// The floor under (a): "Blur" at strength 0 is the reload and write-back alone.
+void BM_OursCopy(benchmark::State& state) {
+    setUpPicture();
+    for (auto _ : state) {
+        CVX_IPLUpdateSrcBuffer32();
+        benchmark::DoNotOptimize(effect("Blur", 0));
+    }
+}
+
+BENCHMARK(BM_OursNegative)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OursCopy)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OursGaussian)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenCvGaussian)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OursSharpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenCvSharpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    cv::setNumThreads(0);
+    benchmark::Initialize(&argc, argv);
+    cvxbench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bool met =
+        reporter.printRatio("Gaussian Blur r = 15", "BM_OursGaussian", "BM_OpenCvGaussian", 1.5);
+    met = reporter.printRatio("Sharpen", "BM_OursSharpen", "BM_OpenCvSharpen", 1.5) && met;
+    // The same picture both ways: our "Gaussian Blur" stays within 1 of OpenCV's.
+    setUpPicture();
+    CVX_LoadRGBA32Layer(picture().data(), kW * 4, 2, kW, kH, 0);
+    CVX_IPLUpdateSrcBuffer32();
+    effect("Gaussian Blur", 100);
+    std::vector<uint8_t> ours(picture().size());
+    CVX_GetRGBA32Layer(ours.data(), kW * 4, 2);
+    cv::Mat src(kH, kW, CV_8UC4, picture().data()), peer;
+    cv::GaussianBlur(src, peer, cv::Size(31, 31), 5.0, 5.0, cv::BORDER_REPLICATE);
+    int worst = 0;
+    for (size_t i = 0; i < ours.size(); ++i)
+        worst = std::max(worst, std::abs(int(ours[i]) - int(peer.data[i])));
+    std::printf("Gaussian Blur r = 15: largest difference from OpenCV %d (target <= 1)%s\n", worst,
+                worst <= 1 ? "" : "  MISSED");
+    benchmark::Shutdown();
+    return met && worst <= 1 ? 0 : 1;
+}

@@ -1,0 +1,91 @@
+// The Gaussian blur on 1-byte planes (as the paint layer's alpha blur uses it): uniform
+// planes, reach of the kernel, symmetry, edges and refusals.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/imaging/filters.h"
+
+namespace cvx::platform::imaging {
+namespace {
+
+using Plane = std::vector<uint8_t>;
+
+bool blur(const ConstImageView& src, const ImageView& dst, int32_t strength) {
+    return blurImage(src, dst, strength, kAllChannels);
+}
+
+ConstImageView in(const Plane& p, int32_t w, int32_t h) {
+    return {p.data(), w, h, 1, w};
+}
+ImageView out(Plane& p, int32_t w, int32_t h) {
+    return {p.data(), w, h, 1, w};
+}
+
+TEST(BlurImage, UniformPlaneStaysUniform) {
+    for (uint8_t v : {0, 1, 123, 255}) {
+        const Plane a(7 * 5, v);
+        Plane b(7 * 5, 9);
+        ASSERT_TRUE(blur(in(a, 7, 5), out(b, 7, 5), 100));
+        EXPECT_EQ(b, a) << int{v};
+    }
+}
+
+TEST(BlurImage, ALineSpreadsSymmetricallyOutToSixTapsAtStrength100) {
+    // A vertical line at column 15 of a 31 x 9 plane.
+    Plane a(31 * 9, 0), b(31 * 9, 0);
+    for (int32_t y = 0; y < 9; ++y)
+        a[y * 31 + 15] = 255;
+    ASSERT_TRUE(blur(in(a, 31, 9), out(b, 31, 9), 100));
+    const auto at = [&](int32_t x) { return b[4 * 31 + x]; };
+    EXPECT_LT(at(15), 255);
+    for (int32_t d = 1; d <= 8; ++d) {
+        EXPECT_EQ(at(15 - d), at(15 + d)) << d;
+        EXPECT_LE(at(15 + d), at(15 + d - 1)) << d;
+    }
+    EXPECT_GT(at(17), 0);
+    EXPECT_EQ(at(22), 0); // beyond ceil(3 sigma) = 6 taps
+    EXPECT_EQ(at(8), 0);
+    // Half the strength is a narrower blur.
+    Plane c(31 * 9, 0);
+    ASSERT_TRUE(blur(in(a, 31, 9), out(c, 31, 9), 50));
+    EXPECT_GT(c[4 * 31 + 15], at(15));
+    EXPECT_EQ(c[4 * 31 + 19], 0); // sigma 1: three taps
+    EXPECT_GT(at(19), 0);
+}
+
+TEST(BlurImage, EdgesRepeatTheirPixels) {
+    // Left half 0, right half 200: the outer columns keep their values.
+    Plane a(20 * 3), b(20 * 3);
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 20; ++x)
+            a[y * 20 + x] = x < 10 ? 0 : 200;
+    ASSERT_TRUE(blur(in(a, 20, 3), out(b, 20, 3), 100));
+    for (int32_t y = 0; y < 3; ++y) {
+        EXPECT_EQ(b[y * 20], 0);
+        EXPECT_EQ(b[y * 20 + 19], 200);
+        EXPECT_EQ(b[y * 20 + 9] + b[y * 20 + 10], 200); // the step's two sides mirror
+    }
+    const Plane one = {77};
+    Plane dst = {0};
+    ASSERT_TRUE(blur(in(one, 1, 1), out(dst, 1, 1), 100));
+    EXPECT_EQ(dst[0], 77);
+}
+
+TEST(BlurImage, RefusesWhatItCannotBlur) {
+    Plane a(16, 5), b(16, 0);
+    EXPECT_FALSE(blur(in(a, 4, 4), out(b, 4, 3), 100));                        // sizes differ
+    EXPECT_FALSE(blur({a.data(), 2, 2, 8, 16}, {b.data(), 2, 2, 8, 16}, 100)); // 8-byte
+    EXPECT_FALSE(blur({nullptr, 4, 4, 1, 4}, out(b, 4, 4), 100));
+    EXPECT_FALSE(blur(in(a, 4, 4), {a.data(), 4, 4, 1, 4}, 100)); // in place
+    EXPECT_FALSE(blur(in(a, 4, 4), {b.data(), 4, 4, 1, 3}, 100)); // short stride
+    EXPECT_EQ(b, Plane(16, 0));
+    // Strength 0 or less copies; a huge one is held to the plane and keeps it uniform.
+    EXPECT_TRUE(blur(in(a, 4, 4), out(b, 4, 4), 0));
+    EXPECT_EQ(b, a);
+    EXPECT_TRUE(blur(in(a, 4, 4), out(b, 4, 4), 0x7FFFFFFF));
+    EXPECT_EQ(b, a);
+}
+
+} // namespace
+} // namespace cvx::platform::imaging
