@@ -1,5 +1,6 @@
 // Scanning through the SANE library's test backend (configured by the test, no device):
 // the device list, the device setting, scans compared with scanimage's, and failures.
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,7 +162,13 @@ class Scanner : public cvxtest::EngineTest {
     }
 };
 
+// The SANE test backend keeps a few allocations past sane_exit and is unloaded there; kept
+// loaded, the leak checker can name it (lsan.supp lets that module's leftovers pass).
+const bool kBackendKept = dlopen("/usr/lib/" CVX_MULTIARCH "/sane/libsane-test.so.1",
+                                 RTLD_NOW | RTLD_NODELETE) != nullptr;
+
 TEST_F(Scanner, DevicesAndTheDeviceSetting) {
+    EXPECT_TRUE(kBackendKept) << "the SANE test backend is not installed";
     const SaneConfig config(true);
     EXPECT_STREQ(CVX_GetScannerDevices(), "test:0\ntest:1");
     EXPECT_EQ(CVX_IsTwain(), 1);
