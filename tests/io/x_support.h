@@ -29,14 +29,27 @@ namespace xtest {
 
 using Bytes = std::vector<uint8_t>;
 
+// A file under /proc read with plain system calls (a process may end while it is read: the
+// text is then cut short or empty, never an exception).
+inline std::string readProc(const std::string& path) {
+    std::string out;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<std::size_t>(n));
+    close(fd);
+    return out;
+}
+
 // Processes whose command line is "corvex-clipd DISPLAY".
 inline int helpersOf(const std::string& display) {
     int n = 0;
     if (DIR* d = opendir("/proc")) {
         while (dirent* e = readdir(d)) {
             if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-            std::ifstream f(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
-            std::string cmd((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+            const std::string cmd = readProc(std::string("/proc/") + e->d_name + "/cmdline");
             const std::size_t zero = cmd.find('\0');
             if (zero == std::string::npos) continue;
             const std::string prog = cmd.substr(0, zero);
@@ -65,8 +78,7 @@ inline bool noChildren() {
     if (DIR* d = opendir("/proc")) {
         while (dirent* e = readdir(d)) {
             if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-            std::ifstream f(std::string("/proc/") + e->d_name + "/stat");
-            std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+            const std::string stat = readProc(std::string("/proc/") + e->d_name + "/stat");
             const std::size_t close = stat.rfind(')');
             if (close == std::string::npos) continue;
             const std::string comm = stat.substr(stat.find('(') + 1, close - stat.find('(') - 1);
