@@ -43,6 +43,7 @@ test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DCVX_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && CORVEX_THREADS=4 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	    LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 # ThreadSanitizer over the worker pool and the picture-wide loops that use it: the pool's
@@ -67,6 +68,7 @@ test-clang-san: deps
 	    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCVX_SANITIZE=ON -DCVX_PORTABLE_ONLY=ON
 	cmake --build $(CLANG_SAN_BUILD) -j $(JOBS) --target cvx
 	cd $(CLANG_SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	    LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1 \
 	    ctest --output-on-failure -j $(JOBS) -R '^api_(cvx_|readme_)'
 

@@ -76,7 +76,10 @@ void makePicture() {
 
 } // namespace
 
-int main(int, char** argv) {
+// An argument limits the run to the cases whose "method WxH" name contains it
+// ("Bilinear", "Lanczos3 1333").
+int main(int argc, char** argv) {
+    const std::string only = argc > 1 ? argv[1] : "";
     if (VIPS_INIT(argv[0])) return 1;
     vips_concurrency_set(1);
     vips_cache_set_max(0);
@@ -88,6 +91,9 @@ int main(int, char** argv) {
     for (const bool lanczos : {false, true})
         for (const Target& t : kTargets) {
             const char* method = lanczos ? "Lanczos3" : "Bilinear";
+            const std::string name =
+                std::string(method) + " " + std::to_string(t.w) + "x" + std::to_string(t.h);
+            if (!only.empty() && name.find(only) == std::string::npos) continue;
             std::printf("-- %s %dx%d -> %dx%d\n", method, kSrcW, kSrcH, t.w, t.h);
             OwnedImage dst = OwnedImage::allocate(t.w, t.h, 4);
             cv::Mat cvSrc(kSrcH, kSrcW, CV_8UC4, const_cast<uint8_t*>(sourcePixels().data()));

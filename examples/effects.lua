@@ -80,6 +80,19 @@ for i = 0, W * H * 4 - 1, 4 do
 end
 assert(at(charcoal, 5, 5) > at(before, 5, 5) or at(before, 5, 5) > 240, "charcoal lightens flat areas")
 
+-- "Plasma" lays a seeded plasma in the colour (red) over the picture: the same seed twice
+-- gives the same picture.
+run("Plasma", {500})
+local plasma = layer()
+run("Plasma", {500})
+local again = layer()
+local differs = false
+for i = 0, W * H * 4 - 1 do
+  assert(plasma:get("u8", i) == again:get("u8", i), "plasma repeats its seed")
+  if plasma:get("u8", i) ~= before:get("u8", i) then differs = true end
+end
+assert(differs, "plasma draws")
+
 assert(cvx.IPLImageProcess(0, "blur", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nil) == 0,
        "another case is no name")
 
@@ -113,6 +126,12 @@ if all then
     {"Carpet", {60, 60}}, {"Glass", {200, 200}}, {"Voxel", {40}}, {"Zoom", {200, 500, 500}},
     {"Rotate", {562, 99}}, {"Horizontal Flip"}, {"Vertical Flip"}, {"Tilt", {700, 500}},
     {"Seamless", {50}}, {"Frosted Glass", {60}},
+    {"Lines", {30, 300, 50, 250, 100, 0}}, {"Points", {30, 100, 0}},
+    {"Circles", {30, 30, 50, 20, 0}}, {"Rectangles", {30, 30, 20, 50, 20, 0}},
+    {"Splines", {30, 100, 400, 50, 30, 0}}, {"Worms", {30, 300, 300, 20, 0}},
+    {"Fibers", {200, 200, 10, 500, 200, 0}}, {"Trees", {20, 300, 40, 600, 20, 0}},
+    {"Generate Noise", {300, 20, 0}}, {"Blobs", {50, 20}}, {"Sine Plasma", {100, 200, 0, 0}},
+    {"Fractal Plasma"}, {"Generate Perlin Noise", {30, 500}}, {"Pattern", {80, 200, 0, 1000, 0}},
   }
   for _, e in ipairs(effects) do run(e[1], e[2]) end
 end

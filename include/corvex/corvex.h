@@ -18,7 +18,8 @@
  * CVX_ClearUndo, CVX_LoadRGBA32LayerCompressed, CVX_GetRGBA32LayerCompressed, the
  * CVX_IPLAlloc.../CVX_IPLFree... work-buffer calls, CVX_IPLResize, CVX_IPLCrop, the quarter
  * turns and flips, CVX_ReadFromFile, CVX_WriteToFileRGB24, CVX_MakeThumbnail, CVX_MakeWebPic,
- * CVX_GetResizedNewRGBA24, CVX_DeleteNewRGBA and CVX_LuaFilter. Every other export, and
+ * CVX_GetResizedNewRGBA24, CVX_DeleteNewRGBA, CVX_LuaFilter, CVX_IPLText,
+ * CVX_IPLMaskEllipse, CVX_IPLMaskRectangle and CVX_IPLMaskWand. Every other export, and
  * every refusal of a bad argument (a failure value such as 0), leaves the last error as it
  * was, so the text may be older than the call. To know whether a call stored one, clear it
  * first with CVX_SetLastError("") and read CVX_GetLastError() after the call.
@@ -378,6 +379,29 @@ CVX_API void CVX_CALL CVX_RGBToRGBAlpha(uint8_t* dst, int32_t width, int32_t hei
 CVX_API void CVX_CALL CVX_ClearMaskedAlpha(int32_t red, int32_t green, int32_t blue,
                                            int32_t alpha) CVX_NOEXCEPT;
 
+/* ---- Selection tools ---- */
+/* Each adds to the mask without clearing the rest; level is a percentage (clamped to 0..100)
+   giving L = trunc(level x 2.559): 0 selects fully, 100 deselects. The shapes pass the whole
+   mask through 8-bit grey: inside takes the mask value of grey L (0xFFFF at L = 0, else
+   (255 - L) x 256) and every other value loses its low byte (0x1234 reads 0x1200, 0xFFxx
+   reads 0xFFFF). Out of memory: nothing changes and the last error is set. */
+/* An ellipse in the box (x0, y0)-(x1, y1): radii (max - min) / 2, centred at min + radius;
+   pixel (x, y) is inside when 4dx^2(2ry + 1)^2 + 4dy^2(2rx + 1)^2 < (2rx + 1)^2(2ry + 1)^2. */
+CVX_API void CVX_CALL CVX_IPLMaskEllipse(int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                         int32_t level) CVX_NOEXCEPT;
+/* The rectangle [min(x0, x1), max(x0, x1)) x [min(y0, y1), max(y0, y1)). */
+CVX_API void CVX_CALL CVX_IPLMaskRectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                           int32_t level) CVX_NOEXCEPT;
+/* The magic wand at (x, y) of the current layer (the clicked colour; white where its alpha is
+   below 256). Modes, compared exactly: "Non-Contiguous" (every pixel within the colour
+   distance dr^2 + dg^2 + db^2 <= trunc(tolerance x 0.01 x 195075)), "Contiguous" (the
+   4-connected area of such pixels), "Color Range", "Luminance Range" and "Hue Range" (as the
+   CVX_CreateMaskFromRGBAImage...Range calls with this tolerance). Selected pixels take
+   (255 - L) x 256 (0xFF00 at level 0). Other modes, NULL, or a point outside the picture
+   (negative included) change nothing; the layer is never changed. */
+CVX_API void CVX_CALL CVX_IPLMaskWand(int32_t x, int32_t y, int32_t tolerance, int32_t level,
+                                      const char* mode) CVX_NOEXCEPT;
+
 /* ---- Pixel transfer ---- */
 /* RGBA32 / RGB24 / BGR24 buffers hold 8-bit channels (loaded as v << 8, read as the high
    byte); RGBA64 buffers hold 16-bit channels. Strides are signed byte distances. */
@@ -540,6 +564,64 @@ CVX_API void CVX_CALL CVX_IPLRotateRight(void) CVX_NOEXCEPT;
 CVX_API void CVX_CALL CVX_IPLFlipHorizontal(void) CVX_NOEXCEPT;
 /* Mirrors every layer top to bottom. */
 CVX_API void CVX_CALL CVX_IPLFlipVertical(void) CVX_NOEXCEPT;
+
+/* ---- Fills, shapes, text, gradients, pan and warp ---- */
+/* These draw into the picture-sized current layer and load the result back weighted by the
+   selection and the texture, so the layer keeps only the high byte of each channel; none
+   records undo. Colours use their low 8 bits; percentages are clamped to 0..100 (opacity:
+   the single-precision percent x 0.01). The fills, shapes and gradients return 1 when they
+   drew, 0 when nothing changed (no picture-sized current layer, no memory, a bad argument). */
+/* Fill from the point (x, y) (outside the picture, negative included: nothing) with the
+   colour distance dr^2 + dg^2 + db^2 <= trunc(tolerance x 0.01 x 195075) from the clicked
+   colour (the layer's pixel there; white where its alpha is below 256). Modes, compared
+   exactly: "Replace" (every matching pixel takes the colour, alpha kept), "Replace to Alpha"
+   (they become transparent), "Flood" (the 4-connected matching area takes the colour, opaque),
+   "Flood to Alpha" (the area becomes transparent; on layer 1 as "Flood"). Pixels made
+   transparent take the lowest colour absent from the layer ((0, 0, 0) when none is). */
+CVX_API int32_t CVX_CALL CVX_IPLFloodFill(int32_t red, int32_t green, int32_t blue, int32_t x,
+                                          int32_t y, int32_t tolerance,
+                                          const char* mode) CVX_NOEXCEPT;
+/* Fills [min(x0, x1), max(x0, x1)) x [min(y0, y1), max(y0, y1)) at the opacity, laid over the
+   layer's alpha. */
+CVX_API int32_t CVX_CALL CVX_IPLRectangle(int32_t red, int32_t green, int32_t blue, int32_t x0,
+                                          int32_t y0, int32_t x1, int32_t y1,
+                                          int32_t opacity) CVX_NOEXCEPT;
+/* An anti-aliased ellipse in the box (x0, y0)-(x1, y1), radii (max - min) / 2 but at least 1,
+   centred at min + radius. The colour comes blue, green, red. */
+CVX_API int32_t CVX_CALL CVX_IPLEllipse(int32_t blue, int32_t green, int32_t red, int32_t x0,
+                                        int32_t y0, int32_t x1, int32_t y1,
+                                        int32_t opacity) CVX_NOEXCEPT;
+/* Anti-aliased text in DejaVu Sans, its top-left at (x, y): s1 the pixel size (1..1000), s2
+   style bits (1 bold, 2 italic, 4 underline, 8 strike-through); lines break only at "\n";
+   UTF-8, or Latin-1 where the bytes are not UTF-8. Coverage raises the alpha. reserved0 and
+   reserved1 are ignored; NULL or "" draws nothing. Out of memory or no font:
+   "IPLText Excpt". */
+CVX_API void CVX_CALL CVX_IPLText(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y,
+                                  int32_t s1, int32_t s2, int32_t reserved0, int32_t reserved1,
+                                  const char* text) CVX_NOEXCEPT;
+/* A gradient of n colours (0 and 1: colour 1 fading in from clear, or out to clear; 2 to 4:
+   stops at k x (100 / (n - 1)) percent, so four stand at 0, 33, 66 and 99), laid over the
+   layer's alpha. kind "Linear" runs from the centre of pixel (x0, y0) to that of (x1, y1),
+   padded beyond; any other kind (NULL too) is radial about (x0, y0) with radius
+   trunc(|(x1, y1) - (x0, y0)|). n outside 0..4, a zero axis or radius: nothing. */
+CVX_API int32_t CVX_CALL CVX_IPLGradient(int32_t red1, int32_t green1, int32_t blue1,
+                                         int32_t red2, int32_t green2, int32_t blue2,
+                                         int32_t red3, int32_t green3, int32_t blue3,
+                                         int32_t red4, int32_t green4, int32_t blue4, int32_t n,
+                                         int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                         const char* kind) CVX_NOEXCEPT;
+/* Loads the 32-bit source work buffer shifted by (dx, dy) into the current layer, not
+   weighted (both 32-bit work buffers needed; the source is not refreshed, so the pans of one
+   drag all start from it). Mode 0 leaves uncovered pixels (0, 0, 0, 0); 1 wraps round; 2
+   repeats the edge pixels; any other fills them with the bytes f0, f1, f2, f3 (red, green,
+   blue, alpha). */
+CVX_API void CVX_CALL CVX_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t f0, int32_t f1,
+                                 int32_t f2, int32_t f3) CVX_NOEXCEPT;
+/* Pushes the 32-bit source work buffer from (x0, y0) to (x1, y1) into the current layer,
+   weighted: within 2|d| of (x1, y1), d = (x1 - x0, y1 - y0), a pixel reads the source
+   bilinearly at itself - w d, w = (1 - (r / 2|d|)^2)^2; both 32-bit work buffers needed. */
+CVX_API void CVX_CALL CVX_WarpPointToPoint(int32_t x0, int32_t y0, int32_t x1,
+                                           int32_t y1) CVX_NOEXCEPT;
 
 /* ---- Image effects ---- */
 

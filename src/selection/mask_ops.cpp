@@ -144,6 +144,15 @@ void createMaskFromColor(const uint8_t* image, int32_t red, int32_t green, int32
     });
 }
 
+void createMaskFromMarks(const uint8_t* marks, int32_t t) noexcept {
+    uint16_t* mask = pictureMask();
+    if (!mask || !marks) return;
+    const uint16_t written = selectionValue(t);
+    const std::size_t n = pictureArea();
+    for (std::size_t i = 0; i < n; ++i)
+        if (marks[i]) mask[i] = written;
+}
+
 void createMaskFromColorRange(const uint8_t* image, int32_t red, int32_t green, int32_t blue,
                               int32_t tolerance, int32_t t) noexcept {
     const int64_t tol = scaledTolerance(tolerance, 2.56);

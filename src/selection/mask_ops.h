@@ -34,6 +34,9 @@ void createMaskFromDiff(const uint8_t* a, const uint8_t* b, int32_t value) noexc
 // Pixels whose colour passes the test take the selection value of t; the rest keep v.
 void createMaskFromColor(const uint8_t* image, int32_t red, int32_t green, int32_t blue,
                          int32_t t) noexcept;
+// Pixels whose byte in `marks` (one a pixel, picture-sized) is nonzero take the selection
+// value of t; the rest keep v.
+void createMaskFromMarks(const uint8_t* marks, int32_t t) noexcept;
 // Each channel within tolerance x 2.56 of the reference.
 void createMaskFromColorRange(const uint8_t* image, int32_t red, int32_t green, int32_t blue,
                               int32_t tolerance, int32_t t) noexcept;

@@ -2,7 +2,8 @@
 // engine's own pixels and renders, undoes and redoes, layers with a blend mode, zooms, saves
 // and uploads; writes a screenshot of the painted studio.
 //
-// Environment: STUDIO_BIN (the cvx-studio program), OUT_DIR (where studio.png goes).
+// Environment: STUDIO_BIN (the cvx-studio program), CVX_BIN (the host program, whose --list
+// gives the engine's catalogues), OUT_DIR (where studio.png goes).
 'use strict';
 const { spawn, execFileSync } = require('child_process');
 const fs = require('fs');
@@ -119,6 +120,16 @@ async function main() {
       return new Uint8Array(await r.arrayBuffer());
     };
     await idle();
+
+    // The blend and mix menus are the engine's own tables, as the host program lists them.
+    for (const [select, list, key] of [['#layer-blend', 'blend', 'name'], ['#mix-mode', 'mix', 'number']]) {
+      const engine = execFileSync(process.env.CVX_BIN, ['--list', list], { encoding: 'utf8' })
+        .trim().split('\n').map((line) => line.match(/^\s*(\d+)  (.+)$/))
+        .map((m) => (key === 'name' ? m[2] : m[1]));
+      const menu = await page.$$eval(`${select} option`, (options) => options.map((o) => o.value));
+      check(`the ${list} menu is the engine's ${list} list`, engine.length > 0 && JSON.stringify(menu) === JSON.stringify(engine),
+        `${menu.length} options, ${engine.length} rows`);
+    }
     const box = await page.locator('#canvas').boundingBox();
     const origin = await page.evaluate(() => ({ x: window.studio.view.ox, y: window.studio.view.oy }));
     const screen = (px, py) => ({ x: box.x + origin.x + px, y: box.y + origin.y + py });

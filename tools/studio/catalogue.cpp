@@ -3,93 +3,54 @@
 #include <algorithm>
 #include <charconv>
 
+#include <corvex/corvex.h>
+
 namespace studio {
 
+namespace {
+
+struct Row {
+    int32_t number;
+    std::string_view name;
+};
+
+std::vector<Row> readCatalogue(int32_t catalogue) {
+    std::vector<Row> rows;
+    int32_t number = 0;
+    for (int32_t i = 0; const char* name = CVX_GetCatalogueEntry(catalogue, i, &number); ++i)
+        rows.push_back({number, name});
+    return rows;
+}
+
+std::vector<std::string_view> namesOf(int32_t catalogue) {
+    std::vector<std::string_view> names;
+    for (const Row& r : readCatalogue(catalogue))
+        names.push_back(r.name);
+    return names;
+}
+
+bool contains(const std::vector<std::string_view>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+} // namespace
+
 const std::vector<std::string_view>& blendModes() {
-    static const std::vector<std::string_view> rows = {
-        "Normal",
-        "Multiply",
-        "Screen",
-        "Darken",
-        "Lighten",
-        "Difference",
-        "Negation",
-        "Exclusion",
-        "Overlay",
-        "Hard Light",
-        "Soft Light",
-        "Dodge",
-        "Burn",
-        "Reflect",
-        "Glow",
-        "Add",
-        "Subtract",
-        "Texturize",
-        "Texturize2",
-        "Texturize3",
-        "Alpha Filter",
-        "Alpha Black Outline",
-        "Alpha Outline Tint 1",
-        "Alpha Outline Tint 2",
-        "Alpha Invert",
-        "Alpha Shader",
-        "Alpha Shader Color",
-        "Alpha Shader Texture2",
-        "Alpha Highlight Texture2",
-        "Alpha Smooth",
-        "Alpha Smooth Lum",
-        "Alpha Smooth Lum2",
-        "Alpha Smooth Lum3",
-        "Alpha Overlay Outline",
-        "Alpha Highlight",
-        "Layer Mask",
-        "Luminance Alpha",
-        "Luminance Alpha Invert",
-    };
+    static const std::vector<std::string_view> rows = namesOf(CVX_CATALOGUE_BLEND);
     return rows;
 }
 
 bool isBlendMode(std::string_view name) {
-    const auto& rows = blendModes();
-    return std::find(rows.begin(), rows.end(), name) != rows.end();
+    return contains(blendModes(), name);
 }
 
 const std::vector<MixMode>& mixModes() {
-    static const std::vector<MixMode> rows = {
-        {32, "Normal"},
-        {33, "Multiply"},
-        {34, "Screen"},
-        {35, "Darken"},
-        {36, "Lighten"},
-        {37, "Difference"},
-        {38, "Negation"},
-        {39, "Exclusion"},
-        {40, "Overlay"},
-        {41, "Hard Light"},
-        {42, "Soft Light"},
-        {43, "Dodge"},
-        {44, "Burn"},
-        {45, "Reflect"},
-        {46, "Glow"},
-        {47, "Add"},
-        {48, "Subtract"},
-        {249, "Two banks by lightness"},
-        {250, "Three banks by lightness"},
-        {251, "Four banks by lightness"},
-        {252, "Three-bank gradient"},
-        {253, "Dark to bank 0"},
-        {254, "Light to bank 0"},
-        {255, "Dark and light to banks"},
-        {256, "Paint only light"},
-        {257, "Paint only dark"},
-        {258, "Paint only middle"},
-        {259, "Dark to bank 0 only"},
-        {260, "Light to bank 0 only"},
-        {261, "Four levels per channel"},
-        {262, "Three levels per channel"},
-        {295, "Bit posterise"},
-        {340, "Grey with lightness alpha"},
-    };
+    static const std::vector<MixMode> rows = [] {
+        std::vector<MixMode> out;
+        for (const Row& r : readCatalogue(CVX_CATALOGUE_MIX))
+            out.push_back({r.number, r.name});
+        return out;
+    }();
     return rows;
 }
 
@@ -99,19 +60,19 @@ bool isMixMode(int32_t number) {
                        [number](const MixMode& m) { return m.number == number; });
 }
 
+const std::vector<std::string_view>& resizeMethods() {
+    static const std::vector<std::string_view> rows = namesOf(CVX_CATALOGUE_RESIZE);
+    return rows;
+}
+
+bool isResizeMethod(std::string_view name) {
+    return contains(resizeMethods(), name);
+}
+
 const std::vector<GritPreset>& gritPresets() {
     static const std::vector<GritPreset> rows = {
         {"None", 0, 0},      {"Sparse", 80, 128},  {"Speckle", 150, 100},
         {"Grain", 200, 170}, {"Coarse", 255, 200}, {"Dense", 255, 245},
-    };
-    return rows;
-}
-
-const std::vector<std::string_view>& resizeMethods() {
-    static const std::vector<std::string_view> rows = {
-        "Lanczos3", "Bicubic",  "Bilinear", "Area Average", "Nearest Neighbor", "Box",
-        "Triangle", "Hamming",  "Gaussian", "Bell",         "B-Spline",         "Cubic 1",
-        "Cubic 2",  "Mitchell", "Sinc",     "Hermite",      "Hanning",          "Catrom",
     };
     return rows;
 }

@@ -1,6 +1,7 @@
-// The studio's own tables of names the page offers: blend modes (set on the engine by name),
-// brush mix modes (set by number), grit presets, zoom levels and the image menu. The public
-// header lists none of these as data, so the studio keeps them here, one row each.
+// What the page offers. The blend modes (set on the engine by name), the brush mix modes (set by
+// number) and the resize methods are the engine's own catalogues, read through
+// CVX_GetCatalogueEntry; grit presets, zoom levels and the image menu are the studio's own
+// tables, one row each.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,11 @@
 
 namespace studio {
 
-// The 38 layer blend modes, in engine order (the index is the engine's mode number).
+// The engine's catalogues are read on first use and kept; the Studio constructor reads them on
+// the engine thread, so that later readers only see constant data. The names point into the
+// engine's tables, which live as long as the library.
+
+// The layer blend modes, in engine order (the index is the engine's mode number).
 const std::vector<std::string_view>& blendModes();
 bool isBlendMode(std::string_view name);
 
@@ -17,7 +22,7 @@ struct MixMode {
     int32_t number;
     std::string_view name;
 };
-// The 32 brush mix modes.
+// The brush mix modes, in engine order.
 const std::vector<MixMode>& mixModes();
 bool isMixMode(int32_t number);
 
@@ -30,8 +35,11 @@ struct GritPreset {
 };
 const std::vector<GritPreset>& gritPresets();
 
-// Resize methods accepted by the engine's resize, in menu order.
+// The methods the engine's resize takes, in engine order.
 const std::vector<std::string_view>& resizeMethods();
+bool isResizeMethod(std::string_view name);
+// The method the resize form starts with.
+inline constexpr std::string_view kDefaultResizeMethod = "Lanczos3";
 
 // Image menu rows. A row with parameters is shown as a small form.
 struct MenuParam {

@@ -483,8 +483,7 @@ struct Server::Impl {
                 w = intField(body, "width", 1, 10000);
                 h = intField(body, "height", 1, 10000);
                 method = stringField(body, "method");
-                const auto& m = resizeMethods();
-                if (std::find(m.begin(), m.end(), method) == m.end())
+                if (!isResizeMethod(method))
                     throw Failure(400, "unknown resize method '" + method + "'");
             }
             mutate(res, [&] {

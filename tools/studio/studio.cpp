@@ -62,6 +62,10 @@ nlohmann::json Rect::json() const {
 
 Studio::Studio(const Options& options) : options_(options) {
     CVX_IPLInit(0);
+    // The engine's catalogues are read here, on the engine thread, before anyone serves them.
+    blendModes();
+    mixModes();
+    resizeMethods();
     CVX_SetUndoLevels(options_.undoLevels);
     CVX_SetUndoMB(options_.undoMB);
     createPicture(options_.width, options_.height);
@@ -568,6 +572,7 @@ nlohmann::json Studio::catalogue(int32_t dabLimit) {
                 row["max"] = p.max;
             } else {
                 row["choices"] = resizeMethods();
+                row["default"] = kDefaultResizeMethod;
             }
             params.push_back(row);
         }

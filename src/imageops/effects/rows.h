@@ -106,5 +106,20 @@ void backgrounds(Context& c);
 void texturizeEmboss(Context& c);
 void texturizeBump(Context& c);
 void displacementBump(Context& c);
+void lines(Context& c);
+void points(Context& c);
+void circles(Context& c);
+void rectangles(Context& c);
+void splines(Context& c);
+void worms(Context& c);
+void fibers(Context& c);
+void trees(Context& c);
+void generateNoise(Context& c);
+void blobs(Context& c);
+void plasma(Context& c);
+void sinePlasma(Context& c);
+void fractalPlasma(Context& c);
+void generatePerlinNoise(Context& c);
+void pattern(Context& c);
 
 } // namespace cvx::imageops::effects::rows

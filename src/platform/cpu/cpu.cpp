@@ -16,6 +16,7 @@ constexpr FamilyRow kFamilies[] = {
     {Family::compositing, {true, true, true}},
     {Family::resampler, {true, false, true}},
     {Family::dabRows, {true, false, true}},
+    {Family::convolution, {true, false, true}},
 };
 constexpr int kFamilyCount = static_cast<int>(sizeof(kFamilies) / sizeof(kFamilies[0]));
 

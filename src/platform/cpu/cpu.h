@@ -19,6 +19,7 @@ enum class Family : uint8_t {
     compositing, // Normal-mode fast paths of the compositing routine
     resampler,   // the resampler's row and column passes
     dabRows,     // the row kernels of plain dabs
+    convolution, // the column and row passes of the separable (Gaussian) convolution
 };
 
 // The highest level this processor and this build support.

@@ -208,4 +208,31 @@ bool bumpMapDisplacementTransform(int32_t width, int32_t height, double scale,
 bool transformProcess(const ConstImageView& src, const ImageView& dst, int32_t mode,
                       uint32_t colour) noexcept;
 
+// ---- Gradients ----
+// A stop is four bytes (blue, green, red, transparency tau: 255 clear) and a position from 0
+// to 100, stops in increasing position. A pixel's parameter t (below) picks its colour and
+// tau by linear interpolation between the stops around it, padded with the end stops beyond
+// them; the colour is laid over the 4-byte image, whose fourth byte is also transparency,
+// at opacity o = (1 - tau / 255) x `opacity`: with ad = 1 - tau_d / 255 and
+// a = o + ad (1 - o), c = round((o C + ad (1 - o) c) / a) (kept when a = 0) and
+// tau_d = round(255 (1 - a)). False for a count below 1, a zero axis or radius, or NaN.
+
+// t = 100 x the projection of the pixel's centre on the axis from the centre of pixel
+// (x0, y0) to that of (x1, y1), as a share of the axis.
+bool gradientFillImageLinear(const ImageView& image, double x0, double y0, double x1, double y1,
+                             const uint8_t* stopColours, const double* stopPositions, int32_t count,
+                             int32_t flag, double opacity, int32_t reserved) noexcept;
+// t = 100 x the distance of the pixel's centre from the centre of pixel (cx, cy) / radius.
+bool gradientFillImageRadial(const ImageView& image, double radius, double cx, double cy,
+                             const uint8_t* stopColours, const double* stopPositions, int32_t count,
+                             int32_t flag, double opacity, int32_t reserved) noexcept;
+
+// ---- Push warp ----
+// dst (same size as src, 4 bytes a pixel) becomes src pushed from (x0, y0) to (x1, y1):
+// with d = (x1 - x0, y1 - y0) and R = 2 |d|, a pixel at distance r < R from (x1, y1) reads
+// src bilinearly at itself - w d, w = (1 - (r / R)^2)^2, coordinates clamped to the image,
+// rounded half up; every other pixel (and every pixel when d = 0) is copied.
+bool pushImage(const ConstImageView& src, const ImageView& dst, int32_t x0, int32_t y0, int32_t x1,
+               int32_t y1, int32_t reserved) noexcept;
+
 } // namespace cvx::platform::effects

@@ -135,4 +135,26 @@ bool splitRGBAToRGBPlusA(const ConstImageView& rgba, const ImageView& rgb,
     return true;
 }
 
+bool combineRGBAndAToRGBA(const ConstImageView& rgb, const ConstImageView* alpha,
+                          const ImageView& rgba, uint8_t fill) noexcept {
+    if (!validInput(rgba, 4) || !validInput(rgb, 3) || rgb.width != rgba.width ||
+        rgb.height != rgba.height)
+        return false;
+    if (alpha &&
+        (!validInput(*alpha, 1) || alpha->width != rgba.width || alpha->height != rgba.height))
+        return false;
+    for (int32_t y = 0; y < rgba.height; ++y) {
+        const uint8_t* s = rgb.row(y);
+        const uint8_t* a = alpha ? alpha->row(y) : nullptr;
+        uint8_t* d = rgba.row(y);
+        for (int32_t x = 0; x < rgba.width; ++x) {
+            d[4 * x] = s[3 * x];
+            d[4 * x + 1] = s[3 * x + 1];
+            d[4 * x + 2] = s[3 * x + 2];
+            d[4 * x + 3] = a ? a[x] : fill;
+        }
+    }
+    return true;
+}
+
 } // namespace cvx::platform

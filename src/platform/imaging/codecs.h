@@ -92,6 +92,9 @@ OwnedImage readMetafile(ByteSpan bytes, int32_t width, int32_t height, uint32_t 
 bool rgbToRGBA(const ConstImageView& rgb, const ImageView& rgba) noexcept;
 bool splitRGBAToRGBPlusA(const ConstImageView& rgba, const ImageView& rgb,
                          const ImageView* alpha) noexcept;
+// The inverse of the split: colour from `rgb`, alpha from the plane, or `fill` without one.
+bool combineRGBAndAToRGBA(const ConstImageView& rgb, const ConstImageView* alpha,
+                          const ImageView& rgba, uint8_t fill) noexcept;
 
 // Header-only reads of the stored resolution: value r and unit code u as each format stores
 // them (BMP: pixels per metre, u 2; JPEG: JFIF density and unit; PNG: pHYs, u 1 when per

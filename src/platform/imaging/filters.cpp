@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/imaging/convolve_passes.h"
 #include "platform/imaging/imaging.h"
 
 namespace cvx::platform::imaging {
@@ -48,78 +49,46 @@ void copyImage(const ConstImageView& src, const ImageView& dst) noexcept {
 }
 
 // Separable convolution with a normalised symmetric kernel (taps -k..k), edges replicated,
-// in single precision: each source row is converted to floats once into a ring of 2k + 1
-// rows, the columns are filtered into one float row, which is padded and filtered along the
-// row. Every output value is the same sequence of operations, so the loops vectorise without
-// changing a bit. Channels beyond `worked` are copied from src.
+// in single precision: the columns of the 2k + 1 source rows around each row are filtered
+// into one float row, which is padded by k replicated pixels each side and filtered along the
+// row, rounded half up and clamped. Every output value is the same sequence of operations
+// (detail::convolvePasses), so the vector forms give the same bits. Channels beyond `worked`
+// are copied from src.
 bool convolve(const ConstImageView& src, const ImageView& dst, const std::vector<double>& kernel,
               int32_t worked) noexcept {
     const int32_t w = src.width, h = src.height, bpp = src.bytesPerPixel;
     const int32_t k = static_cast<int32_t>(kernel.size() / 2);
-    const int32_t ringRows = std::min(2 * k + 1, h);
     const std::size_t rowLen = static_cast<std::size_t>(w) * bpp;
     const std::size_t padLen = (static_cast<std::size_t>(w) + 2 * k) * bpp;
-    std::vector<float> ring, column, padded, out;
+    std::vector<float> padded;
+    std::vector<const uint8_t*> rows;
     std::vector<float> kf(kernel.begin(), kernel.end());
     try {
-        ring.resize(rowLen * ringRows);
-        column.resize(rowLen);
         padded.resize(padLen);
-        out.resize(rowLen);
+        rows.resize(static_cast<std::size_t>(2 * k + 1));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const float* kc = kf.data() + k; // kc[t] for t in -k..k
-    int32_t loaded = -1;
+    const detail::ConvolvePasses& passes = detail::convolvePasses();
+    const float* kc = kf.data() + k; // kc[t] for t in 0..k
+    float* mid = padded.data() + static_cast<std::size_t>(k) * bpp;
     for (int32_t y = 0; y < h; ++y) {
-        const int32_t last = std::min(y + k, h - 1);
-        while (loaded < last) {
-            ++loaded;
-            const uint8_t* s = src.row(loaded);
-            float* r = ring.data() + static_cast<std::size_t>(loaded % ringRows) * rowLen;
-            for (std::size_t i = 0; i < rowLen; ++i)
-                r[i] = s[i];
-        }
-        // Columns: centre tap, then the pairs of taps at equal distance.
-        const float* centre = ring.data() + static_cast<std::size_t>(y % ringRows) * rowLen;
-        for (std::size_t i = 0; i < rowLen; ++i)
-            column[i] = kc[0] * centre[i];
-        for (int32_t t = 1; t <= k; ++t) {
-            const int32_t up = std::max(y - t, 0), down = std::min(y + t, h - 1);
-            const float* a = ring.data() + static_cast<std::size_t>(up % ringRows) * rowLen;
-            const float* b = ring.data() + static_cast<std::size_t>(down % ringRows) * rowLen;
-            const float kt = kc[t];
-            for (std::size_t i = 0; i < rowLen; ++i)
-                column[i] += kt * (a[i] + b[i]);
-        }
-        // Rows: the filtered row padded by k replicated pixels each side.
-        std::copy(column.begin(), column.end(),
-                  padded.begin() + static_cast<std::ptrdiff_t>(k) * bpp);
+        for (int32_t t = -k; t <= k; ++t)
+            rows[static_cast<std::size_t>(t + k)] = src.row(std::clamp(y + t, 0, h - 1));
+        passes.column(rows.data(), kc, k, rowLen, mid);
         for (int32_t t = 0; t < k; ++t)
             for (int32_t c = 0; c < bpp; ++c) {
-                padded[static_cast<std::size_t>(t) * bpp + c] = column[c];
-                padded[(static_cast<std::size_t>(w) + k + t) * bpp + c] = column[rowLen - bpp + c];
+                padded[static_cast<std::size_t>(t) * bpp + c] = mid[c];
+                padded[(static_cast<std::size_t>(w) + k + t) * bpp + c] = mid[rowLen - bpp + c];
             }
-        const float* mid = padded.data() + static_cast<std::size_t>(k) * bpp;
-        for (std::size_t i = 0; i < rowLen; ++i)
-            out[i] = kc[0] * mid[i];
-        for (int32_t t = 1; t <= k; ++t) {
-            const float kt = kc[t];
-            const float* l = mid - static_cast<std::ptrdiff_t>(t) * bpp;
-            const float* r = mid + static_cast<std::ptrdiff_t>(t) * bpp;
-            for (std::size_t i = 0; i < rowLen; ++i)
-                out[i] += kt * (l[i] + r[i]);
-        }
         uint8_t* d = dst.row(y);
-        const uint8_t* s = src.row(y);
-        for (std::size_t i = 0; i < rowLen; ++i) {
-            const float v = out[i] + 0.5f;
-            d[i] = v <= 0.0f ? 0 : v >= 255.0f ? 255 : static_cast<uint8_t>(v);
-        }
-        if (worked < bpp)
+        passes.rowRound(mid, kc, k, bpp, rowLen, d);
+        if (worked < bpp) {
+            const uint8_t* s = src.row(y);
             for (int32_t x = 0; x < w; ++x)
                 for (int32_t c = worked; c < bpp; ++c)
                     d[x * bpp + c] = s[x * bpp + c];
+        }
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include "platform/script/charcoal_effects.h"
 #include "platform/script/distortion_effects.h"
 #include "platform/script/filter_effects.h"
+#include "platform/script/generator_effects.h"
 #include "platform/script/rotate_effect.h"
 
 namespace cvx::platform::script {
@@ -35,6 +36,21 @@ constexpr EffectRow kBuiltin[] = {
     {kTiltEffect, "Tilt", tiltEffect},
     {kScratchEffect, "Scratch", scratchEffect},
     {kInvertColourEffect, "Invert Colour", invertColourEffect},
+    {kLinesEffect, "Lines", linesEffect},
+    {kCirclesEffect, "Circles", circlesEffect},
+    {kRectanglesEffect, "Rectangles", rectanglesEffect},
+    {kSplinesEffect, "Splines", splinesEffect},
+    {kPlasmaEffect, "Plasma", plasmaEffect},
+    {kPerlinNoiseEffect, "Generate Perlin Noise", perlinNoiseEffect},
+    {kBlobsEffect, "Blobs", blobsEffect},
+    {kNoiseEffect, "Generate Noise", noiseEffect},
+    {kSinePlasmaEffect, "Sine Plasma", sinePlasmaEffect},
+    {kWormsEffect, "Worms", wormsEffect},
+    {kPatternEffect, "Pattern", patternEffect},
+    {kPointsEffect, "Points", pointsEffect},
+    {kFractalPlasmaEffect, "Fractal Plasma", fractalPlasmaEffect},
+    {kTreesEffect, "Trees", treesEffect},
+    {kFibersEffect, "Fibers", fibersEffect},
     {kBlurAndFadeEffect, "Blur And Fade", blurAndFadeEffect},
 };
 static_assert(catalogue::namesAreSound(kBuiltin), "every script effect needs its own name");

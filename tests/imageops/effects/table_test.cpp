@@ -435,6 +435,23 @@ const std::vector<Case>& cases() {
         {"Displacement Bump Nature", tex({750}), changed},
         {"Displacement Bump Surface", tex({750}), changed},
         {"Displacement Bump Other", tex({750}), changed},
+
+        // Generators at 50 % settings draw something.
+        {"Lines", v({500, 500, 500, 500, 500, 500}), changed},
+        {"Points", v({500, 500, 500, 500, 500, 500}), changed},
+        {"Circles", v({500, 500, 500, 500, 500, 500}), changed},
+        {"Rectangles", v({500, 500, 500, 500, 500, 500}), changed},
+        {"Splines", v({500, 500, 500, 500, 500, 500}), changed},
+        {"Worms", v({500, 500, 500, 500, 500, 500}), changed},
+        {"Fibers", v({500, 500, 500, 500, 500, 500}), changed},
+        {"Trees", v({500, 500, 500, 500, 500, 500}), changed},
+        {"Generate Noise", v({500, 500, 500, 500, 500, 500}), changed},
+        {"Blobs", v({500, 500, 500, 500, 500, 500}), changed},
+        {"Plasma", v({500, 500, 500, 500, 500, 500}), changed},
+        {"Sine Plasma", v({500, 500, 500, 500, 500, 500}), changed},
+        {"Fractal Plasma", v({500, 500, 500, 500, 500, 500}), changed},
+        {"Generate Perlin Noise", v({500, 500, 500, 500, 500, 500}), changed},
+        {"Pattern", v({500, 500, 500, 500, 500, 500}), changed},
     };
     return all;
 }
@@ -451,8 +468,8 @@ TEST_F(EffectTable, CoversEveryBuiltRow) {
         ++built;
         EXPECT_TRUE(named.count(row.name)) << row.name << " has no case";
     }
-    EXPECT_EQ(built, 106u);
-    EXPECT_EQ(named.size(), 106u);
+    EXPECT_EQ(built, 121u);
+    EXPECT_EQ(named.size(), 121u);
     EXPECT_EQ(cvx::imageops::effects::effectRows().size(), 121u);
 }
 

@@ -4,10 +4,13 @@
 
 #include <vector>
 
+#include "cpu_levels.h"
 #include "platform/imaging/filters.h"
 
 namespace cvx::platform::imaging {
 namespace {
+
+namespace cpu = cvx::platform::cpu;
 
 using Plane = std::vector<uint8_t>;
 
@@ -20,6 +23,41 @@ ConstImageView in(const Plane& p, int32_t w, int32_t h) {
 }
 ImageView out(Plane& p, int32_t w, int32_t h) {
     return {p.data(), w, h, 1, w};
+}
+
+// Every processor form of the convolution gives the portable form's bits: pixel sizes 1, 3
+// and 4, widths that leave tails after the vector blocks, both channel selections, and radii
+// reaching past the picture's height.
+TEST(BlurImage, EveryProcessorFormGivesTheSameBits) {
+    struct Case {
+        int32_t w, h, bpp, channels;
+        double radius;
+    };
+    const Case cases[] = {{37, 9, 1, kAllChannels, 4.0},
+                          {70, 5, 3, kColourChannels, 15.0},
+                          {45, 23, 4, kAllChannels, 15.0},
+                          {13, 40, 4, kColourChannels, 2.5}};
+    for (const Case& c : cases) {
+        Plane src(static_cast<size_t>(c.w) * c.h * c.bpp);
+        uint32_t seed = 12345;
+        for (uint8_t& v : src) {
+            seed = seed * 1103515245u + 12345u;
+            v = static_cast<uint8_t>(seed >> 23);
+        }
+        const ConstImageView s{src.data(), c.w, c.h, c.bpp, c.w * c.bpp};
+        Plane expected(src.size()), got(src.size());
+        {
+            const cvx::test::ScopedCpuLevel portable(cpu::Level::portable);
+            ASSERT_TRUE(gaussianBlurImage(s, {expected.data(), c.w, c.h, c.bpp, c.w * c.bpp},
+                                          c.radius, c.channels));
+        }
+        for (const cpu::Level level : cvx::test::cpuLevels()) {
+            const cvx::test::ScopedCpuLevel scoped(level);
+            ASSERT_TRUE(gaussianBlurImage(s, {got.data(), c.w, c.h, c.bpp, c.w * c.bpp}, c.radius,
+                                          c.channels));
+            EXPECT_EQ(got, expected) << cpu::levelName(level) << " " << c.w << "x" << c.h;
+        }
+    }
 }
 
 TEST(BlurImage, UniformPlaneStaysUniform) {

@@ -12,7 +12,9 @@ export class Panel {
     this.actions = actions;
     this.state = null;
     fillSelect($('grit'), catalogue.gritPresets.map((name, i) => [i, `${i} ${name}`]));
-    fillSelect($('mix-mode'), catalogue.mixModes.map((m) => [m.number, `${m.name} (${m.number})`]));
+    // The engine names some mix modes in lower case; the menu starts every label with a capital.
+    const label = (name) => name.charAt(0).toUpperCase() + name.slice(1);
+    fillSelect($('mix-mode'), catalogue.mixModes.map((m) => [m.number, `${label(m.name)} (${m.number})`]));
     fillSelect($('layer-blend'), catalogue.blendModes.map((name) => [name, name]));
     $('size').max = catalogue.maxBrushSize;
     for (const out of document.querySelectorAll('output')) {
@@ -134,6 +136,7 @@ export class Panel {
           } else {
             input = document.createElement('select');
             fillSelect(input, p.choices.map((c) => [c, c]));
+            if (p.default) input.value = p.default;
           }
           input.id = `menu-${entry.id}-${p.name}`;
           inputs[p.name] = { input, kind: p.kind };
