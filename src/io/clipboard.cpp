@@ -27,7 +27,8 @@ constexpr std::size_t kMaxOffered = 0x7FFFFFFF;
 // Masks the alpha of h rows of w RGBA32 pixels (`stride` bytes apart) by the mask rows of
 // the picture's width from `mask`: a fully selected pixel keeps its alpha, others take
 // (a x (v >> 8)) >> 8.
-void maskRows(uint8_t* rgba, const uint16_t* mask, int32_t w, int32_t h, std::size_t stride) noexcept {
+void maskRows(uint8_t* rgba, const uint16_t* mask, int32_t w, int32_t h,
+              std::size_t stride) noexcept {
     const int32_t pw = pictureState().width;
     for (int32_t y = 0; y < h; ++y) {
         const uint16_t* m = mask + static_cast<std::size_t>(y) * pw;
@@ -126,8 +127,8 @@ void toClipboard() noexcept {
     const SelectionState& s = state().selection;
     for (int32_t y = 0; y < p.height; y += band) {
         const int32_t n = std::min(band, p.height - y);
-        rgba64RectToRGBA32(reinterpret_cast<const uint8_t*>(layer->pixels.data()), 0, y, p.width,
-                           n, p.width, rows.data());
+        rgba64RectToRGBA32(reinterpret_cast<const uint8_t*>(layer->pixels.data()), 0, y, p.width, n,
+                           p.width, rows.data());
         if (s.enabled && !s.mask.empty())
             maskRows(rows.data(), s.mask.data() + static_cast<std::size_t>(y) * p.width, p.width, n,
                      static_cast<std::size_t>(p.width) * 4);

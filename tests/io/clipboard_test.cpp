@@ -60,7 +60,8 @@ std::string targets(const Display& d) {
 Bytes clip(const Display& d, const iotest::TempDir& dir, const std::string& type, int& w, int& h) {
     const std::string file = dir.path("clip");
     int status = -1;
-    xtest::run(d.env() + "timeout 20 xclip -selection clipboard -t " + type + " -o > '" + file + "'",
+    xtest::run(d.env() + "timeout 20 xclip -selection clipboard -t " + type + " -o > '" + file +
+                   "'",
                &status);
     w = h = 0;
     if (status != 0) return {};
@@ -70,7 +71,8 @@ Bytes clip(const Display& d, const iotest::TempDir& dir, const std::string& type
 // The CLIPBOARD's owner window (XCB_NONE when there is none).
 xcb_window_t owner(const cvx::platform::XConnection& x) {
     xcb_connection_t* c = x.get();
-    xcb_intern_atom_reply_t* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
+    xcb_intern_atom_reply_t* a =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
     xcb_get_selection_owner_reply_t* o =
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, a ? a->atom : 0), nullptr);
     const xcb_window_t w = o ? o->owner : XCB_NONE;
@@ -83,7 +85,8 @@ xcb_window_t owner(const cvx::platform::XConnection& x) {
 void offer(const Display& d, const std::string& type, const std::string& file) {
     const cvx::platform::XConnection x;
     const xcb_window_t before = owner(x);
-    xtest::run(d.env() + "xclip -selection clipboard -t " + type + " -i '" + file + "' >/dev/null 2>&1");
+    xtest::run(d.env() + "xclip -selection clipboard -t " + type + " -i '" + file +
+               "' >/dev/null 2>&1");
     ASSERT_TRUE(xtest::within(3000, [&] {
         const xcb_window_t now = owner(x);
         return now != XCB_NONE && now != before;
@@ -171,7 +174,8 @@ TEST_F(Clipboard, RectanglesAreSortedAndClipped) {
         EXPECT_EQ(got, rect(whole, 64, k.x, k.y, k.w, k.h)) << k.x0 << "," << k.y0;
     }
     // Outside the picture or zero width: the clipboard keeps the last rectangle.
-    for (const Case& k : {Case{70, 0, 80, 10, 0, 0, 0, 0}, Case{3, 0, 3, 10, 0, 0, 0, 0}, Case{-9, -9, -1, -1, 0, 0, 0, 0}}) {
+    for (const Case& k : {Case{70, 0, 80, 10, 0, 0, 0, 0}, Case{3, 0, 3, 10, 0, 0, 0, 0},
+                          Case{-9, -9, -1, -1, 0, 0, 0, 0}}) {
         CVX_ToClipboardRect(k.x0, k.y0, k.x1, k.y1);
         int w, h;
         clip(d, dir, "image/png", w, h);
@@ -249,7 +253,8 @@ TEST_F(Clipboard, TextOnlyOrASilentOwnerKeepsTheTransferImage) {
     const Bytes kept = transferImage();
 
     xtest::run(d.env() + "printf hello | xclip -selection clipboard -i >/dev/null 2>&1");
-    ASSERT_TRUE(xtest::within(3000, [&] { return targets(d).find("STRING") != std::string::npos; }));
+    ASSERT_TRUE(
+        xtest::within(3000, [&] { return targets(d).find("STRING") != std::string::npos; }));
     CVX_SetLastError("kept");
     EXPECT_EQ(CVX_FromClipboard(), 0);
     EXPECT_EQ(transferImage(), kept);
@@ -261,7 +266,8 @@ TEST_F(Clipboard, TextOnlyOrASilentOwnerKeepsTheTransferImage) {
     const xcb_window_t w = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, w, x.root(), 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_intern_atom_reply_t* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
+    xcb_intern_atom_reply_t* a =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
     xcb_set_selection_owner(c, w, a->atom, XCB_CURRENT_TIME);
     std::free(a);
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));

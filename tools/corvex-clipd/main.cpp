@@ -51,9 +51,8 @@ bool mapPicture(Picture& p) {
     if (m == MAP_FAILED) return false;
     OfferHeader h;
     std::memcpy(&h, m, sizeof h);
-    if (std::memcmp(h.magic, kOfferMagic, sizeof kOfferMagic) != 0 || h.width < 1 ||
-        h.height < 1 || h.width > 1u << 30 || h.height > 1u << 30 ||
-        (size - sizeof h) / 4 / h.width < h.height)
+    if (std::memcmp(h.magic, kOfferMagic, sizeof kOfferMagic) != 0 || h.width < 1 || h.height < 1 ||
+        h.width > 1u << 30 || h.height > 1u << 30 || (size - sizeof h) / 4 / h.width < h.height)
         return false;
     p.pixels = static_cast<const uint8_t*>(m) + sizeof h;
     p.width = static_cast<int32_t>(h.width);

@@ -2,9 +2,9 @@
 #include "platform/desktop/clip_offer.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -32,8 +32,7 @@ std::string& helperOverride() {
 // The folder of the file that holds this code (the shared library), or "" when unknown.
 std::string ownFolder() {
     Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&offerClipboardImage), &info) || !info.dli_fname)
-        return {};
+    if (!dladdr(reinterpret_cast<void*>(&offerClipboardImage), &info) || !info.dli_fname) return {};
     std::string p = info.dli_fname;
     const std::size_t slash = p.rfind('/');
     return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
@@ -179,7 +178,8 @@ bool offerClipboardImage(const char* display, const uint8_t* rgba, int32_t width
                          int32_t height) noexcept {
     if (!display || !*display || !rgba) return false;
     OfferBuffer buffer(width, height);
-    return buffer.append(rgba, static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) &&
+    return buffer.append(rgba,
+                         static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) &&
            buffer.offer(display);
 }
 

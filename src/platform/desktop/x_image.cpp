@@ -54,7 +54,8 @@ void convertRow32(const uint8_t* s, uint8_t* d, int32_t width) noexcept {
     for (int32_t x = 0; x < width; ++x) {
         uint32_t p;
         std::memcpy(&p, s + 4 * static_cast<std::size_t>(x), 4);
-        const uint32_t out = ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16) | 0xFF000000u;
+        const uint32_t out =
+            ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16) | 0xFF000000u;
         std::memcpy(d + 4 * static_cast<std::size_t>(x), &out, 4);
     }
 }
@@ -78,9 +79,9 @@ bool convertXImage(const uint8_t* data, std::size_t size, int32_t width, int32_t
     if (!row || size / row < static_cast<std::size_t>(height)) return false;
     if (f.indexed && (!f.palette || f.paletteSize == 0)) return false;
     const int bytes = f.bitsPerPixel / 8;
-    const bool fast = !f.indexed && bytes == 4 &&
-                      (!f.msbFirst && f.redMask == 0xFF0000u && f.greenMask == 0xFF00u &&
-                       f.blueMask == 0xFFu);
+    const bool fast =
+        !f.indexed && bytes == 4 &&
+        (!f.msbFirst && f.redMask == 0xFF0000u && f.greenMask == 0xFF00u && f.blueMask == 0xFFu);
     const Channel r(f.redMask), g(f.greenMask), b(f.blueMask);
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* s = data + row * static_cast<std::size_t>(y);
@@ -90,7 +91,8 @@ bool convertXImage(const uint8_t* data, std::size_t size, int32_t width, int32_t
             continue;
         }
         for (int32_t x = 0; x < width; ++x, d += 4) {
-            const uint32_t p = readPixel(s + static_cast<std::size_t>(x) * bytes, bytes, f.msbFirst);
+            const uint32_t p =
+                readPixel(s + static_cast<std::size_t>(x) * bytes, bytes, f.msbFirst);
             if (f.indexed) {
                 const uint32_t c = p < f.paletteSize ? f.palette[p] : 0;
                 d[0] = static_cast<uint8_t>(c >> 16);
@@ -158,16 +160,16 @@ bool captureRoot(const XConnection& x, PixelTarget& target) noexcept {
             for (uint32_t i = 0; i < entries; ++i)
                 pixels[i] = i;
             Reply<xcb_query_colors_reply_t> colours(xcb_query_colors_reply(
-                c, xcb_query_colors(c, screen->default_colormap, entries, pixels.data()),
-                nullptr));
+                c, xcb_query_colors(c, screen->default_colormap, entries, pixels.data()), nullptr));
             if (!colours) return false;
             const xcb_rgb_t* rgb = xcb_query_colors_colors(colours.get());
             const int n = xcb_query_colors_colors_length(colours.get());
             palette.resize(static_cast<std::size_t>(n));
             for (int i = 0; i < n; ++i)
-                palette[static_cast<std::size_t>(i)] = static_cast<uint32_t>(rgb[i].red >> 8) << 16 |
-                                                       static_cast<uint32_t>(rgb[i].green >> 8) << 8 |
-                                                       static_cast<uint32_t>(rgb[i].blue >> 8);
+                palette[static_cast<std::size_t>(i)] =
+                    static_cast<uint32_t>(rgb[i].red >> 8) << 16 |
+                    static_cast<uint32_t>(rgb[i].green >> 8) << 8 |
+                    static_cast<uint32_t>(rgb[i].blue >> 8);
         } catch (...) {
             return false;
         }
@@ -177,11 +179,11 @@ bool captureRoot(const XConnection& x, PixelTarget& target) noexcept {
     }
 
     const int32_t w = screen->width_in_pixels, h = screen->height_in_pixels;
-    Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-        c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, static_cast<uint16_t>(w),
-                      static_cast<uint16_t>(h), ~0u),
-        nullptr));
+    Reply<xcb_get_image_reply_t> image(
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
+                                          static_cast<uint16_t>(w), static_cast<uint16_t>(h), ~0u),
+                            nullptr));
     if (!image) return false;
     uint8_t* dst = target.allocate(w, h);
     if (!dst) return false;

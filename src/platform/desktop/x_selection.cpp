@@ -24,7 +24,8 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) noexcept {
 }
 
 std::string atomName(xcb_connection_t* c, xcb_atom_t a) {
-    Reply<xcb_get_atom_name_reply_t> r(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, a), nullptr));
+    Reply<xcb_get_atom_name_reply_t> r(
+        xcb_get_atom_name_reply(c, xcb_get_atom_name(c, a), nullptr));
     if (!r) return {};
     return std::string(xcb_get_atom_name_name(r.get()),
                        static_cast<std::size_t>(xcb_get_atom_name_name_length(r.get())));
@@ -84,8 +85,7 @@ struct Requestor {
             if (!e) return false;
             if (kind(e.get()) != XCB_PROPERTY_NOTIFY) continue;
             auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e.get());
-            if (p->window != window || p->atom != property ||
-                p->state != XCB_PROPERTY_NEW_VALUE)
+            if (p->window != window || p->atom != property || p->state != XCB_PROPERTY_NEW_VALUE)
                 continue;
             const std::size_t before = out.size();
             if (!take(out, maxBytes, nullptr)) return false;
@@ -96,7 +96,8 @@ struct Requestor {
     // Appends the property's value to out and deletes it.
     bool take(std::vector<uint8_t>& out, std::size_t maxBytes, xcb_atom_t* type) {
         Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
-            c, xcb_get_property(c, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4),
+            c,
+            xcb_get_property(c, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4),
             nullptr));
         if (!r) return false;
         if (type) *type = r->type;
@@ -286,7 +287,8 @@ bool serveClipboardImage(const XConnection& x, ImageEncoder encode, void* contex
                     // requestor deletes the property.
                     const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
                     xcb_change_window_attributes(c, r->requestor, XCB_CW_EVENT_MASK, &events);
-                    const uint32_t size = static_cast<uint32_t>(std::min<std::size_t>(data.size(), UINT32_MAX));
+                    const uint32_t size =
+                        static_cast<uint32_t>(std::min<std::size_t>(data.size(), UINT32_MAX));
                     xcb_change_property(c, XCB_PROP_MODE_REPLACE, r->requestor, property, incr, 32,
                                         1, &size);
                     pieces.push_back({r->requestor, property, r->target, &data, 0, false});

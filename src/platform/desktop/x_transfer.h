@@ -31,5 +31,4 @@ bool readClipboard(int idleMs, std::size_t maxBytes, std::vector<uint8_t>& out) 
 // Offers width x height RGBA32 pixels on the CLIPBOARD through the helper (clip_offer.h).
 bool offerClipboard(const uint8_t* rgba, int32_t width, int32_t height) noexcept;
 
-
 } // namespace cvx::platform

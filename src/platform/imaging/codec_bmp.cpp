@@ -395,7 +395,7 @@ bool writeBMP32(const ConstImageView& rgba, ByteVector& out) noexcept {
         w.u32le(0x0000FF00);
         w.u32le(0x000000FF);
         w.u32le(0xFF000000);
-        w.u32le(0x73524742); // colour space: sRGB
+        w.u32le(0x73524742);            // colour space: sRGB
         for (int i = 0; i < 9 + 3; ++i) // end points and gamma, unused with sRGB
             w.u32le(0);
         w.u32le(4); // rendering intent: pictures

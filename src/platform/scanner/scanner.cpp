@@ -93,7 +93,8 @@ bool parseBool(const std::string& s, SANE_Word& v) noexcept {
 bool setOption(SANE_Handle h, const Option& o) {
     SANE_Int count = 0;
     const SANE_Option_Descriptor* d0 = sane_get_option_descriptor(h, 0);
-    if (!d0 || sane_control_option(h, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
+    if (!d0 ||
+        sane_control_option(h, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
         return false;
     for (SANE_Int i = 1; i < count; ++i) {
         const SANE_Option_Descriptor* d = sane_get_option_descriptor(h, i);
@@ -283,7 +284,8 @@ bool scan(const std::string& device, const std::vector<Option>& options,
                 d[3] = 255;
                 if (count == 1) {
                     const Frame& f = frames[0];
-                    const uint8_t* row = f.data.data() + static_cast<std::size_t>(y) * f.p.bytes_per_line;
+                    const uint8_t* row =
+                        f.data.data() + static_cast<std::size_t>(y) * f.p.bytes_per_line;
                     if (f.p.format == SANE_FRAME_GRAY) {
                         d[0] = d[1] = d[2] = sample(row, x, 1, 0, f.p.depth, true);
                     } else {

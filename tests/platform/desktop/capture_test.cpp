@@ -64,8 +64,8 @@ TEST(XImage, PixelLayouts) {
     // Rows are padded to 32 bits: a 3 x 2 16-bit image takes 8 bytes a row.
     const Bytes two = {0x1f, 0x00, 0x00, 0xf8, 0xe0, 0x07, 0xAA, 0xAA,
                        0xff, 0xff, 0x00, 0x00, 0x1f, 0x00, 0xAA, 0xAA};
-    const Bytes want = {0, 0, 255, 255, 255, 0, 0, 255, 0, 255, 0, 255,
-                        255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 255, 255};
+    const Bytes want = {0,   0,   255, 255, 255, 0, 0, 255, 0, 255, 0,   255,
+                        255, 255, 255, 255, 0,   0, 0, 255, 0, 0,   255, 255};
     EXPECT_EQ(convert(two, 3, 2, f16), want);
     // Data shorter than its rows, or an unusable layout, are refused.
     EXPECT_TRUE(convert(Bytes(15), 3, 2, f16).empty());

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "corvex/corvex.h"
-#include "engine_fixture.h"
 #include "engine/state.h"
+#include "engine_fixture.h"
 #include "io/transfer_image.h"
 #include "platform/scanner/scanner.h"
 
@@ -232,7 +232,8 @@ TEST_F(Scanner, ScansEqualScanimage) {
     CVX_SetScannerOptions("mode=Color;test-picture=Color pattern");
     ASSERT_EQ(CVX_TwainAcquire(), 1);
     const Bytes one = transfer();
-    CVX_SetScannerOptions("mode=Color;test-picture=Color pattern;three-pass=yes;three-pass-order=BRG");
+    CVX_SetScannerOptions(
+        "mode=Color;test-picture=Color pattern;three-pass=yes;three-pass-order=BRG");
     ASSERT_EQ(CVX_TwainAcquire(), 1);
     EXPECT_TRUE(transfer() == one);
     // Colour at depth 1 (which scanimage cannot write): a set bit is full.
@@ -246,8 +247,8 @@ TEST_F(Scanner, FailuresKeepTheTransferImage) {
     ASSERT_EQ(CVX_SetScannerOptions("resolution=25"), 1);
     ASSERT_EQ(CVX_TwainAcquire(), 1);
     const Bytes kept = transfer();
-    for (const char* options : {"nope=1", "mode=Purple", "three-pass=yes", "resolution=abc",
-                                "hand-scanner=maybe"}) {
+    for (const char* options :
+         {"nope=1", "mode=Purple", "three-pass=yes", "resolution=abc", "hand-scanner=maybe"}) {
         ASSERT_EQ(CVX_SetScannerOptions(options), 1) << options;
         EXPECT_EQ(CVX_TwainAcquire(), 0) << options;
         EXPECT_EQ(transfer(), kept) << options;
@@ -272,9 +273,8 @@ TEST(ScannerOptions, Parser) {
         int result;
         std::size_t items;
     } cases[] = {
-        {"a=1;;b=2;", 1, 2}, {"", 1, 0},    {nullptr, 1, 0}, {"mode", 0, 0},
-        {"=x", 0, 0},        {"a=", 1, 1},  {";;", 1, 0},    {"a=1;b", 0, 0},
-        {"x=a=b", 1, 1},
+        {"a=1;;b=2;", 1, 2}, {"", 1, 0},   {nullptr, 1, 0}, {"mode", 0, 0},  {"=x", 0, 0},
+        {"a=", 1, 1},        {";;", 1, 0}, {"a=1;b", 0, 0}, {"x=a=b", 1, 1},
     };
     for (const Case& k : cases) {
         std::vector<cvx::platform::scanner::Option> out = {{"old", "kept"}};
