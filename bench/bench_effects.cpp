@@ -4,7 +4,10 @@
 //       same kernel (31 taps, sigma 5) and replicated edges on the same RGBA8 data;
 //   (b) "Sharpen" (its 24-bit buffers included) vs cv::GaussianBlur + cv::addWeighted on the
 //       same RGB24 data.
-// Conversions and write-back are inside our timings. Prints both ratios (target <= 1.5).
+//   (c) "Perspective" (a real warp: P1 = 70, P2 = 80, P3 = 100, P4 = 90) vs
+//       cv::warpPerspective (bilinear, BORDER_TRANSPARENT over a prefilled destination) with
+//       the same corners on the same RGBA8 data.
+// Conversions, fills and write-back are inside our timings. Prints the ratios (target <= 1.5).
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -90,6 +93,32 @@ void BM_OpenCvSharpen(benchmark::State& state) {
     }
 }
 
+void BM_OursPerspective(benchmark::State& state) {
+    setUpPicture();
+    CVX_IPLUpdateSrcBuffer32();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CVX_IPLImageProcess(0, "Perspective", 0, 700, 800, 1000, 900, 0, 0,
+                                                     0, 0, 0, 0, 0, 0, 0, 0, 10, 20, 30, nullptr));
+}
+
+void BM_OpenCvPerspective(benchmark::State& state) {
+    cv::Mat src(kH, kW, CV_8UC4, picture().data()), dst(kH, kW, CV_8UC4);
+    // The corners "Perspective" computes for the same values.
+    const double hw = kW * 0.5 * 0.01, hh = kH * 0.5 * 0.01;
+    const int a = int(30 * hh), b = int(20 * hw), c = 0, d = int(10 * hw);
+    const cv::Point2f from[4] = {{0, kH - 1.f}, {0, 0}, {kW - 1.f, 0}, {kW - 1.f, kH - 1.f}};
+    const cv::Point2f to[4] = {{float(d), float(kH - 1 - a)},
+                               {float(b), float(a)},
+                               {float(kW - 1 - b), float(c)},
+                               {float(kW - 1 - d), float(kH - 1 - c)}};
+    const cv::Mat m = cv::getPerspectiveTransform(from, to);
+    for (auto _ : state) {
+        dst.setTo(cv::Scalar(10, 20, 30, 0));
+        cv::warpPerspective(src, dst, m, dst.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+        benchmark::DoNotOptimize(dst.data);
+    }
+}
+
 // The floor under (b): the 24-bit round trip of "Negative" (buffers, conversions, write-back).
 void BM_OursNegative(benchmark::State& state) {
     setUpPicture();
@@ -111,6 +140,8 @@ BENCHMARK(BM_OursGaussian)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OpenCvGaussian)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OursSharpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OpenCvSharpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OursPerspective)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenCvPerspective)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
@@ -122,6 +153,8 @@ int main(int argc, char** argv) {
     bool met =
         reporter.printRatio("Gaussian Blur r = 15", "BM_OursGaussian", "BM_OpenCvGaussian", 1.5);
     met = reporter.printRatio("Sharpen", "BM_OursSharpen", "BM_OpenCvSharpen", 1.5) && met;
+    met = reporter.printRatio("Perspective", "BM_OursPerspective", "BM_OpenCvPerspective", 1.5) &&
+          met;
     // The same picture both ways: our "Gaussian Blur" stays within 1 of OpenCV's.
     setUpPicture();
     CVX_LoadRGBA32Layer(picture().data(), kW * 4, 2, kW, kH, 0);

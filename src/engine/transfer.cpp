@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/alloc.h"
 #include "engine/picture.h"
@@ -87,6 +88,59 @@ WeightPlanes weightPlanes() noexcept {
     return {textureUsable() ? state().brushResources.texture.data() : nullptr,
             maskUsable() ? state().selection.mask.data() : nullptr, pictureState().width,
             pictureState().height};
+}
+
+// One row's selection weights for pixels 0..cols of picture row y (inside the picture);
+// returns whether every weight is full, so the row can be stored plainly.
+bool rowWeights(const WeightPlanes& planes, int32_t y, int32_t cols, uint32_t* out) noexcept {
+    const std::size_t base = static_cast<std::size_t>(y) * planes.width;
+    uint32_t all = 65535;
+    for (int32_t x = 0; x < cols; ++x) {
+        uint32_t w = 65535;
+        if (planes.texture) w = textureWeight(planes.texture[base + x]);
+        if (planes.mask) {
+            const uint32_t m = planes.mask[base + x];
+            if (m < 65535) w = (m * w) >> 16;
+        }
+        out[x] = w;
+        all &= w;
+    }
+    return all == 65535;
+}
+
+// The RGB24 pixels of a row widened into the colour channels of RGBA64 pixels, their alpha
+// kept: each pixel one 64-bit load and store.
+void widenRGB24Row(const uint8_t* s, uint16_t* d, int32_t cols) noexcept {
+    for (int32_t x = 0; x < cols; ++x, s += 3, d += 4) {
+        uint64_t px;
+        std::memcpy(&px, d, 8);
+        px = (px & 0xFFFF000000000000ull) | (uint64_t{s[0]} << 8) | (uint64_t{s[1]} << 24) |
+             (uint64_t{s[2]} << 40);
+        std::memcpy(d, &px, 8);
+    }
+}
+
+// The high bytes of the colour channels of a row of RGBA64 pixels, as RGB24.
+void narrowRGB24Row(const uint16_t* s, uint8_t* d, int32_t cols) noexcept {
+    int32_t x = 0;
+    // Four pixels at a time into three 32-bit stores.
+    for (; x + 4 <= cols; x += 4, s += 16, d += 12) {
+        uint64_t p[4];
+        std::memcpy(p, s, sizeof p);
+        uint32_t b[12];
+        for (int i = 0; i < 4; ++i) {
+            b[i * 3 + 0] = static_cast<uint32_t>(p[i] >> 8) & 0xFF;
+            b[i * 3 + 1] = static_cast<uint32_t>(p[i] >> 24) & 0xFF;
+            b[i * 3 + 2] = static_cast<uint32_t>(p[i] >> 40) & 0xFF;
+        }
+        const uint32_t w[3] = {b[0] | b[1] << 8 | b[2] << 16 | b[3] << 24,
+                               b[4] | b[5] << 8 | b[6] << 16 | b[7] << 24,
+                               b[8] | b[9] << 8 | b[10] << 16 | b[11] << 24};
+        std::memcpy(d, w, sizeof w);
+    }
+    for (; x < cols; ++x, s += 4, d += 3)
+        for (int c = 0; c < 3; ++c)
+            d[c] = static_cast<uint8_t>(s[c] >> 8);
 }
 
 // Loads `cols` x `rows` RGBA32 pixels into the layer, plain.
@@ -195,19 +249,33 @@ void loadRGB24(const uint8_t* buffer, int32_t stride) noexcept {
     const bool weighted = weightingActive();
     const WeightPlanes planes = weightPlanes();
     const int32_t w = pictureState().width;
+    std::vector<uint32_t> weights;
+    if (weighted) {
+        try {
+            weights.resize(static_cast<std::size_t>(w));
+        } catch (const std::bad_alloc&) {
+            weights.clear();
+        }
+    }
     for (int32_t y = 0; y < pictureState().height; ++y) {
         const uint8_t* s = rowAt(buffer, stride, y);
         uint16_t* d = l->pixels.data() + static_cast<std::size_t>(y) * w * 4;
-        if (weighted) {
+        if (!weighted) {
+            widenRGB24Row(s, d, w);
+        } else if (weights.empty()) { // no room for a row of weights: pixel by pixel
             for (int32_t x = 0; x < w; ++x) {
                 const uint32_t wt = planes.at(x, y);
                 for (int c = 0; c < 3; ++c)
                     d[x * 4 + c] = weightedStore(s[x * 3 + c], d[x * 4 + c], wt);
             }
+        } else if (rowWeights(planes, y, w, weights.data())) {
+            widenRGB24Row(s, d, w);
         } else {
-            for (int32_t x = 0; x < w; ++x)
+            for (int32_t x = 0; x < w; ++x) {
+                const uint32_t wt = weights[static_cast<std::size_t>(x)];
                 for (int c = 0; c < 3; ++c)
-                    d[x * 4 + c] = static_cast<uint16_t>(s[x * 3 + c] << 8);
+                    d[x * 4 + c] = weightedStore(s[x * 3 + c], d[x * 4 + c], wt);
+            }
         }
     }
 }
@@ -260,13 +328,9 @@ void getRGB24(uint8_t* buffer, int32_t stride) noexcept {
     const LayerRecord* l = currentPictureLayer();
     if (!l || !buffer) return;
     const int32_t w = pictureState().width;
-    for (int32_t y = 0; y < pictureState().height; ++y) {
-        const uint16_t* s = l->pixels.data() + static_cast<std::size_t>(y) * w * 4;
-        uint8_t* d = rowAt(buffer, stride, y);
-        for (int32_t x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c)
-                d[x * 3 + c] = static_cast<uint8_t>(s[x * 4 + c] >> 8);
-    }
+    for (int32_t y = 0; y < pictureState().height; ++y)
+        narrowRGB24Row(l->pixels.data() + static_cast<std::size_t>(y) * w * 4,
+                       rowAt(buffer, stride, y), w);
 }
 
 int32_t getRGBA64Layer(uint8_t* buffer, int32_t stride, int32_t layer) noexcept {

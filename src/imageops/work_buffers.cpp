@@ -1,6 +1,7 @@
 #include "imageops/work_buffers.h"
 
 #include <cstring>
+#include <new>
 
 #include "engine/alloc.h"
 #include "engine/picture.h"
@@ -32,15 +33,19 @@ std::size_t pictureBytes(int32_t bpp) noexcept {
     return pictureArea() * static_cast<std::size_t>(bpp);
 }
 
-// Frees the buffer, then allocates it for the picture; false without a picture (or an
-// empty one), throws when the memory cannot be had.
-bool reallocate(WorkBuffer which) {
+// Frees the buffer, then allocates it for the picture, zero-filled; false without a picture
+// (or an empty one), throws when the memory cannot be had. The block is asked for without
+// the allocator's zeroing and cleared here, so that a picture-sized block comes in large
+// pages (a fault per 2 MB, not per 4 KB); a caller that fills every byte at once passes
+// `filled` and skips the clearing.
+bool reallocate(WorkBuffer which, bool filled = false) {
     Buffer<uint8_t>& b = slot(which);
     b.reset();
     if (!pictureExists()) return false;
     const std::size_t bytes = pictureBytes(bytesPerPixel(which));
     if (bytes == 0) return false;
-    b.allocateOrThrow(bytes);
+    if (!b.allocateUninitialised(bytes)) throw std::bad_alloc();
+    if (!filled) std::memset(b.data(), 0, bytes);
     return true;
 }
 
@@ -72,8 +77,9 @@ int32_t allocDstBuffer32() {
 }
 
 int32_t allocSrcBuffer24() {
-    if (!reallocate(WorkBuffer::Src24)) return 0;
-    if (!currentPictureLayer()) return 0;
+    const bool fills = currentPictureLayer() != nullptr;
+    if (!reallocate(WorkBuffer::Src24, fills)) return 0;
+    if (!fills) return 0;
     const PictureState& p = state().picture;
     getRGB24(state().work.src24.data(), p.width * 3);
     return p.height;

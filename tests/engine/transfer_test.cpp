@@ -481,3 +481,42 @@ TEST_F(Transfer, CompressedTransfersReportExhaustion) {
 }
 
 } // namespace
+
+// The 24-bit transfers on a picture 7 pixels wide (rows in blocks of four and a tail):
+// narrowing keeps each colour channel's high byte, and the weighted load stores fully selected
+// rows plainly, keeps alpha, and mixes the others pixel by pixel by their own weight.
+class Transfer24 : public cvxtest::EngineTest {};
+
+TEST_F(Transfer24, RowsOfAnyWidthNarrowAndLoadByTheirWeights) {
+    constexpr int w = 7, h = 3;
+    CVX_CreateImage(nullptr, w, h, 8, 0);
+    ASSERT_EQ(CVX_CreateLayer(2, w, h), 1);
+    CVX_SetLayer(2);
+    cvx::LayerRecord& l = cvx::state().layers.slots[2];
+    for (int i = 0; i < w * h * 4; ++i)
+        l.pixels[i] = static_cast<uint16_t>(i * 2477 + 300);
+    const std::vector<uint16_t> before(l.pixels.data(), l.pixels.data() + w * h * 4);
+    std::vector<uint8_t> rgb(w * h * 3);
+    CVX_GetRGB24(rgb.data(), w * 3);
+    for (int i = 0; i < w * h; ++i)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(rgb[i * 3 + c], before[i * 4 + c] >> 8) << i;
+    for (uint8_t& v : rgb)
+        v = static_cast<uint8_t>(v * 7 + 11);
+    CVX_EnableMask(1);
+    auto& mask = cvx::state().selection.mask;
+    for (int i = 0; i < w * h; ++i) // row 0 fully selected, rows 1 and 2 mixed
+        mask[i] = i < w ? 65535 : static_cast<uint16_t>(i * 9001 % 65536);
+    CVX_LoadRGB24(rgb.data(), w * 3);
+    for (int i = 0; i < w * h; ++i) {
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(l.pixels[i * 4 + c], cvx::weightedStore(rgb[i * 3 + c], before[i * 4 + c],
+                                                              cvx::selectionWeight(i % w, i / w)))
+                << i;
+        EXPECT_EQ(l.pixels[i * 4 + 3], before[i * 4 + 3]) << i;
+    }
+    CVX_EnableMask(0);
+    CVX_LoadRGB24(rgb.data(), w * 3);
+    for (int i = 0; i < w * h; ++i)
+        EXPECT_EQ(l.pixels[i * 4 + 1], rgb[i * 3 + 1] << 8) << i;
+}

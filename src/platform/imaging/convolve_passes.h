@@ -19,9 +19,19 @@ using ColumnFn = void (*)(const uint8_t* const* rows, const float* kc, int32_t k
 using RowRoundFn = void (*)(const float* mid, const float* kc, int32_t k, int32_t step,
                             std::size_t n, uint8_t* dst) noexcept;
 
+// One row of the 3x3 sharpening over n channel values of pixels `step` bytes apart: with
+// col = up + centre + down and sum = col[i - step] + col[i] + col[i + step] (the first and
+// last pixels' columns repeated beyond the row), num = 90 v + (9 v - sum) x strength (v the
+// centre value, strength 1..100); 0 where num <= 0, else min(255, (num + 45) / 90). `scratch`
+// holds n + 2 step values.
+using SharpenRowFn = void (*)(const uint8_t* up, const uint8_t* centre, const uint8_t* down,
+                              int32_t step, std::size_t n, int32_t strength, int32_t* scratch,
+                              uint8_t* dst) noexcept;
+
 struct ConvolvePasses {
     ColumnFn column;
     RowRoundFn rowRound;
+    SharpenRowFn sharpenRow;
 };
 
 const ConvolvePasses& convolvePasses() noexcept;

@@ -107,9 +107,50 @@ void rowRound(const float* mid, const float* kc, int32_t k, int32_t step, std::s
     }
 }
 
+// (num + 45) / 90 for num clamped to 0..22950 (where the quotient reaches 255) as
+// (u x 23302) >> 21 with u = num + 45 <= 22995: the multiplier's excess over 2^21 / 90 adds
+// less than 1/256 to any quotient, too little to change its integer part.
+inline int32_t sharpenValue(int32_t v, int32_t sum, int32_t strength) noexcept {
+    int32_t num = 90 * v + (9 * v - sum) * strength;
+    num = num > 0 ? num : 0;
+    num = num < 22950 ? num : 22950;
+    return ((num + 45) * 23302) >> 21;
+}
+
+void sharpenRow(const uint8_t* up, const uint8_t* centre, const uint8_t* down, int32_t step,
+                std::size_t n, int32_t strength, int32_t* scratch, uint8_t* dst) noexcept {
+    int32_t* col = scratch + step;
+    std::size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        const v8i c = loadBytes(up + i) + loadBytes(centre + i) + loadBytes(down + i);
+        std::memcpy(col + i, &c, sizeof c);
+    }
+    for (; i < n; ++i)
+        col[i] = up[i] + centre[i] + down[i];
+    for (int32_t c = 0; c < step; ++c) {
+        col[c - step] = col[c];
+        col[n + c] = col[n - step + c];
+    }
+    i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        v8i l, m, r;
+        std::memcpy(&l, col + i - step, sizeof l);
+        std::memcpy(&m, col + i, sizeof m);
+        std::memcpy(&r, col + i + step, sizeof r);
+        const v8i v = loadBytes(centre + i);
+        v8i num = 90 * v + (9 * v - (l + m + r)) * strength;
+        num = num > 0 ? num : 0;
+        num = num < 22950 ? num : 22950;
+        storeBytes(dst + i, ((num + 45) * 23302) >> 21);
+    }
+    for (; i < n; ++i)
+        dst[i] = static_cast<uint8_t>(
+            sharpenValue(centre[i], col[i - step] + col[i] + col[i + step], strength));
+}
+
 } // namespace
 
 const ConvolvePasses& passes() noexcept {
-    static constexpr ConvolvePasses kPasses{column, rowRound};
+    static constexpr ConvolvePasses kPasses{column, rowRound, sharpenRow};
     return kPasses;
 }

@@ -365,30 +365,18 @@ bool sharpenImage(const ConstImageView& src, const ImageView& dst, int32_t stren
     // In integers: v + (v - sum / 9) x strength / 10 = (90 v + (9 v - sum) x strength) / 90,
     // rounded half up; the 3x3 sums are column sums of three rows added across three columns.
     const std::size_t rowLen = static_cast<std::size_t>(w) * bpp;
-    std::vector<int32_t> column;
+    std::vector<int32_t> scratch;
     try {
-        column.resize(rowLen + 2 * static_cast<std::size_t>(bpp));
+        scratch.resize(rowLen + 2 * static_cast<std::size_t>(bpp));
     } catch (const std::bad_alloc&) {
         return false;
     }
+    const detail::SharpenRowFn row = detail::convolvePasses().sharpenRow;
     for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* up = src.row(std::max(y - 1, 0));
         const uint8_t* s = src.row(y);
-        const uint8_t* down = src.row(std::min(y + 1, h - 1));
-        int32_t* col = column.data() + bpp; // col[-bpp .. rowLen + bpp): edges replicated
-        for (std::size_t i = 0; i < rowLen; ++i)
-            col[i] = up[i] + s[i] + down[i];
-        for (int32_t c = 0; c < bpp; ++c) {
-            col[c - bpp] = col[c];
-            col[rowLen + c] = col[rowLen - bpp + c];
-        }
         uint8_t* d = dst.row(y);
-        for (std::size_t i = 0; i < rowLen; ++i) {
-            const int32_t v = s[i];
-            const int32_t sum = col[i - bpp] + col[i] + col[i + bpp];
-            const int32_t num = 90 * v + (9 * v - sum) * strength;
-            d[i] = num <= 0 ? 0 : static_cast<uint8_t>(std::min(255, (num + 45) / 90));
-        }
+        row(src.row(std::max(y - 1, 0)), s, src.row(std::min(y + 1, h - 1)), bpp, rowLen, strength,
+            scratch.data(), d);
         if (worked < bpp)
             for (int32_t x = 0; x < w; ++x)
                 for (int32_t c = worked; c < bpp; ++c)

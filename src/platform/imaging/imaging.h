@@ -158,8 +158,9 @@ struct Point {
 };
 // The projective map that takes the four source corners onto the four destination corners,
 // rendered into dst (4 bytes a pixel, any size): every dst pixel whose mapped-back point lies
-// within src's pixel centres takes its bilinear sample; the rest keep what dst held. A point
-// within 1e-7 of a pixel centre takes that pixel exactly, so identical corners copy src.
+// within src's pixel centres takes its bilinear sample (positions rounded to 1/2048 pixel,
+// integer weights, rounded to nearest); the rest keep what dst held. A point that maps onto a
+// pixel centre takes that pixel exactly, so identical corners copy src.
 // Corners with two on one point or three on a line map nothing and succeed. False for
 // unusable or overlapping images or differing pixel sizes.
 bool polygonWarpImage(const ConstImageView& src, const ImageView& dst, const Point srcCorners[4],

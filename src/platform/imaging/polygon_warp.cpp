@@ -62,32 +62,39 @@ bool polygonWarpImage(const ConstImageView& src, const ImageView& dst, const Poi
     if (degenerate(srcCorners) || degenerate(dstCorners)) return true;
     double h[9];
     if (!homography(dstCorners, srcCorners, h)) return true;
-    const double maxX = src.width - 1, maxY = src.height - 1;
-    constexpr double kSnap = 1e-7;
+    // Source positions in 1/2048 pixel, bilinear weights in integers: a point that maps onto
+    // a pixel centre (to 1/4096) takes that pixel exactly.
+    constexpr int kBits = 11;
+    constexpr double kOne = 1 << kBits;
+    constexpr int64_t kMask = (1 << kBits) - 1;
+    const double maxX = (src.width - 1) * kOne, maxY = (src.height - 1) * kOne;
     for (int32_t y = 0; y < dst.height; ++y) {
         uint8_t* out = dst.row(y);
-        for (int32_t x = 0; x < dst.width; ++x, out += 4) {
-            const double w = h[6] * x + h[7] * y + h[8];
+        double nx = h[1] * y + h[2], ny = h[4] * y + h[5], w = h[7] * y + h[8];
+        for (int32_t x = 0; x < dst.width; ++x, out += 4, nx += h[0], ny += h[3], w += h[6]) {
             if (!(std::fabs(w) > 1e-12)) continue;
-            double sx = (h[0] * x + h[1] * y + h[2]) / w, sy = (h[3] * x + h[4] * y + h[5]) / w;
-            const double rx = std::floor(sx + 0.5), ry = std::floor(sy + 0.5);
-            if (std::fabs(sx - rx) < kSnap) sx = rx;
-            if (std::fabs(sy - ry) < kSnap) sy = ry;
-            if (!(sx >= 0 && sy >= 0 && sx <= maxX && sy <= maxY)) continue;
-            const int32_t x0 = static_cast<int32_t>(sx), y0 = static_cast<int32_t>(sy);
-            const int32_t x1 = x0 + 1 < src.width ? x0 + 1 : x0;
-            const int32_t y1 = y0 + 1 < src.height ? y0 + 1 : y0;
-            const double ax = sx - x0, ay = sy - y0;
-            const uint8_t* p00 = src.row(y0) + x0 * 4;
-            const uint8_t* p01 = src.row(y0) + x1 * 4;
-            const uint8_t* p10 = src.row(y1) + x0 * 4;
-            const uint8_t* p11 = src.row(y1) + x1 * 4;
-            for (int c = 0; c < 4; ++c) {
-                const double top = p00[c] + (p01[c] - p00[c]) * ax;
-                const double bottom = p10[c] + (p11[c] - p10[c]) * ax;
-                const double v = top + (bottom - top) * ay;
-                out[c] = static_cast<uint8_t>(v <= 0 ? 0 : v >= 255 ? 255 : std::floor(v + 0.5));
+            const double inv = kOne / w;
+            const double fx = nx * inv, fy = ny * inv;
+            if (!(fx > -0.5 && fy > -0.5 && fx < maxX + 0.5 && fy < maxY + 0.5)) continue;
+            const int64_t ix = static_cast<int64_t>(fx + 0.5), iy = static_cast<int64_t>(fy + 0.5);
+            const uint32_t ax = static_cast<uint32_t>(ix & kMask),
+                           ay = static_cast<uint32_t>(iy & kMask);
+            const int32_t x0 = static_cast<int32_t>(ix >> kBits),
+                          y0 = static_cast<int32_t>(iy >> kBits);
+            const uint8_t* r0 = src.row(y0) + x0 * 4;
+            if (ax == 0 && ay == 0) {
+                std::memcpy(out, r0, 4);
+                continue;
             }
+            // A nonzero fraction lies before the last column or row.
+            const uint8_t* r1 = ay ? r0 + src.stride : r0;
+            const int dx = ax ? 4 : 0;
+            const uint32_t w00 = (2048 - ax) * (2048 - ay), w01 = ax * (2048 - ay);
+            const uint32_t w10 = (2048 - ax) * ay, w11 = ax * ay;
+            for (int c = 0; c < 4; ++c)
+                out[c] = static_cast<uint8_t>((r0[c] * w00 + r0[dx + c] * w01 + r1[c] * w10 +
+                                               r1[dx + c] * w11 + (1u << 21)) >>
+                                              22);
         }
     }
     return true;

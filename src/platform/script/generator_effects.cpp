@@ -295,7 +295,8 @@ bool perlinNoiseEffect(uint8_t* bgra, int32_t w, int32_t h, const EffectValues& 
     cv.field([&](int32_t x, int32_t y) {
         double sum = 0, amp = 1, total = 0, f = 1 / std::max(base, 1.0);
         for (int o = 0; o < octaves; ++o, amp *= persistence, f *= 2) {
-            sum += perlin(x * f, y * f, seed + o) * amp;
+            sum +=
+                perlin(x * f, y * f, static_cast<int32_t>(static_cast<uint32_t>(seed) + o)) * amp;
             total += amp;
         }
         const double t = std::clamp(0.5 + 0.5 * sum / total, 0.0, 1.0);
@@ -439,7 +440,8 @@ bool fractalPlasmaEffect(uint8_t* bgra, int32_t w, int32_t h, const EffectValues
     cv.field([&](int32_t x, int32_t y) {
         double sum = 0, amp = 0.5, f = 1 / base;
         for (int o = 0; o < 6; ++o, amp *= 0.5, f *= 2)
-            sum += valueNoise(x * f, y * f, seed + o) * amp;
+            sum += valueNoise(x * f, y * f, static_cast<int32_t>(static_cast<uint32_t>(seed) + o)) *
+                   amp;
         const double t = std::clamp(sum / 0.984375, 0.0, 1.0);
         return inverse ? 1 - t : t;
     });

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "effects_fixture.h"
+#include "imageops/effects/catalogue.h"
 #include "imageops/effects/dispatch.h"
 #include "imageops/effects/operations.h"
 #include "platform/imaging/imaging.h"
@@ -268,6 +269,27 @@ TEST_F(DistortionShaping, DegenerateQuadsMapNothing) {
     EXPECT_TRUE(im::polygonWarpImage(s, d, from, twisted));
     EXPECT_TRUE(im::polygonWarpImage(s, d, from, from));
     EXPECT_EQ(dst, src);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DistortionShaping, EveryRowFinishesAtTheEndsOfTheValueRange) {
+    // Saturated values on every row: radii, counts and sizes are limited, nothing divides by
+    // zero and no NaN reaches an integer.
+    for (const auto& row : fx::effectRows()) {
+        SCOPED_TRACE(row.name);
+        for (int32_t value : {2147483647, -2147483647 - 1}) {
+            load(fixtureImage());
+            ASSERT_EQ(CVX_IPLUpdateSrcBuffer32(), kH);
+            EXPECT_EQ(CVX_IPLImageProcess(0, row.name, value, value, value, value, value, value,
+                                          value, value, value, value, value, 0, 0, 0, 0, value,
+                                          value, value, nullptr),
+                      1);
+        }
+    }
+    EXPECT_FALSE(sc::active());
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The Gaussian blur on 1-byte planes (as the paint layer's alpha blur uses it): uniform
-// planes, reach of the kernel, symmetry, edges and refusals.
+// planes, reach of the kernel, symmetry, edges and refusals; every processor form of the
+// convolution family (the blurs and the sharpening) against the portable form or the rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "cpu_levels.h"
@@ -55,6 +57,56 @@ TEST(BlurImage, EveryProcessorFormGivesTheSameBits) {
             const cvx::test::ScopedCpuLevel scoped(level);
             ASSERT_TRUE(gaussianBlurImage(s, {got.data(), c.w, c.h, c.bpp, c.w * c.bpp}, c.radius,
                                           c.channels));
+            EXPECT_EQ(got, expected) << cpu::levelName(level) << " " << c.w << "x" << c.h;
+        }
+    }
+}
+
+// The sharpening in every processor form against its rule written out directly: each value
+// v + (v - mean of the 3x3 neighbourhood) x strength / 10 as (90 v + (9 v - sum) x strength)
+// / 90 rounded half up, edges replicated, alpha copied for the colour selection.
+TEST(SharpenImage, EveryProcessorFormFollowsTheIntegerRule) {
+    struct Case {
+        int32_t w, h, bpp, channels, strength;
+    };
+    const Case cases[] = {{37, 9, 3, kColourChannels, 100},
+                          {19, 4, 4, kColourChannels, 37},
+                          {41, 3, 4, kAllChannels, 1},
+                          {9, 1, 1, kAllChannels, 55}};
+    for (const Case& c : cases) {
+        Plane src(static_cast<size_t>(c.w) * c.h * c.bpp);
+        uint32_t seed = 777;
+        for (uint8_t& v : src) {
+            seed = seed * 1103515245u + 12345u;
+            v = static_cast<uint8_t>(seed >> 23);
+        }
+        auto at = [&](int32_t x, int32_t y, int32_t ch) {
+            x = std::clamp(x, 0, c.w - 1);
+            y = std::clamp(y, 0, c.h - 1);
+            return int32_t{src[(static_cast<size_t>(y) * c.w + x) * c.bpp + ch]};
+        };
+        Plane expected(src.size());
+        const int32_t worked = c.bpp == 4 && c.channels != kAllChannels ? 3 : c.bpp;
+        for (int32_t y = 0; y < c.h; ++y)
+            for (int32_t x = 0; x < c.w; ++x)
+                for (int32_t ch = 0; ch < c.bpp; ++ch) {
+                    const int32_t v = at(x, y, ch);
+                    int32_t sum = 0;
+                    for (int32_t j = -1; j <= 1; ++j)
+                        for (int32_t i = -1; i <= 1; ++i)
+                            sum += at(x + i, y + j, ch);
+                    const int32_t num = 90 * v + (9 * v - sum) * c.strength;
+                    expected[(static_cast<size_t>(y) * c.w + x) * c.bpp + ch] =
+                        static_cast<uint8_t>(ch >= worked ? v
+                                             : num <= 0   ? 0
+                                                          : std::min(255, (num + 45) / 90));
+                }
+        const ConstImageView s{src.data(), c.w, c.h, c.bpp, c.w * c.bpp};
+        Plane got(src.size());
+        for (const cpu::Level level : cvx::test::cpuLevels()) {
+            const cvx::test::ScopedCpuLevel scoped(level);
+            ASSERT_TRUE(sharpenImage(s, {got.data(), c.w, c.h, c.bpp, c.w * c.bpp}, c.strength,
+                                     c.channels));
             EXPECT_EQ(got, expected) << cpu::levelName(level) << " " << c.w << "x" << c.h;
         }
     }
