@@ -6,7 +6,8 @@ core=(build-essential cmake ninja-build ccache pkgconf libgtest-dev libbenchmark
       libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev python3-pil clang libclang-rt-14-dev
       libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libhpdf-dev
       ffmpeg poppler-utils qpdf libcpp-httplib-dev nlohmann-json3-dev chromium
-      libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core)
+      libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core
+      libsane-dev sane-utils xclip)
 bench=(libopencv-dev libvips-dev libpixman-1-dev libmypaint-dev)
 want=()
 case "${1:-core}" in

@@ -692,6 +692,50 @@ CVX_API int32_t CVX_CALL CVX_SetInNewRGBA(void) CVX_NOEXCEPT;
 /* Frees the transfer image (its recorded size stays). */
 CVX_API void CVX_CALL CVX_DeleteNewRGBA(void) CVX_NOEXCEPT;
 
+/* ---- Clipboard, screen capture and scanners ----
+   The display is $DISPLAY; each call opens its own connection and fails at once without
+   one. A copied picture is served as image/png and image/bmp by the corvex-clipd helper
+   after the call returns, until another program takes the clipboard. */
+
+/* Copies the current layer (alpha masked by the selection when the mask is enabled);
+   nothing without a picture-sized current layer. */
+CVX_API void CVX_CALL CVX_ToClipboard(void) CVX_NOEXCEPT;
+/* Copies the rectangle between two corners, given either way round, clipped to the
+   picture; nothing when empty. */
+CVX_API void CVX_CALL CVX_ToClipboardRect(int32_t x0, int32_t y0, int32_t x1,
+                                          int32_t y1) CVX_NOEXCEPT;
+/* Copies a w x h RGBA32 image; with the mask enabled its alpha is masked in place where it
+   overlaps the picture. */
+CVX_API void CVX_CALL CVX_RGBA32ToClipboard(uint8_t* rgba, int32_t w, int32_t h) CVX_NOEXCEPT;
+/* The clipboard's image into the transfer image: 1, or 0 with the transfer image kept. */
+CVX_API uint8_t CVX_CALL CVX_FromClipboard(void) CVX_NOEXCEPT;
+/* Pastes the clipboard's image onto the current layer by its alpha, weighted, its corner
+   at (x, y) (its centre when centred is 1); the transfer image is deleted. 1 when pasted. */
+CVX_API int32_t CVX_CALL CVX_FromClipboardInto(int32_t x, int32_t y, int32_t centred) CVX_NOEXCEPT;
+/* The whole screen into the transfer image (alpha 255); 1 on success. */
+CVX_API int32_t CVX_CALL CVX_ScreenCapture(void) CVX_NOEXCEPT;
+/* The screen pasted onto the current layer at (0, 0) as CVX_FromClipboardInto does. */
+CVX_API int32_t CVX_CALL CVX_ScreenCaptureInto(void) CVX_NOEXCEPT;
+/* 1 when the scanner library lists at least one device. */
+CVX_API int32_t CVX_CALL CVX_IsTwain(void) CVX_NOEXCEPT;
+/* Checks the scanner device setting: an automatic one becomes the first device listed (1);
+   a listed name gives 1; otherwise 0 and the setting stays. */
+CVX_API int32_t CVX_CALL CVX_TwainSelectSource(void) CVX_NOEXCEPT;
+/* Scans from the set device (or the first listed) with the set options into the transfer
+   image; 1 on success, else 0 with the transfer image kept. */
+CVX_API int32_t CVX_CALL CVX_TwainAcquire(void) CVX_NOEXCEPT;
+/* The scanner device to use (a copy is kept; NULL or "" = automatic); returns 1. */
+CVX_API int32_t CVX_CALL CVX_SetScannerDevice(const char* name) CVX_NOEXCEPT;
+/* The device setting, "" when automatic. */
+CVX_API const char* CVX_CALL CVX_GetScannerDevice(void) CVX_NOEXCEPT;
+/* Device options set before each scan: "name=value" items split at ';' ("mode=Color;
+   resolution=100"); "" or NULL for the device's defaults. 1, or 0 with the old list kept
+   when an item lacks '=' or a name. */
+CVX_API int32_t CVX_CALL CVX_SetScannerOptions(const char* text) CVX_NOEXCEPT;
+/* The device names, one per line (no newline after the last); "" if none. Valid until the
+   next call. */
+CVX_API const char* CVX_CALL CVX_GetScannerDevices(void) CVX_NOEXCEPT;
+
 /* ---- Tablet ---- */
 
 /* Opens the tablet context for the X window whose id `window` holds (closing an open one

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/alloc.h"
 #include "platform/tablet/device.h"
@@ -210,6 +211,15 @@ struct TransferImage {
     int32_t height = 0;
 };
 
+// Scanner settings, set by the host instead of a device dialog: the device name ("" picks
+// the first device listed), the option text (checked "name=value;..." items) and the last
+// device list handed out. Not tied to the picture. Owner: io/.
+struct ScannerSettings {
+    std::string device;
+    std::string options;
+    std::string devices;
+};
+
 inline constexpr uint32_t kTabletBatchSize = 256;
 
 // Tablet input: the context on a pen provider and the last batch fetched. Not tied to the
@@ -234,6 +244,7 @@ struct EngineState {
     SelectionState selection;
     WorkBuffers work;
     TransferImage transfer;
+    ScannerSettings scanner;
     TabletState tablet;
 };
 

@@ -74,6 +74,7 @@ local cases = {
   {"WriteToFileRGB24", "src", 3 * 2 * 3, {B, 3, 2, dir .. "/w.bmp", ".bmp", 72}},
   {"WriteToFileRGBA32", "src", 3 * 2 * 4, {B, 3, 2, dir .. "/w.png", ".png", 72}},
   {"GetNewRGBA32", "dst", 3 * 2 * 4, {B}},
+  {"RGBA32ToClipboard", "rgba", 3 * 2 * 4, {B, 3, 2}},
   {"GetNewRGBA24", "dst", 3 * 2 * 3, {B}},
   {"GetResizedNewRGBA24", "dst", 2 * 2 * 3, {B, 2, 2}},
   {"GetCatalogueEntry", "number", 4, {0, 0, B}},

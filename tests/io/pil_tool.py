@@ -107,6 +107,19 @@ def make(kind, path):
         rgba_image(9, 6).save(path, compression="tga_rle", orientation=1)
     elif kind == "pcx_palette":
         palette_image(9, 6).save(path)
+    elif kind == "png_rgba_alphas":
+        im = Image.new("RGBA", (7, 5))
+        alphas = [0, 128, 255]
+        im.putdata([c + (alphas[i % 3],) for i, c in enumerate(pattern(7, 5))])
+        im.save(path)
+    elif kind == "bmp_rgb":
+        rgb_image(9, 6).save(path)
+    elif kind == "png_noise":
+        # 2000 x 2000 pixels that do not compress: several megabytes, sent in pieces.
+        import random
+        rng = random.Random(14)
+        im = Image.frombytes("RGBA", (2000, 2000), rng.randbytes(2000 * 2000 * 4))
+        im.save(path, compress_level=1)
     else:
         raise SystemExit("unknown kind " + kind)
 

@@ -1,6 +1,6 @@
 // Windows bitmaps: device-independent bitmaps of 1 to 32 bits (palette, RGB, bit fields,
 // RLE4 and RLE8, both row orders, core to V5 headers), the BMP file around them, and the
-// 24-bit writer.
+// 24-bit writer and the 32-bit one with alpha.
 #include <bit>
 
 #include "platform/imaging/codec_util.h"
@@ -360,6 +360,61 @@ bool writeBMP(const ConstImageView& rgb, uint32_t dotsPerMetre, ByteVector& out)
         w.u32le(0);
         w.u32le(54);
         appendDIB24(w, rgb, dotsPerMetre);
+        return true;
+    } catch (...) {
+        ByteVector().swap(out);
+        return false;
+    }
+}
+
+bool writeBMP32(const ConstImageView& rgba, ByteVector& out) noexcept {
+    out.clear();
+    if (!validInput(rgba, 4)) return false;
+    constexpr uint32_t kHeader = 14 + 124;
+    const uint64_t pixelBytes = uint64_t(rgba.width) * uint64_t(rgba.height) * 4;
+    if (pixelBytes + kHeader > 0xFFFFFFFFull) return false;
+    try {
+        out.reserve(static_cast<std::size_t>(pixelBytes + kHeader));
+        ByteWriter w{out};
+        w.u16le(0x4D42);
+        w.u32le(static_cast<uint32_t>(pixelBytes + kHeader));
+        w.u32le(0);
+        w.u32le(kHeader);
+        w.u32le(124);
+        w.u32le(static_cast<uint32_t>(rgba.width));
+        w.u32le(static_cast<uint32_t>(rgba.height)); // positive: bottom-up
+        w.u16le(1);
+        w.u16le(32);
+        w.u32le(kBiBitfields);
+        w.u32le(static_cast<uint32_t>(pixelBytes));
+        w.u32le(2835); // 72 dots per inch
+        w.u32le(2835);
+        w.u32le(0);
+        w.u32le(0);
+        w.u32le(0x00FF0000); // red, green, blue and alpha masks
+        w.u32le(0x0000FF00);
+        w.u32le(0x000000FF);
+        w.u32le(0xFF000000);
+        w.u32le(0x73524742);            // colour space: sRGB
+        for (int i = 0; i < 9 + 3; ++i) // end points and gamma, unused with sRGB
+            w.u32le(0);
+        w.u32le(4); // rendering intent: pictures
+        w.u32le(0); // no profile
+        w.u32le(0);
+        w.u32le(0);
+        const std::size_t start = out.size();
+        out.resize(start + static_cast<std::size_t>(pixelBytes));
+        const std::size_t row = static_cast<std::size_t>(rgba.width) * 4;
+        for (int32_t y = 0; y < rgba.height; ++y) {
+            const uint8_t* s = rgba.row(rgba.height - 1 - y);
+            uint8_t* d = out.data() + start + row * static_cast<std::size_t>(y);
+            for (int32_t x = 0; x < rgba.width; ++x) {
+                d[4 * x] = s[4 * x + 2];
+                d[4 * x + 1] = s[4 * x + 1];
+                d[4 * x + 2] = s[4 * x];
+                d[4 * x + 3] = s[4 * x + 3];
+            }
+        }
         return true;
     } catch (...) {
         ByteVector().swap(out);

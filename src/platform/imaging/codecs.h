@@ -158,6 +158,9 @@ bool hasExtension(const Codec& codec, const char* ext) noexcept;
 // Writers. Each encodes a whole image into `out` (replacing its contents) and returns false,
 // with `out` emptied, on bad input or when memory runs out. Resolutions of 0 write none.
 bool writeBMP(const ConstImageView& rgb, uint32_t dotsPerMetre, ByteVector& out) noexcept;
+// RGBA32 as a 32-bit bottom-up bitmap with a version-5 header whose bit fields include an
+// alpha mask, so readers that know alpha keep it.
+bool writeBMP32(const ConstImageView& rgba, ByteVector& out) noexcept;
 // RGB24 (colour type 2) or RGBA32 (colour type 6), 8 bits a channel.
 bool writePNG(const ConstImageView& image, uint32_t dotsPerMetre, ByteVector& out) noexcept;
 bool writeJPEG(const ConstImageView& rgb, int quality, uint32_t dotsPerInch,
