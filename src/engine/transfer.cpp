@@ -244,8 +244,14 @@ void loadRGBA32LayerCompressed(const uint8_t* data, int32_t length, int32_t laye
 }
 
 void loadRGB24(const uint8_t* buffer, int32_t stride) noexcept {
+    loadRGB24Rows(buffer, stride, 0, pictureState().height);
+}
+
+void loadRGB24Rows(const uint8_t* buffer, int32_t stride, int32_t y0, int32_t y1) noexcept {
     LayerRecord* l = currentPictureLayer();
     if (!l || !buffer) return;
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, pictureState().height);
     const bool weighted = weightingActive();
     const WeightPlanes planes = weightPlanes();
     const int32_t w = pictureState().width;
@@ -257,7 +263,7 @@ void loadRGB24(const uint8_t* buffer, int32_t stride) noexcept {
             weights.clear();
         }
     }
-    for (int32_t y = 0; y < pictureState().height; ++y) {
+    for (int32_t y = y0; y < y1; ++y) {
         const uint8_t* s = rowAt(buffer, stride, y);
         uint16_t* d = l->pixels.data() + static_cast<std::size_t>(y) * w * 4;
         if (!weighted) {
@@ -325,10 +331,14 @@ int32_t getRGBA32(uint8_t* buffer, int32_t stride) noexcept {
 }
 
 void getRGB24(uint8_t* buffer, int32_t stride) noexcept {
+    getRGB24Rows(buffer, stride, 0, pictureState().height);
+}
+
+void getRGB24Rows(uint8_t* buffer, int32_t stride, int32_t y0, int32_t y1) noexcept {
     const LayerRecord* l = currentPictureLayer();
     if (!l || !buffer) return;
     const int32_t w = pictureState().width;
-    for (int32_t y = 0; y < pictureState().height; ++y)
+    for (int32_t y = std::max(y0, 0); y < std::min(y1, pictureState().height); ++y)
         narrowRGB24Row(l->pixels.data() + static_cast<std::size_t>(y) * w * 4,
                        rowAt(buffer, stride, y), w);
 }

@@ -44,6 +44,9 @@ int32_t loadRGBA32(const uint8_t* buffer, int32_t stride, int32_t weighted) noex
 // complete stream of exactly the layer's size (the layer is then unchanged).
 void loadRGBA32LayerCompressed(const uint8_t* data, int32_t length, int32_t layer);
 void loadRGB24(const uint8_t* buffer, int32_t stride) noexcept;
+// Rows y0..y1 (exclusive; clipped to the picture) of loadRGB24 of a picture-sized buffer, for
+// callers that stream a picture through in bands.
+void loadRGB24Rows(const uint8_t* buffer, int32_t stride, int32_t y0, int32_t y1) noexcept;
 void loadBGR24(const uint8_t* buffer, int32_t stride, int32_t width, int32_t height) noexcept;
 int32_t setRGBA64Layer(const uint8_t* buffer, int32_t stride, int32_t layer) noexcept;
 void setLayerData(const uint8_t* buffer, int32_t layer) noexcept;
@@ -53,6 +56,8 @@ void setLayerData(const uint8_t* buffer, int32_t layer) noexcept;
 int32_t getRGBA32Layer(uint8_t* buffer, int32_t stride, int32_t layer) noexcept;
 int32_t getRGBA32(uint8_t* buffer, int32_t stride) noexcept;
 void getRGB24(uint8_t* buffer, int32_t stride) noexcept;
+// Rows y0..y1 (exclusive; clipped to the picture) of getRGB24 into a picture-sized buffer.
+void getRGB24Rows(uint8_t* buffer, int32_t stride, int32_t y0, int32_t y1) noexcept;
 int32_t getRGBA64Layer(uint8_t* buffer, int32_t stride, int32_t layer) noexcept;
 void getLayerData(uint8_t* buffer, int32_t layer) noexcept;
 // Compressed form of a layer; returns its length, 0 when refused or it does not fit.

@@ -85,6 +85,10 @@ int32_t allocSrcBuffer24() {
     return p.height;
 }
 
+int32_t allocSrcBuffer24Unfilled() {
+    return reallocate(WorkBuffer::Src24, true) ? 1 : 0;
+}
+
 int32_t allocDstBuffer24() {
     return reallocate(WorkBuffer::Dst24) ? 1 : 0;
 }

@@ -39,6 +39,10 @@ void Context::write24(const platform::ImageView& buffer) noexcept {
     loadRGB24(buffer.pixels, a.width * 3);
 }
 
+void Context::write24Rows(const platform::ImageView& buffer, int32_t y0, int32_t y1) noexcept {
+    loadRGB24Rows(buffer.pixels, a.width * 3, y0, y1);
+}
+
 namespace {
 // Runs an allocation under its own failure text, as its export does.
 template <class F> void allocating(const char* text, F f) noexcept {
@@ -53,6 +57,15 @@ template <class F> void allocating(const char* text, F f) noexcept {
 platform::ImageView Context::allocSrc24() noexcept {
     allocating(err::IPLAllocSrcBuffer24, [] { allocSrcBuffer24(); });
     return workImage(WorkBuffer::Src24);
+}
+
+platform::ImageView Context::allocSrc24Unfilled() noexcept {
+    allocating(err::IPLAllocSrcBuffer24, [] { allocSrcBuffer24Unfilled(); });
+    return workImage(WorkBuffer::Src24);
+}
+
+void Context::fillSrc24(const platform::ImageView& s24, int32_t y0, int32_t y1) noexcept {
+    getRGB24Rows(s24.pixels, a.width * 3, y0, y1);
 }
 
 platform::ImageView Context::allocDst24() noexcept {

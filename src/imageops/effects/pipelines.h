@@ -2,7 +2,9 @@
 // result goes back into the current layer (weighted by the selection; the alpha lock kept).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -39,6 +41,13 @@ class Context {
     // Allocate and fill S24, allocate D24 (each under its own failure text); the view, empty
     // when it cannot be had.
     platform::ImageView allocSrc24() noexcept;
+    // S24 allocated as allocSrc24 does, but not filled: the caller fills rows with fillSrc24.
+    platform::ImageView allocSrc24Unfilled() noexcept;
+    // Rows y0..y1 (exclusive) of S24 from the current layer, as allocSrc24 fills them.
+    void fillSrc24(const platform::ImageView& s24, int32_t y0, int32_t y1) noexcept;
+    // Rows y0..y1 (exclusive) of write 24 of a buffer.
+    void write24Rows(const platform::ImageView& buffer, int32_t y0, int32_t y1) noexcept;
+
     platform::ImageView allocDst24() noexcept;
     // Gray to 24 of a plane: the plane into the three colour channels of D24, then write 24.
     void grayTo24(const platform::ImageView& plane) noexcept;
@@ -76,6 +85,38 @@ template <class Call> void colour24ToDst(Context& c, Call call) {
     const View d24 = c.allocDst24();
     if (!s24.pixels || !d24.pixels) return;
     if (call(Const(s24), d24)) c.write24(d24);
+}
+// 3''. Colour 24 with D24 in bands, for calls whose every output pixel depends on the source
+// rows at most `reach` rows away only: the same S24, D24 and layer as 3', but the picture
+// goes through in bands of rows while they are still in the cache. Each band's S24 rows (and
+// the `reach` rows below it) are filled from the layer just before use, the call runs on the
+// band with `reach` rows of context each side (the picture's own edges where it ends) into a
+// scratch image, the band's rows go into D24 and are written back at once. A row is written
+// back only after every S24 row that reads it was filled, so the result is that of 3'.
+// Bands of `band` rows (32 keep a band of a wide picture within the processor's caches).
+template <class Call>
+void colour24ToDstBands(Context& c, int32_t reach, Call call, int32_t band = 32) {
+    const View s24 = c.allocSrc24Unfilled();
+    const View d24 = c.allocDst24();
+    if (!s24.pixels || !d24.pixels) return;
+    const int32_t kBand = std::max(band, 1);
+    const int32_t h = s24.height;
+    const View scratch = c.image(s24.width, std::min(h, kBand + 2 * reach), 3);
+    if (!scratch.pixels) return;
+    const std::size_t rowBytes = static_cast<std::size_t>(s24.width) * 3;
+    int32_t filled = 0;
+    for (int32_t y0 = 0; y0 < h; y0 += kBand) {
+        const int32_t y1 = std::min(y0 + kBand, h);
+        const int32_t top = std::max(y0 - reach, 0), bottom = std::min(y1 + reach, h);
+        c.fillSrc24(s24, filled, bottom);
+        filled = std::max(filled, bottom);
+        const Const src{s24.row(top), s24.width, bottom - top, 3, s24.stride};
+        const View dst{scratch.pixels, s24.width, bottom - top, 3, scratch.stride};
+        if (!call(src, dst)) return;
+        for (int32_t y = y0; y < y1; ++y)
+            std::memcpy(d24.row(y), dst.row(y - top), rowBytes);
+        c.write24Rows(d24, y0, y1);
+    }
 }
 // 4. Gray from a generator: the call fills a plane; gray to 24 of it.
 template <class Call> void grayGenerated(Context& c, Call call) {

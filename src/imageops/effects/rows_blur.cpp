@@ -36,7 +36,8 @@ void zoomBlur(Context& c) {
 }
 void sharpen(Context& c) {
     const int32_t strength = toInt(c.a.P(1));
-    colour24ToDst(c, [&](Const s, View d) { return c.op.sharpen(s, d, strength, 7); });
+    // A 3x3 neighbourhood: each row depends on the rows next to it only.
+    colour24ToDstBands(c, 1, [&](Const s, View d) { return c.op.sharpen(s, d, strength, 7); });
 }
 void sharpenMore(Context& c) {
     const int32_t r = toInt(c.a.P(1) * 0.1);

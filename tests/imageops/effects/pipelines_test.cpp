@@ -151,6 +151,45 @@ TEST_F(Pipelines, WriteBackIsWeightedByTheMask) {
     }
 }
 
+// The banded colour-24 pipeline gives the layer, S24 and D24 of the whole-picture one, for
+// bands of one row, of rows that do not divide the height, and of the whole picture, with
+// the write-back weighted (left half protected, one row half selected).
+TEST_F(Pipelines, BandedColourTwentyFourEqualsTheWholePicture) {
+    Rgba img = fixtureImage();
+    for (size_t i = 0; i < img.size(); ++i)
+        img[i] = static_cast<uint8_t>(img[i] * 13 + i * 7);
+    auto sharpen = [](fx::Context& c) {
+        return [&c](fx::Const s, fx::View d) { return c.op.sharpen(s, d, 60, 7); };
+    };
+    auto prepare = [&] {
+        load(img);
+        protectLeftHalf();
+        for (int32_t x = 0; x < kW; ++x)
+            cvx::state().selection.mask[3 * kW + x] = 32768;
+    };
+    Rgba wholeLayer, wholeS24, wholeD24;
+    prepare();
+    withContext([&](fx::Context& c) {
+        fx::colour24ToDst(c, sharpen(c));
+        const auto s = workImage(WorkBuffer::Src24), d = workImage(WorkBuffer::Dst24);
+        wholeS24.assign(s.pixels, s.pixels + kW * kH * 3);
+        wholeD24.assign(d.pixels, d.pixels + kW * kH * 3);
+    });
+    wholeLayer = layerImage();
+    ASSERT_NE(wholeLayer, img);
+    for (int32_t band : {1, 3, kH}) {
+        SCOPED_TRACE(band);
+        prepare();
+        withContext([&](fx::Context& c) {
+            fx::colour24ToDstBands(c, 1, sharpen(c), band);
+            const auto s = workImage(WorkBuffer::Src24), d = workImage(WorkBuffer::Dst24);
+            EXPECT_EQ(Rgba(s.pixels, s.pixels + kW * kH * 3), wholeS24);
+            EXPECT_EQ(Rgba(d.pixels, d.pixels + kW * kH * 3), wholeD24);
+        });
+        EXPECT_EQ(layerImage(), wholeLayer);
+    }
+}
+
 TEST_F(Pipelines, NoiseFollowsTheGeneratorsSeed) {
     Call noise;
     noise.v = {100};
