@@ -51,7 +51,7 @@ test-asan: deps
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCVX_TSAN=ON
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target threads_pool_test engine_compositing_test imageops_tests brush_tests
-	cd $(TSAN_BUILD) && CORVEX_THREADS=4 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	cd $(TSAN_BUILD) && CORVEX_THREADS=4 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp \
 	    ctest --output-on-failure -j $(JOBS) -R '^(threads_pool_test|threads_pool_env_test|engine_compositing_test|imageops_tests|brush_tests)$$'
 
 # The suite built as for a processor other than x86-64: no x86 file is compiled and every

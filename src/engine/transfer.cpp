@@ -169,11 +169,30 @@ void loadWeighted(const uint8_t* buffer, int32_t stride, LayerRecord& l, int32_t
     cols = std::min(cols, pictureState().width);
     rows = std::min(rows, pictureState().height);
     const WeightPlanes planes = weightPlanes();
+    std::vector<uint32_t> weights;
+    try {
+        weights.resize(static_cast<std::size_t>(std::max(cols, 0)));
+    } catch (const std::bad_alloc&) {
+        weights.clear(); // pixel by pixel below
+    }
     for (int32_t y = 0; y < rows; ++y) {
         const uint8_t* s = rowAt(buffer, stride, y);
         uint16_t* d = l.pixels.data() + static_cast<std::size_t>(y) * l.width * 4;
+        const bool rowWeighted = weights.empty() || cols == 0;
+        if (!rowWeighted && rowWeights(planes, y, cols, weights.data())) {
+            // Every weight full: the plain store.
+            if (lock) {
+                for (int32_t x = 0; x < cols; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        d[x * 4 + c] = static_cast<uint16_t>(s[x * 4 + c] << 8);
+            } else {
+                for (int32_t x = 0; x < cols * 4; ++x)
+                    d[x] = static_cast<uint16_t>(s[x] << 8);
+            }
+            continue;
+        }
         for (int32_t x = 0; x < cols; ++x) {
-            const uint32_t w = planes.at(x, y);
+            const uint32_t w = rowWeighted ? planes.at(x, y) : weights[static_cast<std::size_t>(x)];
             for (int c = 0; c < 3; ++c)
                 d[x * 4 + c] = weightedStore(s[x * 4 + c], d[x * 4 + c], w);
             if (!lock) d[x * 4 + 3] = weightedStore(s[x * 4 + 3], d[x * 4 + 3], w);

@@ -90,7 +90,20 @@ int32_t findUnusedColor(const ConstImageView& image) noexcept {
     bool red[256] = {};
     for (int32_t y = 0; y < image.height; ++y) {
         const uint8_t* p = image.row(y);
-        for (int32_t x = 0; x < image.width; ++x, p += 4) {
+        int32_t x = 0;
+        // Eight pixels at a time are tested together; only a group holding a candidate is
+        // looked at pixel by pixel.
+        for (; x + 8 <= image.width; x += 8, p += 32) {
+            bool any = false;
+            for (int k = 0; k < 8; ++k)
+                any |= colourOf(p + 4 * k) < 256;
+            if (!any) continue;
+            for (int k = 0; k < 8; ++k) {
+                const uint32_t c = colourOf(p + 4 * k);
+                if (c < 256) red[c] = true;
+            }
+        }
+        for (; x < image.width; ++x, p += 4) {
             const uint32_t c = colourOf(p);
             if (c < 256) red[c] = true;
         }
@@ -101,13 +114,23 @@ int32_t findUnusedColor(const ConstImageView& image) noexcept {
     constexpr std::size_t kWords = (std::size_t{1} << 24) / 64;
     std::unique_ptr<uint64_t[]> seen(new (std::nothrow) uint64_t[kWords]());
     if (!seen) return kNoUnusedColor;
+    // Bits of one table word gather in a register while neighbouring pixels stay in it, so
+    // runs of similar colours do not wait on their own stores.
+    std::size_t word = 0;
+    uint64_t bits = 0;
     for (int32_t y = 0; y < image.height; ++y) {
         const uint8_t* p = image.row(y);
         for (int32_t x = 0; x < image.width; ++x, p += 4) {
             const uint32_t c = colourOf(p);
-            seen[c >> 6] |= uint64_t{1} << (c & 63);
+            if ((c >> 6) != word) {
+                seen[word] |= bits;
+                word = c >> 6;
+                bits = 0;
+            }
+            bits |= uint64_t{1} << (c & 63);
         }
     }
+    seen[word] |= bits;
     for (std::size_t i = 0; i < kWords; ++i)
         if (~seen[i]) return static_cast<int32_t>(i * 64 + __builtin_ctzll(~seen[i]));
     return kNoUnusedColor;
@@ -270,10 +293,9 @@ void pan(int32_t dx, int32_t dy, int32_t mode, int32_t f0, int32_t f1, int32_t f
         ok = platform::imaging::overlayImage(dst, src, dx, dy, 1.0, 0);
     } else {
         // The mode is the offset's edge rule; outside positions take the fill colour.
-        const uint32_t colour = static_cast<uint32_t>(f0 & 0xFF) |
-                                static_cast<uint32_t>(f1 & 0xFF) << 8 |
-                                static_cast<uint32_t>(f2 & 0xFF) << 16 |
-                                static_cast<uint32_t>(f3 & 0xFF) << 24;
+        const uint32_t colour =
+            static_cast<uint32_t>(f0 & 0xFF) | static_cast<uint32_t>(f1 & 0xFF) << 8 |
+            static_cast<uint32_t>(f2 & 0xFF) << 16 | static_cast<uint32_t>(f3 & 0xFF) << 24;
         fx::clearAllTransforms();
         ok = fx::addOffsetTransform(src.width, src.height, dx, dy, mode) &&
              fx::transformProcess(src, dst, 0, colour);

@@ -520,3 +520,35 @@ TEST_F(Transfer24, RowsOfAnyWidthNarrowAndLoadByTheirWeights) {
     for (int i = 0; i < w * h; ++i)
         EXPECT_EQ(l.pixels[i * 4 + 1], rgb[i * 3 + 1] << 8) << i;
 }
+
+// The weighted 32-bit load row by row: a fully selected row is stored plainly (alpha too,
+// unless locked), the other rows mix by each pixel's weight.
+TEST_F(Transfer24, WeightedRGBA32RowsFullOrMixedWithAndWithoutAlphaLock) {
+    constexpr int w = 5, h = 2;
+    CVX_CreateImage(nullptr, w, h, 8, 0);
+    ASSERT_EQ(CVX_CreateLayer(2, w, h), 1);
+    CVX_SetLayer(2);
+    cvx::LayerRecord& l = cvx::state().layers.slots[2];
+    CVX_EnableMask(1);
+    auto& mask = cvx::state().selection.mask;
+    for (int i = 0; i < w * h; ++i)
+        mask[i] = i < w ? 65535 : static_cast<uint16_t>(i * 7919);
+    std::vector<uint8_t> buf(w * h * 4);
+    for (size_t i = 0; i < buf.size(); ++i)
+        buf[i] = static_cast<uint8_t>(i * 37 + 5);
+    for (int lock : {0, 1}) {
+        SCOPED_TRACE(lock);
+        l.alphaLock = lock;
+        for (int i = 0; i < w * h * 4; ++i)
+            l.pixels[i] = static_cast<uint16_t>(i * 3001 + 17);
+        const std::vector<uint16_t> before(l.pixels.data(), l.pixels.data() + w * h * 4);
+        ASSERT_EQ(CVX_LoadRGBA32Layer(buf.data(), w * 4, 2, w, h, 1), h);
+        for (int i = 0; i < w * h; ++i)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(l.pixels[i * 4 + c],
+                          c == 3 && lock ? before[i * 4 + 3]
+                                         : cvx::weightedStore(buf[i * 4 + c], before[i * 4 + c],
+                                                              cvx::selectionWeight(i % w, i / w)))
+                    << i << " " << c;
+    }
+}

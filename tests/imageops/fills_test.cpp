@@ -277,6 +277,11 @@ TEST_F(Fills, PanModes) {
     CVX_IPLPan(3, 0, 7, 1, 2, 3, 4); // fills with the colour
     EXPECT_EQ(get(2, 0, 0), (Px{1 << 8, 2 << 8, 3 << 8, 4 << 8}));
     EXPECT_EQ(get(2, 3, 1), pat(0, 1));
+    // Offsets anywhere in int32: mode 0 uncovers everything, wrapping still lands exactly.
+    CVX_IPLPan(INT32_MIN, INT32_MAX, 0, 0, 0, 0, 0);
+    EXPECT_EQ(get(2, 3, 1), (Px{0, 0, 0, 0}));
+    CVX_IPLPan(INT32_MIN, 0, 1, 0, 0, 0, 0); // -2^31 = -8 x 2^28: a whole number of turns
+    EXPECT_EQ(get(2, 3, 1), pat(3, 1));
     // Pan is not weighted: it moves pixels into the protected area too.
     CVX_ClearMask(65535, 65535, 65535);
     CVX_IPLPan(0, 0, 0, 0, 0, 0, 0);

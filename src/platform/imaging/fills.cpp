@@ -186,7 +186,20 @@ void fillInPlace(const ImageView& image, int32_t x, int32_t y, const uint8_t c[3
 template <int Bpp>
 void fillInPlace(const ImageView& image, int32_t x, int32_t y, const uint8_t c[3], uint32_t seed,
                  uint32_t tolerance) {
-    if (tolerance == 0) {
+    if (tolerance == 0 && Bpp == 4) {
+        // Exact matching on whole 4-byte pixels: the colour bytes under a mask, in memory order.
+        const uint8_t maskBytes[4] = {0xFF, 0xFF, 0xFF, 0};
+        const uint8_t seedBytes[4] = {static_cast<uint8_t>(seed), static_cast<uint8_t>(seed >> 8),
+                                      static_cast<uint8_t>(seed >> 16), 0};
+        uint32_t mask, want;
+        std::memcpy(&mask, maskBytes, 4);
+        std::memcpy(&want, seedBytes, 4);
+        fillInPlace<Bpp>(image, x, y, c, [=](const uint8_t* p) {
+            uint32_t v;
+            std::memcpy(&v, p, 4);
+            return (v & mask) == want;
+        });
+    } else if (tolerance == 0) {
         const uint8_t s0 = static_cast<uint8_t>(seed), s1 = static_cast<uint8_t>(seed >> 8),
                       s2 = static_cast<uint8_t>(seed >> 16);
         fillInPlace<Bpp>(image, x, y, c,
