@@ -8,6 +8,7 @@
 #include "engine/alloc.h"
 #include "engine/picture.h"
 #include "engine/state.h"
+#include "engine/transfer_rows.h"
 #include "platform/imaging/compress.h"
 
 namespace cvx {
@@ -106,41 +107,6 @@ bool rowWeights(const WeightPlanes& planes, int32_t y, int32_t cols, uint32_t* o
         all &= w;
     }
     return all == 65535;
-}
-
-// The RGB24 pixels of a row widened into the colour channels of RGBA64 pixels, their alpha
-// kept: each pixel one 64-bit load and store.
-void widenRGB24Row(const uint8_t* s, uint16_t* d, int32_t cols) noexcept {
-    for (int32_t x = 0; x < cols; ++x, s += 3, d += 4) {
-        uint64_t px;
-        std::memcpy(&px, d, 8);
-        px = (px & 0xFFFF000000000000ull) | (uint64_t{s[0]} << 8) | (uint64_t{s[1]} << 24) |
-             (uint64_t{s[2]} << 40);
-        std::memcpy(d, &px, 8);
-    }
-}
-
-// The high bytes of the colour channels of a row of RGBA64 pixels, as RGB24.
-void narrowRGB24Row(const uint16_t* s, uint8_t* d, int32_t cols) noexcept {
-    int32_t x = 0;
-    // Four pixels at a time into three 32-bit stores.
-    for (; x + 4 <= cols; x += 4, s += 16, d += 12) {
-        uint64_t p[4];
-        std::memcpy(p, s, sizeof p);
-        uint32_t b[12];
-        for (int i = 0; i < 4; ++i) {
-            b[i * 3 + 0] = static_cast<uint32_t>(p[i] >> 8) & 0xFF;
-            b[i * 3 + 1] = static_cast<uint32_t>(p[i] >> 24) & 0xFF;
-            b[i * 3 + 2] = static_cast<uint32_t>(p[i] >> 40) & 0xFF;
-        }
-        const uint32_t w[3] = {b[0] | b[1] << 8 | b[2] << 16 | b[3] << 24,
-                               b[4] | b[5] << 8 | b[6] << 16 | b[7] << 24,
-                               b[8] | b[9] << 8 | b[10] << 16 | b[11] << 24};
-        std::memcpy(d, w, sizeof w);
-    }
-    for (; x < cols; ++x, s += 4, d += 3)
-        for (int c = 0; c < 3; ++c)
-            d[c] = static_cast<uint8_t>(s[c] >> 8);
 }
 
 // Loads `cols` x `rows` RGBA32 pixels into the layer, plain.
@@ -274,6 +240,7 @@ void loadRGB24Rows(const uint8_t* buffer, int32_t stride, int32_t y0, int32_t y1
     const bool weighted = weightingActive();
     const WeightPlanes planes = weightPlanes();
     const int32_t w = pictureState().width;
+    const detail::TransferRows& rows24 = detail::transferRows();
     std::vector<uint32_t> weights;
     if (weighted) {
         try {
@@ -286,7 +253,7 @@ void loadRGB24Rows(const uint8_t* buffer, int32_t stride, int32_t y0, int32_t y1
         const uint8_t* s = rowAt(buffer, stride, y);
         uint16_t* d = l->pixels.data() + static_cast<std::size_t>(y) * w * 4;
         if (!weighted) {
-            widenRGB24Row(s, d, w);
+            rows24.widenRGB24(s, d, w);
         } else if (weights.empty()) { // no room for a row of weights: pixel by pixel
             for (int32_t x = 0; x < w; ++x) {
                 const uint32_t wt = planes.at(x, y);
@@ -294,7 +261,7 @@ void loadRGB24Rows(const uint8_t* buffer, int32_t stride, int32_t y0, int32_t y1
                     d[x * 4 + c] = weightedStore(s[x * 3 + c], d[x * 4 + c], wt);
             }
         } else if (rowWeights(planes, y, w, weights.data())) {
-            widenRGB24Row(s, d, w);
+            rows24.widenRGB24(s, d, w);
         } else {
             for (int32_t x = 0; x < w; ++x) {
                 const uint32_t wt = weights[static_cast<std::size_t>(x)];
@@ -357,9 +324,10 @@ void getRGB24Rows(uint8_t* buffer, int32_t stride, int32_t y0, int32_t y1) noexc
     const LayerRecord* l = currentPictureLayer();
     if (!l || !buffer) return;
     const int32_t w = pictureState().width;
+    const detail::TransferRows& rows24 = detail::transferRows();
     for (int32_t y = std::max(y0, 0); y < std::min(y1, pictureState().height); ++y)
-        narrowRGB24Row(l->pixels.data() + static_cast<std::size_t>(y) * w * 4,
-                       rowAt(buffer, stride, y), w);
+        rows24.narrowRGB24(l->pixels.data() + static_cast<std::size_t>(y) * w * 4,
+                           rowAt(buffer, stride, y), w);
 }
 
 int32_t getRGBA64Layer(uint8_t* buffer, int32_t stride, int32_t layer) noexcept {

@@ -13,10 +13,9 @@ struct FamilyRow {
     bool has[kLevelCount]; // portable, sse2, avx2
 };
 constexpr FamilyRow kFamilies[] = {
-    {Family::compositing, {true, true, true}},
-    {Family::resampler, {true, false, true}},
-    {Family::dabRows, {true, false, true}},
-    {Family::convolution, {true, false, true}},
+    {Family::compositing, {true, true, true}},   {Family::resampler, {true, false, true}},
+    {Family::dabRows, {true, false, true}},      {Family::convolution, {true, false, true}},
+    {Family::transferRows, {true, false, true}},
 };
 constexpr int kFamilyCount = static_cast<int>(sizeof(kFamilies) / sizeof(kFamilies[0]));
 

@@ -16,10 +16,11 @@ inline constexpr int kLevelCount = 3;
 
 // The kernel families that have processor-specific forms.
 enum class Family : uint8_t {
-    compositing, // Normal-mode fast paths of the compositing routine
-    resampler,   // the resampler's row and column passes
-    dabRows,     // the row kernels of plain dabs
-    convolution, // the column and row passes of the separable (Gaussian) convolution
+    compositing,  // Normal-mode fast paths of the compositing routine
+    resampler,    // the resampler's row and column passes
+    dabRows,      // the row kernels of plain dabs
+    convolution,  // the column and row passes of the separable (Gaussian) convolution
+    transferRows, // the row conversions of the 24-bit pixel transfers
 };
 
 // The highest level this processor and this build support.

@@ -67,17 +67,19 @@ TEST(CpuDispatch, ForcedLevelsAreLoweredToTheMachineAndRestored) {
     EXPECT_EQ(cpu::level(), atLoad);
 }
 
-// Compositing has all three forms; the resampler, the dab rows and the convolution have no
-// SSE2 form of their own, so an SSE2 level runs their portable (baseline) form.
+// Compositing has all three forms; the resampler, the dab rows, the convolution and the transfer
+// rows have no SSE2 form of their own, so an SSE2 level runs their portable (baseline) form.
 TEST(CpuDispatch, EachFamilyRunsItsHighestFormAtOrBelowTheLevel) {
     struct Case {
         Level level;
-        Level compositing, resampler, dabRows, convolution;
+        Level compositing, resampler, dabRows, convolution, transferRows;
     };
     const Case cases[] = {
-        {Level::portable, Level::portable, Level::portable, Level::portable, Level::portable},
-        {Level::sse2, Level::sse2, Level::portable, Level::portable, Level::portable},
-        {Level::avx2, Level::avx2, Level::avx2, Level::avx2, Level::avx2},
+        {Level::portable, Level::portable, Level::portable, Level::portable, Level::portable,
+         Level::portable},
+        {Level::sse2, Level::sse2, Level::portable, Level::portable, Level::portable,
+         Level::portable},
+        {Level::avx2, Level::avx2, Level::avx2, Level::avx2, Level::avx2, Level::avx2},
     };
     for (const Case& c : cases) {
         if (c.level > cpu::machineLevel()) continue;
@@ -86,6 +88,7 @@ TEST(CpuDispatch, EachFamilyRunsItsHighestFormAtOrBelowTheLevel) {
         EXPECT_EQ(cpu::formOf(Family::resampler), c.resampler) << cpu::levelName(c.level);
         EXPECT_EQ(cpu::formOf(Family::dabRows), c.dabRows) << cpu::levelName(c.level);
         EXPECT_EQ(cpu::formOf(Family::convolution), c.convolution) << cpu::levelName(c.level);
+        EXPECT_EQ(cpu::formOf(Family::transferRows), c.transferRows) << cpu::levelName(c.level);
     }
 }
 
