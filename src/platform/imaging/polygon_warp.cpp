@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -67,34 +68,58 @@ bool polygonWarpImage(const ConstImageView& src, const ImageView& dst, const Poi
     constexpr int kBits = 11;
     constexpr double kOne = 1 << kBits;
     constexpr int64_t kMask = (1 << kBits) - 1;
-    const double maxX = (src.width - 1) * kOne, maxY = (src.height - 1) * kOne;
+    const double limX = (src.width - 1) * kOne + 0.5, limY = (src.height - 1) * kOne + 0.5;
+    // Each row goes in spans: first the source positions of the span (the projective sums
+    // stepped pixel by pixel in the same order as a plain loop, so every position is the same
+    // double), then the samples, free of the division's latency.
+    constexpr int32_t kSpan = 256;
+    int64_t px[kSpan], py[kSpan];
     for (int32_t y = 0; y < dst.height; ++y) {
-        uint8_t* out = dst.row(y);
+        uint8_t* const outRow = dst.row(y);
         double nx = h[1] * y + h[2], ny = h[4] * y + h[5], w = h[7] * y + h[8];
-        for (int32_t x = 0; x < dst.width; ++x, out += 4, nx += h[0], ny += h[3], w += h[6]) {
-            if (!(std::fabs(w) > 1e-12)) continue;
-            const double inv = kOne / w;
-            const double fx = nx * inv, fy = ny * inv;
-            if (!(fx > -0.5 && fy > -0.5 && fx < maxX + 0.5 && fy < maxY + 0.5)) continue;
-            const int64_t ix = static_cast<int64_t>(fx + 0.5), iy = static_cast<int64_t>(fy + 0.5);
-            const uint32_t ax = static_cast<uint32_t>(ix & kMask),
-                           ay = static_cast<uint32_t>(iy & kMask);
-            const int32_t x0 = static_cast<int32_t>(ix >> kBits),
-                          y0 = static_cast<int32_t>(iy >> kBits);
-            const uint8_t* r0 = src.row(y0) + x0 * 4;
-            if (ax == 0 && ay == 0) {
-                std::memcpy(out, r0, 4);
-                continue;
+        for (int32_t x0 = 0; x0 < dst.width; x0 += kSpan) {
+            const int32_t n = std::min(kSpan, dst.width - x0);
+            for (int32_t k = 0; k < n; ++k, nx += h[0], ny += h[3], w += h[6]) {
+                const bool finite = std::fabs(w) > 1e-12;
+                const double inv = kOne / (finite ? w : 1.0);
+                const double fx = nx * inv, fy = ny * inv;
+                const bool inside = finite && fx > -0.5 && fy > -0.5 && fx < limX && fy < limY;
+                // Inside, fx + 0.5 is positive, so truncation rounds; outside marks -1.
+                px[k] = inside ? static_cast<int64_t>(fx + 0.5) : -1;
+                py[k] = inside ? static_cast<int64_t>(fy + 0.5) : 0;
             }
-            // A nonzero fraction lies before the last column or row.
-            const uint8_t* r1 = ay ? r0 + src.stride : r0;
-            const int dx = ax ? 4 : 0;
-            const uint32_t w00 = (2048 - ax) * (2048 - ay), w01 = ax * (2048 - ay);
-            const uint32_t w10 = (2048 - ax) * ay, w11 = ax * ay;
-            for (int c = 0; c < 4; ++c)
-                out[c] = static_cast<uint8_t>((r0[c] * w00 + r0[dx + c] * w01 + r1[c] * w10 +
-                                               r1[dx + c] * w11 + (1u << 21)) >>
-                                              22);
+            uint8_t* out = outRow + static_cast<size_t>(x0) * 4;
+            for (int32_t k = 0; k < n; ++k, out += 4) {
+                if (px[k] < 0) continue;
+                const uint32_t ax = static_cast<uint32_t>(px[k] & kMask),
+                               ay = static_cast<uint32_t>(py[k] & kMask);
+                const uint8_t* r0 = src.row(static_cast<int32_t>(py[k] >> kBits)) +
+                                    static_cast<size_t>(px[k] >> kBits) * 4;
+                // A nonzero fraction lies before the last column or row; a zero one takes
+                // no weight from the neighbour, so the pixel itself stands in for it.
+                const uint8_t* r1 = ay ? r0 + src.stride : r0;
+                const size_t dx = ax ? 4 : 0;
+                const uint64_t w00 = (2048 - ax) * (2048 - ay), w01 = ax * (2048 - ay);
+                const uint64_t w10 = (2048 - ax) * ay, w11 = ax * ay;
+                // Channels 0 and 2 in one 64-bit word, 1 and 3 in another, 32 bits apart:
+                // each lane's sum stays below 2^30, so the lanes never meet.
+                uint64_t even = (1ull << 53) | (1ull << 21), odd = even;
+                const uint8_t* taps[4] = {r0, r0 + dx, r1, r1 + dx};
+                const uint64_t weights[4] = {w00, w01, w10, w11};
+                for (int t = 0; t < 4; ++t) {
+                    uint32_t p;
+                    std::memcpy(&p, taps[t], 4);
+                    even += ((p & 0xFFu) | (static_cast<uint64_t>((p >> 16) & 0xFFu) << 32)) *
+                            weights[t];
+                    odd +=
+                        (((p >> 8) & 0xFFu) | (static_cast<uint64_t>(p >> 24) << 32)) * weights[t];
+                }
+                const uint32_t q = static_cast<uint32_t>((even >> 22) & 0xFF) |
+                                   static_cast<uint32_t>((odd >> 22) & 0xFF) << 8 |
+                                   static_cast<uint32_t>((even >> 54) & 0xFF) << 16 |
+                                   static_cast<uint32_t>((odd >> 54) & 0xFF) << 24;
+                std::memcpy(out, &q, 4);
+            }
         }
     }
     return true;

@@ -2,6 +2,8 @@
 // table), the polygon warp's corner cases and the two-pass rows' alpha.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "effects_fixture.h"
@@ -290,6 +292,106 @@ TEST_F(DistortionShaping, EveryRowFinishesAtTheEndsOfTheValueRange) {
         }
     }
     EXPECT_FALSE(sc::active());
+}
+
+} // namespace
+
+namespace {
+
+// The warp taken one destination pixel at a time, straight from its definition: the source
+// position by the homography's sums stepped along the row, rounded to 1/2048 pixel, then the
+// integer bilinear blend. The library's spans and packed channels must give the same bytes.
+void plainWarp(const ConstImageView& src, const ImageView& dst, const double h[9]) {
+    const double maxX = (src.width - 1) * 2048.0, maxY = (src.height - 1) * 2048.0;
+    for (int32_t y = 0; y < dst.height; ++y) {
+        double nx = h[1] * y + h[2], ny = h[4] * y + h[5], w = h[7] * y + h[8];
+        for (int32_t x = 0; x < dst.width; ++x, nx += h[0], ny += h[3], w += h[6]) {
+            if (!(std::fabs(w) > 1e-12)) continue;
+            const double inv = 2048.0 / w, fx = nx * inv, fy = ny * inv;
+            if (!(fx > -0.5 && fy > -0.5 && fx < maxX + 0.5 && fy < maxY + 0.5)) continue;
+            const int64_t ix = static_cast<int64_t>(fx + 0.5), iy = static_cast<int64_t>(fy + 0.5);
+            const uint32_t ax = ix & 2047, ay = iy & 2047;
+            const uint8_t* r0 = src.row(static_cast<int32_t>(iy >> 11)) + (ix >> 11) * 4;
+            const uint8_t* r1 = ay ? r0 + src.stride : r0;
+            const int dx = ax ? 4 : 0;
+            uint8_t* out = dst.row(y) + x * 4;
+            for (int c = 0; c < 4; ++c)
+                out[c] = static_cast<uint8_t>(
+                    (r0[c] * (2048 - ax) * (2048 - ay) + r0[dx + c] * ax * (2048 - ay) +
+                     r1[c] * (2048 - ax) * ay + r1[dx + c] * ax * ay + (1u << 21)) >>
+                    22);
+        }
+    }
+}
+
+// The 3 x 3 homography (h[8] = 1) taking from[i] onto to[i], solved the way the library
+// solves it, so that both warps step the same doubles.
+bool solve(const im::Point from[4], const im::Point to[4], double h[9]) {
+    double m[8][9];
+    for (int i = 0; i < 4; ++i) {
+        const double x = from[i].x, y = from[i].y, u = to[i].x, v = to[i].y;
+        const double r0[9] = {x, y, 1, 0, 0, 0, -u * x, -u * y, u};
+        const double r1[9] = {0, 0, 0, x, y, 1, -v * x, -v * y, v};
+        std::memcpy(m[2 * i], r0, sizeof r0);
+        std::memcpy(m[2 * i + 1], r1, sizeof r1);
+    }
+    for (int col = 0; col < 8; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < 8; ++r)
+            if (std::fabs(m[r][col]) > std::fabs(m[pivot][col])) pivot = r;
+        if (std::fabs(m[pivot][col]) < 1e-12) return false;
+        if (pivot != col)
+            for (int k = 0; k < 9; ++k)
+                std::swap(m[pivot][k], m[col][k]);
+        for (int r = 0; r < 8; ++r) {
+            if (r == col) continue;
+            const double f = m[r][col] / m[col][col];
+            for (int k = col; k < 9; ++k)
+                m[r][k] -= f * m[col][k];
+        }
+    }
+    for (int i = 0; i < 8; ++i)
+        h[i] = m[i][8] / m[i][i];
+    h[8] = 1;
+    for (int i = 0; i < 9; ++i)
+        if (!std::isfinite(h[i])) return false;
+    return true;
+}
+
+TEST(PolygonWarp, EqualsThePlainPerPixelWarpByteForByte) {
+    // A destination wider than one span, a source of another size, patterned so that every
+    // channel differs from its neighbours; quads that shrink, enlarge, cross the edges, hang
+    // outside the picture and twist (the projective sum passing through zero on screen).
+    constexpr int32_t kSW = 301, kSH = 37, kDW = 611, kDH = 29;
+    std::vector<uint8_t> src(kSW * kSH * 4);
+    for (size_t i = 0; i < src.size(); ++i)
+        src[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+    const ConstImageView s(src.data(), kSW, kSH, 4, kSW * 4);
+    const im::Point from[4] = {{0, kSH - 1}, {0, 0}, {kSW - 1, 0}, {kSW - 1, kSH - 1}};
+    const im::Point quads[][4] = {
+        {{40, 27}, {80, 3}, {560, 0}, {600, 28}},
+        {{0, kDH - 1}, {0, 0}, {kDW - 1, 0}, {kDW - 1, kDH - 1}},
+        {{-300, 60}, {100, -40}, {900, 5}, {500, 20}},
+        {{250, 15}, {255, 2}, {262, 3}, {258, 16}},
+        {{600, 28}, {0, 0}, {610, 1}, {3, 27}},
+        {{-5000, 28}, {300, 0}, {310, 0}, {5000, 28}},
+    };
+    for (const auto& to : quads) {
+        SCOPED_TRACE(to[0].x);
+        std::vector<uint8_t> ours(kDW * kDH * 4, 77), plain(ours);
+        double h[9];
+        ASSERT_TRUE(solve(to, from, h));
+        ASSERT_TRUE(
+            im::polygonWarpImage(s, ImageView(ours.data(), kDW, kDH, 4, kDW * 4), from, to));
+        plainWarp(s, ImageView(plain.data(), kDW, kDH, 4, kDW * 4), h);
+        const size_t differ = [&] {
+            size_t n = 0;
+            for (size_t i = 0; i < ours.size(); ++i)
+                n += ours[i] != plain[i];
+            return n;
+        }();
+        EXPECT_EQ(differ, 0u);
+    }
 }
 
 } // namespace
