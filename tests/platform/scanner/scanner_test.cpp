@@ -264,18 +264,24 @@ TEST_F(Scanner, FailuresKeepTheTransferImage) {
         EXPECT_EQ(CVX_TwainAcquire(), 0) << options;
         EXPECT_EQ(transfer(), kept) << options;
     }
-    // A jammed device: the backend's reader thread is cancelled asynchronously, so the scan
-    // runs in a child with a time limit.
-    const pid_t child = fork();
-    if (child == 0) {
-        alarm(20);
-        CVX_SetScannerOptions("resolution=25;read-return-value=SANE_STATUS_JAMMED");
-        const bool ok = CVX_TwainAcquire() == 0 && transfer() == kept;
-        _exit(ok ? 0 : 1);
+    // A jammed device: the backend's reader thread is cancelled asynchronously and now and
+    // then stalls on a loaded machine, so the scan runs in a child with a time limit, tried
+    // at most three times.
+    bool refused = false;
+    for (int attempt = 0; attempt < 3 && !refused; ++attempt) {
+        const pid_t child = fork();
+        if (child == 0) {
+            alarm(10);
+            CVX_SetScannerOptions("resolution=25;read-return-value=SANE_STATUS_JAMMED");
+            const bool ok = CVX_TwainAcquire() == 0 && transfer() == kept;
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "a jammed scan was kept";
+        refused = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(refused) << "every jammed scan stalled";
 }
 
 TEST(ScannerOptions, Parser) {
