@@ -92,9 +92,18 @@ WeightPlanes weightPlanes() noexcept {
 }
 
 // One row's selection weights for pixels 0..cols of picture row y (inside the picture);
-// returns whether every weight is full, so the row can be stored plainly.
+// returns whether every weight is full, so the row can be stored plainly (`out` is then not
+// necessarily filled).
 bool rowWeights(const WeightPlanes& planes, int32_t y, int32_t cols, uint32_t* out) noexcept {
     const std::size_t base = static_cast<std::size_t>(y) * planes.width;
+    if (!planes.texture) {
+        // The mask alone: a fully selected row needs no weights.
+        if (!planes.mask) return true;
+        uint32_t all = 65535;
+        for (int32_t x = 0; x < cols; ++x)
+            all &= planes.mask[base + x];
+        if (all == 65535) return true;
+    }
     uint32_t all = 65535;
     for (int32_t x = 0; x < cols; ++x) {
         uint32_t w = 65535;

@@ -89,6 +89,10 @@ int32_t allocSrcBuffer24Unfilled() {
     return reallocate(WorkBuffer::Src24, true) ? 1 : 0;
 }
 
+int32_t allocDstBuffer24Unfilled() {
+    return reallocate(WorkBuffer::Dst24, true) ? 1 : 0;
+}
+
 int32_t allocDstBuffer24() {
     return reallocate(WorkBuffer::Dst24) ? 1 : 0;
 }

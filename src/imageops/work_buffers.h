@@ -25,9 +25,11 @@ int32_t allocSrcBuffer32();
 int32_t allocDstBuffer32();
 int32_t allocSrcBuffer24();
 int32_t allocDstBuffer24();
-// allocSrcBuffer24 without the filling, for a caller that fills every row itself before
-// reading it: 1 when allocated (its contents undefined), 0 without a picture.
+// allocSrcBuffer24 and allocDstBuffer24 without the filling and zeroing, for a caller that
+// writes every row itself before reading it: 1 when allocated (its contents undefined), 0
+// without a picture.
 int32_t allocSrcBuffer24Unfilled();
+int32_t allocDstBuffer24Unfilled();
 
 // Refills the 32-bit source buffer from the current layer: the picture height, 0 when the
 // buffer is absent or the layer cannot fill it.

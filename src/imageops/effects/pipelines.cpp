@@ -64,6 +64,11 @@ platform::ImageView Context::allocSrc24Unfilled() noexcept {
     return workImage(WorkBuffer::Src24);
 }
 
+platform::ImageView Context::allocDst24Unfilled() noexcept {
+    allocating(err::IPLAllocDstBuffer24, [] { allocDstBuffer24Unfilled(); });
+    return workImage(WorkBuffer::Dst24);
+}
+
 void Context::fillSrc24(const platform::ImageView& s24, int32_t y0, int32_t y1) noexcept {
     getRGB24Rows(s24.pixels, a.width * 3, y0, y1);
 }

@@ -41,8 +41,10 @@ class Context {
     // Allocate and fill S24, allocate D24 (each under its own failure text); the view, empty
     // when it cannot be had.
     platform::ImageView allocSrc24() noexcept;
-    // S24 allocated as allocSrc24 does, but not filled: the caller fills rows with fillSrc24.
+    // S24 and D24 allocated as allocSrc24 and allocDst24 do, but neither filled nor zeroed:
+    // the caller writes every row (S24 with fillSrc24) before reading it.
     platform::ImageView allocSrc24Unfilled() noexcept;
+    platform::ImageView allocDst24Unfilled() noexcept;
     // Rows y0..y1 (exclusive) of S24 from the current layer, as allocSrc24 fills them.
     void fillSrc24(const platform::ImageView& s24, int32_t y0, int32_t y1) noexcept;
     // Rows y0..y1 (exclusive) of write 24 of a buffer.
@@ -97,7 +99,7 @@ template <class Call> void colour24ToDst(Context& c, Call call) {
 template <class Call>
 void colour24ToDstBands(Context& c, int32_t reach, Call call, int32_t band = 32) {
     const View s24 = c.allocSrc24Unfilled();
-    const View d24 = c.allocDst24();
+    const View d24 = c.allocDst24Unfilled();
     if (!s24.pixels || !d24.pixels) return;
     const int32_t kBand = std::max(band, 1);
     const int32_t h = s24.height;

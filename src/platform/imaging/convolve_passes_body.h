@@ -120,6 +120,8 @@ inline int32_t sharpenValue(int32_t v, int32_t sum, int32_t strength) noexcept {
 void sharpenRow(const uint8_t* up, const uint8_t* centre, const uint8_t* down, int32_t step,
                 std::size_t n, int32_t strength, int32_t* scratch, uint8_t* dst) noexcept {
     int32_t* col = scratch + step;
+    // 90 v + (9 v - sum) x strength, with one product fewer.
+    const int32_t centreWeight = 90 + 9 * strength;
     std::size_t i = 0;
     for (; i + kLanes <= n; i += kLanes) {
         const v8i c = loadBytes(up + i) + loadBytes(centre + i) + loadBytes(down + i);
@@ -138,7 +140,7 @@ void sharpenRow(const uint8_t* up, const uint8_t* centre, const uint8_t* down, i
         std::memcpy(&m, col + i, sizeof m);
         std::memcpy(&r, col + i + step, sizeof r);
         const v8i v = loadBytes(centre + i);
-        v8i num = 90 * v + (9 * v - (l + m + r)) * strength;
+        v8i num = v * centreWeight - (l + m + r) * strength;
         num = num > 0 ? num : 0;
         num = num < 22950 ? num : 22950;
         storeBytes(dst + i, ((num + 45) * 23302) >> 21);

@@ -143,6 +143,31 @@ TEST_F(Capture, SixteenBitScreenWidensByRepeatingBits) {
     EXPECT_EQ(Bytes(got.end() - 4, got.end()), (Bytes{16, 130, 255, 255}));
 }
 
+TEST_F(Capture, EightBitScreenGoesThroughTheColormap) {
+    const xtest::Display d(64, 32, 8);
+    ASSERT_TRUE(d.ok());
+    uint32_t pixel = 0;
+    {
+        // A colour allocated in the default colormap by its 16-bit channels.
+        const cvx::platform::XConnection x;
+        ASSERT_TRUE(x);
+        xcb_alloc_color_reply_t* c = xcb_alloc_color_reply(
+            x.get(), xcb_alloc_color(x.get(), x.screen()->default_colormap, 0x3000, 0x9000, 0xF000),
+            nullptr);
+        ASSERT_NE(c, nullptr);
+        pixel = c->pixel;
+        std::free(c);
+        // The client's colour cells go when it leaves unless its resources are kept.
+        xcb_set_close_down_mode(x.get(), XCB_CLOSE_DOWN_RETAIN_PERMANENT);
+        std::free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
+    }
+    draw({{pixel, 0, 0, 64, 32}});
+    ASSERT_EQ(CVX_ScreenCapture(), 1);
+    const Bytes got = transfer();
+    ASSERT_EQ(got.size(), 64u * 32 * 4);
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 4), (Bytes{0x30, 0x90, 0xF0, 255}));
+}
+
 TEST_F(Capture, IntoTheLayerCopiesTheTopLeftCorner) {
     const xtest::Display d(320, 200, 24);
     ASSERT_TRUE(d.ok());

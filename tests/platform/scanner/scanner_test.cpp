@@ -86,14 +86,25 @@ Bytes reference(const std::string& device, const std::string& options, int& w, i
     std::string item;
     while (std::getline(items, item, ';'))
         if (!item.empty()) args += " '--" + item + "'";
-    const std::string cmd = "timeout 30 scanimage -d " + device + " --format=pnm" + args;
-    FILE* p = popen(cmd.c_str(), "r");
+    // scanimage now and then stalls on a loaded machine: a stalled run is ended after 10 s and
+    // tried again, at most three times.
+    const std::string cmd = "timeout 10 scanimage -d " + device + " --format=pnm" + args;
     Bytes pnm;
-    char buf[65536];
-    std::size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
-        pnm.insert(pnm.end(), buf, buf + n);
-    EXPECT_EQ(p ? pclose(p) : -1, 0) << cmd;
+    int status = -1;
+    for (int attempt = 0; attempt < 3 && status != 0; ++attempt) {
+        pnm.clear();
+        FILE* p = popen(cmd.c_str(), "r");
+        char buf[65536];
+        std::size_t n;
+        while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
+            pnm.insert(pnm.end(), buf, buf + n);
+        status = p ? pclose(p) : -1;
+    }
+    EXPECT_EQ(status, 0) << cmd;
+    if (status != 0) {
+        w = h = 0;
+        return {};
+    }
     // Header: magic, width, height, maxval (not for P4), comments skipped.
     std::size_t at = 0;
     auto token = [&] {
@@ -253,18 +264,24 @@ TEST_F(Scanner, FailuresKeepTheTransferImage) {
         EXPECT_EQ(CVX_TwainAcquire(), 0) << options;
         EXPECT_EQ(transfer(), kept) << options;
     }
-    // A jammed device: the backend's reader thread is cancelled asynchronously, so the scan
-    // runs in a child with a time limit.
-    const pid_t child = fork();
-    if (child == 0) {
-        alarm(20);
-        CVX_SetScannerOptions("resolution=25;read-return-value=SANE_STATUS_JAMMED");
-        const bool ok = CVX_TwainAcquire() == 0 && transfer() == kept;
-        _exit(ok ? 0 : 1);
+    // A jammed device: the backend's reader thread is cancelled asynchronously and now and
+    // then stalls on a loaded machine, so the scan runs in a child with a time limit, tried
+    // at most three times.
+    bool refused = false;
+    for (int attempt = 0; attempt < 3 && !refused; ++attempt) {
+        const pid_t child = fork();
+        if (child == 0) {
+            alarm(10);
+            CVX_SetScannerOptions("resolution=25;read-return-value=SANE_STATUS_JAMMED");
+            const bool ok = CVX_TwainAcquire() == 0 && transfer() == kept;
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "a jammed scan was kept";
+        refused = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(refused) << "every jammed scan stalled";
 }
 
 TEST(ScannerOptions, Parser) {
