@@ -72,8 +72,13 @@ bool polygonWarpImage(const ConstImageView& src, const ImageView& dst, const Poi
     // Each row goes in spans: first the source positions of the span (the projective sums
     // stepped pixel by pixel in the same order as a plain loop, so every position is the same
     // double), then the samples, free of the division's latency.
+    // The positions go down as the byte offset of the top-left tap (-1 outside) and the two
+    // fractions; the source's address and stride are held apart from the written rows.
     constexpr int32_t kSpan = 256;
-    int64_t px[kSpan], py[kSpan];
+    std::ptrdiff_t at[kSpan];
+    uint32_t frac[kSpan];
+    const uint8_t* const base = src.pixels;
+    const std::ptrdiff_t stride = src.stride;
     for (int32_t y = 0; y < dst.height; ++y) {
         uint8_t* const outRow = dst.row(y);
         double nx = h[1] * y + h[2], ny = h[4] * y + h[5], w = h[7] * y + h[8];
@@ -84,20 +89,21 @@ bool polygonWarpImage(const ConstImageView& src, const ImageView& dst, const Poi
                 const double inv = kOne / (finite ? w : 1.0);
                 const double fx = nx * inv, fy = ny * inv;
                 const bool inside = finite && fx > -0.5 && fy > -0.5 && fx < limX && fy < limY;
-                // Inside, fx + 0.5 is positive, so truncation rounds; outside marks -1.
-                px[k] = inside ? static_cast<int64_t>(fx + 0.5) : -1;
-                py[k] = inside ? static_cast<int64_t>(fy + 0.5) : 0;
+                // Inside, fx + 0.5 is positive, so truncation rounds.
+                const int64_t ix = inside ? static_cast<int64_t>(fx + 0.5) : 0;
+                const int64_t iy = inside ? static_cast<int64_t>(fy + 0.5) : 0;
+                at[k] = inside ? (iy >> kBits) * stride + (ix >> kBits) * 4 : -1;
+                frac[k] = static_cast<uint32_t>(ix & kMask) | static_cast<uint32_t>(iy & kMask)
+                                                                  << 16;
             }
             uint8_t* out = outRow + static_cast<size_t>(x0) * 4;
             for (int32_t k = 0; k < n; ++k, out += 4) {
-                if (px[k] < 0) continue;
-                const uint32_t ax = static_cast<uint32_t>(px[k] & kMask),
-                               ay = static_cast<uint32_t>(py[k] & kMask);
-                const uint8_t* r0 = src.row(static_cast<int32_t>(py[k] >> kBits)) +
-                                    static_cast<size_t>(px[k] >> kBits) * 4;
+                if (at[k] < 0) continue;
+                const uint32_t ax = frac[k] & 0xFFFF, ay = frac[k] >> 16;
+                const uint8_t* r0 = base + at[k];
                 // A nonzero fraction lies before the last column or row; a zero one takes
                 // no weight from the neighbour, so the pixel itself stands in for it.
-                const uint8_t* r1 = ay ? r0 + src.stride : r0;
+                const uint8_t* r1 = ay ? r0 + stride : r0;
                 const size_t dx = ax ? 4 : 0;
                 const uint64_t w00 = (2048 - ax) * (2048 - ay), w01 = ax * (2048 - ay);
                 const uint64_t w10 = (2048 - ax) * ay, w11 = ax * ay;
