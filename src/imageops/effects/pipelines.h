@@ -92,9 +92,11 @@ template <class Call> void colour24ToDst(Context& c, Call call) {
 // rows at most `reach` rows away only: the same S24, D24 and layer as 3', but the picture
 // goes through in bands of rows while they are still in the cache. Each band's S24 rows (and
 // the `reach` rows below it) are filled from the layer just before use, the call runs on the
-// band with `reach` rows of context each side (the picture's own edges where it ends) into a
-// scratch image, the band's rows go into D24 and are written back at once. A row is written
-// back only after every S24 row that reads it was filled, so the result is that of 3'.
+// band with `reach` rows of context each side (the picture's own edges where it ends) from
+// S24 into the same rows of D24, and the band's rows are written back at once. The context
+// rows above the band already hold their results and are kept; those below are computed
+// again with the next band. A row is written back only after every S24 row that reads it was
+// filled, so the result is that of 3'.
 // Bands of `band` rows (32 keep a band of a wide picture within the processor's caches).
 template <class Call>
 void colour24ToDstBands(Context& c, int32_t reach, Call call, int32_t band = 32) {
@@ -103,8 +105,9 @@ void colour24ToDstBands(Context& c, int32_t reach, Call call, int32_t band = 32)
     if (!s24.pixels || !d24.pixels) return;
     const int32_t kBand = std::max(band, 1);
     const int32_t h = s24.height;
-    const View scratch = c.image(s24.width, std::min(h, kBand + 2 * reach), 3);
-    if (!scratch.pixels) return;
+    reach = std::clamp(reach, 0, h);
+    const View kept = c.image(s24.width, std::max(reach, 1), 3);
+    if (!kept.pixels) return;
     const std::size_t rowBytes = static_cast<std::size_t>(s24.width) * 3;
     int32_t filled = 0;
     for (int32_t y0 = 0; y0 < h; y0 += kBand) {
@@ -112,11 +115,13 @@ void colour24ToDstBands(Context& c, int32_t reach, Call call, int32_t band = 32)
         const int32_t top = std::max(y0 - reach, 0), bottom = std::min(y1 + reach, h);
         c.fillSrc24(s24, filled, bottom);
         filled = std::max(filled, bottom);
+        for (int32_t y = top; y < y0; ++y)
+            std::memcpy(kept.row(y - top), d24.row(y), rowBytes);
         const Const src{s24.row(top), s24.width, bottom - top, 3, s24.stride};
-        const View dst{scratch.pixels, s24.width, bottom - top, 3, scratch.stride};
+        const View dst{d24.row(top), s24.width, bottom - top, 3, d24.stride};
         if (!call(src, dst)) return;
-        for (int32_t y = y0; y < y1; ++y)
-            std::memcpy(d24.row(y), dst.row(y - top), rowBytes);
+        for (int32_t y = top; y < y0; ++y)
+            std::memcpy(d24.row(y), kept.row(y - top), rowBytes);
         c.write24Rows(d24, y0, y1);
     }
 }
