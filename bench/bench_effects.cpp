@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "corvex/corvex.h"
+#include "pairwise.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -155,6 +156,34 @@ int main(int argc, char** argv) {
     met = reporter.printRatio("Sharpen", "BM_OursSharpen", "BM_OpenCvSharpen", 1.5) && met;
     met = reporter.printRatio("Perspective", "BM_OursPerspective", "BM_OpenCvPerspective", 1.5) &&
           met;
+    // The same two comparisons with the sides alternating call by call (median of the pairwise
+    // ratios), so that the load of a shared machine falls on both sides alike.
+    if (reporter.time("BM_OursGaussian") > 0 || reporter.time("BM_OursSharpen") > 0) {
+        setUpPicture();
+        cv::Mat src(kH, kW, CV_8UC4, picture().data()), dst, rgb, blurred, sharp;
+        cv::cvtColor(src, rgb, cv::COLOR_RGBA2RGB);
+        cvxbench::report("Gaussian Blur r = 15, alternating:",
+                         cvxbench::alternate(
+                             9,
+                             [] {
+                                 CVX_IPLUpdateSrcBuffer32();
+                                 effect("Gaussian Blur", 100);
+                             },
+                             [&] {
+                                 cv::GaussianBlur(src, dst, cv::Size(31, 31), 5.0, 5.0,
+                                                  cv::BORDER_REPLICATE);
+                             }),
+                         1.5);
+        cvxbench::report("Sharpen, alternating:",
+                         cvxbench::alternate(
+                             21, [] { effect("Sharpen", 500); },
+                             [&] {
+                                 cv::GaussianBlur(rgb, blurred, cv::Size(3, 3), 0.0, 0.0,
+                                                  cv::BORDER_REPLICATE);
+                                 cv::addWeighted(rgb, 1.5, blurred, -0.5, 0.0, sharp);
+                             }),
+                         1.5);
+    }
     // The same picture both ways: our "Gaussian Blur" stays within 1 of OpenCV's.
     setUpPicture();
     CVX_LoadRGBA32Layer(picture().data(), kW * 4, 2, kW, kH, 0);

@@ -36,7 +36,19 @@ constexpr std::size_t kLanes = 8, kBlock = 4;
         __builtin_shufflevector(b, b, 0, 4, 8, 12, 16, 20, 24, 28, 0, 0, 0, 0, 0, 0, 0, 0);
     std::memcpy(p, &low, 8);
 }
-#endif // otherwise the including file defines loadBytes and storeBytes
+
+// 90 v + (9 v - sum) x strength as v x (90 + 9 strength) - sum x strength, for v, sum and
+// the two factors below 2^15.
+[[gnu::always_inline]] inline v8i sharpenNumerator(v8i v, v8i sum, int32_t centreWeight,
+                                                   int32_t strength) noexcept {
+    return v * centreWeight - sum * strength;
+}
+
+// u x 23302 for u below 2^15.
+[[gnu::always_inline]] inline v8i timesReciprocal90(v8i u) noexcept {
+    return u * 23302;
+}
+#endif // otherwise the including file defines these
 
 [[gnu::always_inline]] inline v8f loadFloats(const float* p) noexcept {
     v8f v;
@@ -140,10 +152,10 @@ void sharpenRow(const uint8_t* up, const uint8_t* centre, const uint8_t* down, i
         std::memcpy(&m, col + i, sizeof m);
         std::memcpy(&r, col + i + step, sizeof r);
         const v8i v = loadBytes(centre + i);
-        v8i num = v * centreWeight - (l + m + r) * strength;
+        v8i num = sharpenNumerator(v, l + m + r, centreWeight, strength);
         num = num > 0 ? num : 0;
         num = num < 22950 ? num : 22950;
-        storeBytes(dst + i, ((num + 45) * 23302) >> 21);
+        storeBytes(dst + i, timesReciprocal90(num + 45) >> 21);
     }
     for (; i < n; ++i)
         dst[i] = static_cast<uint8_t>(
