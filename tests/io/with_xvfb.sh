@@ -5,7 +5,14 @@ d=$(mktemp -d)
 Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 320x200x24 3>"$d/n" 2>/dev/null &
 pid=$!
 i=0
-while ! grep -q . "$d/n" 2>/dev/null && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
+# A loaded machine (sanitizer builds, parallel tests) can take seconds to start the server.
+while ! grep -q . "$d/n" 2>/dev/null && [ $i -lt 600 ]; do sleep 0.05; i=$((i + 1)); done
+if ! grep -q . "$d/n" 2>/dev/null; then
+    echo "with_xvfb.sh: Xvfb did not start within 30 s" >&2
+    kill "$pid" 2>/dev/null
+    rm -rf "$d"
+    exit 1
+fi
 DISPLAY=":$(head -n1 "$d/n")" "$@"
 rc=$?
 kill "$pid"
