@@ -15,7 +15,7 @@ struct FamilyRow {
 constexpr FamilyRow kFamilies[] = {
     {Family::compositing, {true, true, true}},   {Family::resampler, {true, false, true}},
     {Family::dabRows, {true, false, true}},      {Family::convolution, {true, false, true}},
-    {Family::transferRows, {true, false, true}},
+    {Family::transferRows, {true, false, true}}, {Family::warpSpans, {true, false, true}},
 };
 constexpr int kFamilyCount = static_cast<int>(sizeof(kFamilies) / sizeof(kFamilies[0]));
 

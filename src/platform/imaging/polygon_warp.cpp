@@ -2,7 +2,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/cpu/cpu.h"
 #include "platform/imaging/imaging.h"
+#include "platform/imaging/polygon_warp_spans.h"
 
 namespace cvx::platform::imaging {
 
@@ -55,6 +57,56 @@ bool degenerate(const Point p[4]) noexcept {
 
 } // namespace
 
+namespace detail {
+
+void sampleSpanPortable(const uint8_t* base, std::ptrdiff_t stride, const std::ptrdiff_t* at,
+                        const uint32_t* frac, int32_t n, uint8_t* out) noexcept {
+    for (int32_t k = 0; k < n; ++k, out += 4) {
+        if (at[k] < 0) continue;
+        const uint32_t ax = frac[k] & 0xFFFF, ay = frac[k] >> 16;
+        const uint8_t* r0 = base + at[k];
+        // A nonzero fraction lies before the last column or row; a zero one takes
+        // no weight from the neighbour, so the pixel itself stands in for it.
+        const uint8_t* r1 = ay ? r0 + stride : r0;
+        const size_t dx = ax ? 4 : 0;
+        const uint64_t w00 = (2048 - ax) * (2048 - ay), w01 = ax * (2048 - ay);
+        const uint64_t w10 = (2048 - ax) * ay, w11 = ax * ay;
+        // Channels 0 and 2 in one 64-bit word, 1 and 3 in another, 32 bits apart:
+        // each lane's sum stays below 2^30, so the lanes never meet.
+        uint64_t even = (1ull << 53) | (1ull << 21), odd = even;
+        const uint8_t* taps[4] = {r0, r0 + dx, r1, r1 + dx};
+        const uint64_t weights[4] = {w00, w01, w10, w11};
+        for (int t = 0; t < 4; ++t) {
+            uint32_t p;
+            std::memcpy(&p, taps[t], 4);
+            even += ((p & 0xFFu) | (static_cast<uint64_t>((p >> 16) & 0xFFu) << 32)) * weights[t];
+            odd += (((p >> 8) & 0xFFu) | (static_cast<uint64_t>(p >> 24) << 32)) * weights[t];
+        }
+        const uint32_t q = static_cast<uint32_t>((even >> 22) & 0xFF) |
+                           static_cast<uint32_t>((odd >> 22) & 0xFF) << 8 |
+                           static_cast<uint32_t>((even >> 54) & 0xFF) << 16 |
+                           static_cast<uint32_t>((odd >> 54) & 0xFF) << 24;
+        std::memcpy(out, &q, 4);
+    }
+}
+
+#if CVX_HAVE_X86
+// Implemented in polygon_warp_avx2.cpp.
+namespace avx2 {
+void sampleSpan(const uint8_t* base, std::ptrdiff_t stride, const std::ptrdiff_t* at,
+                const uint32_t* frac, int32_t n, uint8_t* out) noexcept;
+}
+#endif
+
+SampleSpanFn warpSampler() noexcept {
+#if CVX_HAVE_X86
+    if (cpu::formOf(cpu::Family::warpSpans) == cpu::Level::avx2) return avx2::sampleSpan;
+#endif
+    return sampleSpanPortable;
+}
+
+} // namespace detail
+
 bool polygonWarpImage(const ConstImageView& src, const ImageView& dst, const Point srcCorners[4],
                       const Point dstCorners[4]) noexcept {
     if (!validImage(src) || !validImage(dst) || !srcCorners || !dstCorners ||
@@ -79,6 +131,7 @@ bool polygonWarpImage(const ConstImageView& src, const ImageView& dst, const Poi
     uint32_t frac[kSpan];
     const uint8_t* const base = src.pixels;
     const std::ptrdiff_t stride = src.stride;
+    const detail::SampleSpanFn sample = detail::warpSampler();
     for (int32_t y = 0; y < dst.height; ++y) {
         uint8_t* const outRow = dst.row(y);
         double nx = h[1] * y + h[2], ny = h[4] * y + h[5], w = h[7] * y + h[8];
@@ -96,36 +149,7 @@ bool polygonWarpImage(const ConstImageView& src, const ImageView& dst, const Poi
                 frac[k] = static_cast<uint32_t>(ix & kMask) | static_cast<uint32_t>(iy & kMask)
                                                                   << 16;
             }
-            uint8_t* out = outRow + static_cast<size_t>(x0) * 4;
-            for (int32_t k = 0; k < n; ++k, out += 4) {
-                if (at[k] < 0) continue;
-                const uint32_t ax = frac[k] & 0xFFFF, ay = frac[k] >> 16;
-                const uint8_t* r0 = base + at[k];
-                // A nonzero fraction lies before the last column or row; a zero one takes
-                // no weight from the neighbour, so the pixel itself stands in for it.
-                const uint8_t* r1 = ay ? r0 + stride : r0;
-                const size_t dx = ax ? 4 : 0;
-                const uint64_t w00 = (2048 - ax) * (2048 - ay), w01 = ax * (2048 - ay);
-                const uint64_t w10 = (2048 - ax) * ay, w11 = ax * ay;
-                // Channels 0 and 2 in one 64-bit word, 1 and 3 in another, 32 bits apart:
-                // each lane's sum stays below 2^30, so the lanes never meet.
-                uint64_t even = (1ull << 53) | (1ull << 21), odd = even;
-                const uint8_t* taps[4] = {r0, r0 + dx, r1, r1 + dx};
-                const uint64_t weights[4] = {w00, w01, w10, w11};
-                for (int t = 0; t < 4; ++t) {
-                    uint32_t p;
-                    std::memcpy(&p, taps[t], 4);
-                    even += ((p & 0xFFu) | (static_cast<uint64_t>((p >> 16) & 0xFFu) << 32)) *
-                            weights[t];
-                    odd +=
-                        (((p >> 8) & 0xFFu) | (static_cast<uint64_t>(p >> 24) << 32)) * weights[t];
-                }
-                const uint32_t q = static_cast<uint32_t>((even >> 22) & 0xFF) |
-                                   static_cast<uint32_t>((odd >> 22) & 0xFF) << 8 |
-                                   static_cast<uint32_t>((even >> 54) & 0xFF) << 16 |
-                                   static_cast<uint32_t>((odd >> 54) & 0xFF) << 24;
-                std::memcpy(out, &q, 4);
-            }
+            sample(base, stride, at, frac, n, outRow + static_cast<size_t>(x0) * 4);
         }
     }
     return true;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cpu_levels.h"
 #include "effects_fixture.h"
 #include "imageops/effects/catalogue.h"
 #include "imageops/effects/dispatch.h"
@@ -376,21 +377,25 @@ TEST(PolygonWarp, EqualsThePlainPerPixelWarpByteForByte) {
         {{600, 28}, {0, 0}, {610, 1}, {3, 27}},
         {{-5000, 28}, {300, 0}, {310, 0}, {5000, 28}},
     };
-    for (const auto& to : quads) {
-        SCOPED_TRACE(to[0].x);
-        std::vector<uint8_t> ours(kDW * kDH * 4, 77), plain(ours);
-        double h[9];
-        ASSERT_TRUE(solve(to, from, h));
-        ASSERT_TRUE(
-            im::polygonWarpImage(s, ImageView(ours.data(), kDW, kDH, 4, kDW * 4), from, to));
-        plainWarp(s, ImageView(plain.data(), kDW, kDH, 4, kDW * 4), h);
-        const size_t differ = [&] {
-            size_t n = 0;
-            for (size_t i = 0; i < ours.size(); ++i)
-                n += ours[i] != plain[i];
-            return n;
-        }();
-        EXPECT_EQ(differ, 0u);
+    for (const cvx::platform::cpu::Level level : cvx::test::cpuLevels()) {
+        const cvx::test::ScopedCpuLevel atLevel(level);
+        SCOPED_TRACE(cvx::platform::cpu::levelName(level));
+        for (const auto& to : quads) {
+            SCOPED_TRACE(to[0].x);
+            std::vector<uint8_t> ours(kDW * kDH * 4, 77), plain(ours);
+            double h[9];
+            ASSERT_TRUE(solve(to, from, h));
+            ASSERT_TRUE(
+                im::polygonWarpImage(s, ImageView(ours.data(), kDW, kDH, 4, kDW * 4), from, to));
+            plainWarp(s, ImageView(plain.data(), kDW, kDH, 4, kDW * 4), h);
+            const size_t differ = [&] {
+                size_t n = 0;
+                for (size_t i = 0; i < ours.size(); ++i)
+                    n += ours[i] != plain[i];
+                return n;
+            }();
+            EXPECT_EQ(differ, 0u);
+        }
     }
 }
 

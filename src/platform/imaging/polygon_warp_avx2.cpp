@@ -1,0 +1,129 @@
+// The polygon warp's span sampler compiled for AVX2, for x86-64 only; chosen at run time only
+// on processors that have it. Eight pixels at a time: the four taps gathered, each pair of
+// horizontal neighbours weighted in 16-bit pairs (both factors below 2^12, sums below 2^19),
+// the two rows then weighted with 32-bit lane multiplies. By distributivity the sum equals
+// the plain form's sum of tap x (product of weights), so the bytes are the same.
+#include <immintrin.h>
+
+#include "platform/imaging/polygon_warp_spans.h"
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+namespace cvx::platform::imaging::detail::avx2 {
+namespace {
+
+// Four pixels from base + offs (four 64-bit offsets).
+[[gnu::always_inline]] inline __m128i gather4(const uint8_t* base, __m256i offs) noexcept {
+    return _mm256_i64gather_epi32(reinterpret_cast<const int*>(base), offs, 1);
+}
+
+[[gnu::always_inline]] inline __m256i gather8(const uint8_t* base, __m256i lo,
+                                              __m256i hi) noexcept {
+    return _mm256_set_m128i(gather4(base, hi), gather4(base, lo));
+}
+
+// The four channels of left x wl + right x wr (wl, wr the low and high halves of `pairs`) in
+// 32-bit lanes, for pixels {0, 4}, {1, 5}, {2, 6}, {3, 7} (lane 0, lane 1), as the byte
+// unpacks lay them out.
+struct Rows {
+    __m256i v[4];
+};
+
+[[gnu::always_inline]] inline Rows horizontal(__m256i left, __m256i right, __m256i pairs) noexcept {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = _mm256_unpacklo_epi8(left, right); // pixels 0, 1 | 4, 5
+    const __m256i hi = _mm256_unpackhi_epi8(left, right); // pixels 2, 3 | 6, 7
+    Rows r;
+    r.v[0] = _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), _mm256_shuffle_epi32(pairs, 0x00));
+    r.v[1] = _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), _mm256_shuffle_epi32(pairs, 0x55));
+    r.v[2] = _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), _mm256_shuffle_epi32(pairs, 0xAA));
+    r.v[3] = _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), _mm256_shuffle_epi32(pairs, 0xFF));
+    return r;
+}
+
+// (top x wt + bottom x wb + 2^21) >> 22 for the pixels whose weights `Spread` picks.
+template <int Spread>
+[[gnu::always_inline]] inline __m256i vertical(__m256i top, __m256i bottom, __m256i wTop,
+                                               __m256i wBottom, __m256i round) noexcept {
+    const __m256i s =
+        _mm256_add_epi32(_mm256_mullo_epi32(top, _mm256_shuffle_epi32(wTop, Spread)),
+                         _mm256_mullo_epi32(bottom, _mm256_shuffle_epi32(wBottom, Spread)));
+    return _mm256_srli_epi32(_mm256_add_epi32(s, round), 22);
+}
+
+} // namespace
+
+void sampleSpan(const uint8_t* base, std::ptrdiff_t stride, const std::ptrdiff_t* at,
+                const uint32_t* frac, int32_t n, uint8_t* out) noexcept {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i one = _mm256_set1_epi32(2048), low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256i four = _mm256_set1_epi64x(4), down = _mm256_set1_epi64x(stride);
+    const __m256i round = _mm256_set1_epi32(1 << 21);
+    const __m256i oddDwords = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    int32_t k = 0;
+    for (; k + 8 <= n; k += 8, out += 32) {
+        const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + k));
+        const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + k + 4));
+        // Inside lanes as 32-bit masks, pixels 0-7 in order.
+        const __m256i in0 = _mm256_cmpgt_epi64(a0, _mm256_set1_epi64x(-1));
+        const __m256i in1 = _mm256_cmpgt_epi64(a1, _mm256_set1_epi64x(-1));
+        const __m256i inside =
+            _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(in0, oddDwords),
+                                      _mm256_permutevar8x32_epi32(in1, oddDwords), 0x20);
+        const int live = _mm256_movemask_ps(_mm256_castsi256_ps(inside));
+        if (live == 0) continue;
+        const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frac + k));
+        const __m256i ax = _mm256_and_si256(f, low16), ay = _mm256_srli_epi32(f, 16);
+        // Outside lanes read the first pixel; nothing of theirs is stored.
+        const __m256i o0 = _mm256_and_si256(a0, in0), o1 = _mm256_and_si256(a1, in1);
+        // The neighbours' steps, zero where the fraction is zero.
+        const __m256i hasX = _mm256_and_si256(_mm256_cmpgt_epi32(ax, zero), inside);
+        const __m256i hasY = _mm256_and_si256(_mm256_cmpgt_epi32(ay, zero), inside);
+        const __m256i dx0 =
+            _mm256_and_si256(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(hasX)), four);
+        const __m256i dx1 =
+            _mm256_and_si256(_mm256_cvtepi32_epi64(_mm256_extracti128_si256(hasX, 1)), four);
+        const __m256i dy0 =
+            _mm256_and_si256(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(hasY)), down);
+        const __m256i dy1 =
+            _mm256_and_si256(_mm256_cvtepi32_epi64(_mm256_extracti128_si256(hasY, 1)), down);
+        const __m256i b0 = _mm256_add_epi64(o0, dy0), b1 = _mm256_add_epi64(o1, dy1);
+        const __m256i p00 = gather8(base, o0, o1);
+        const __m256i p01 = gather8(base, _mm256_add_epi64(o0, dx0), _mm256_add_epi64(o1, dx1));
+        const __m256i p10 = gather8(base, b0, b1);
+        const __m256i p11 = gather8(base, _mm256_add_epi64(b0, dx0), _mm256_add_epi64(b1, dx1));
+        // (2048 - ax) in the low 16 bits, ax in the high.
+        const __m256i xPairs =
+            _mm256_or_si256(_mm256_sub_epi32(one, ax), _mm256_slli_epi32(ax, 16));
+        const Rows top = horizontal(p00, p01, xPairs), bottom = horizontal(p10, p11, xPairs);
+        const __m256i wTop = _mm256_sub_epi32(one, ay);
+        const __m256i sums[4] = {
+            vertical<0x00>(top.v[0], bottom.v[0], wTop, ay, round),
+            vertical<0x55>(top.v[1], bottom.v[1], wTop, ay, round),
+            vertical<0xAA>(top.v[2], bottom.v[2], wTop, ay, round),
+            vertical<0xFF>(top.v[3], bottom.v[3], wTop, ay, round),
+        };
+        // Pixels 0 1 2 3 | 4 5 6 7 in order after the two narrowings.
+        const __m256i words01 = _mm256_packus_epi32(sums[0], sums[1]);
+        const __m256i words23 = _mm256_packus_epi32(sums[2], sums[3]);
+        const __m256i bytes = _mm256_packus_epi16(words01, words23);
+        if (live == 0xFF)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+        else
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(out), inside, bytes);
+    }
+    sampleSpanPortable(base, stride, at + k, frac + k, n - k, out);
+}
+
+} // namespace cvx::platform::imaging::detail::avx2
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
