@@ -156,6 +156,10 @@ bool verticalFlipImage(const ImageView& image) noexcept;
 struct Point {
     int32_t x, y;
 };
+// The 3 x 3 homography (h[8] = 1) taking from[i] onto to[i], solved by Gauss-Jordan
+// elimination with partial pivoting; false when singular or not finite. The warp below
+// steps its sums along each row.
+bool homography(const Point from[4], const Point to[4], double h[9]) noexcept;
 // The projective map that takes the four source corners onto the four destination corners,
 // rendered into dst (4 bytes a pixel, any size): every dst pixel whose mapped-back point lies
 // within src's pixel centres takes its bilinear sample (positions rounded to 1/2048 pixel,

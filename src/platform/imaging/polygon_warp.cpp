@@ -8,9 +8,6 @@
 
 namespace cvx::platform::imaging {
 
-namespace {
-
-// The 3 x 3 homography (h[8] = 1) taking from[i] onto to[i]; false when singular.
 bool homography(const Point from[4], const Point to[4], double h[9]) noexcept {
     double m[8][9];
     for (int i = 0; i < 4; ++i) {
@@ -42,6 +39,8 @@ bool homography(const Point from[4], const Point to[4], double h[9]) noexcept {
         if (!std::isfinite(h[i])) return false;
     return true;
 }
+
+namespace {
 
 // Two corners on one point or three on one line.
 bool degenerate(const Point p[4]) noexcept {

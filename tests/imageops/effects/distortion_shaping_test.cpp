@@ -325,40 +325,6 @@ void plainWarp(const ConstImageView& src, const ImageView& dst, const double h[9
     }
 }
 
-// The 3 x 3 homography (h[8] = 1) taking from[i] onto to[i], solved the way the library
-// solves it, so that both warps step the same doubles.
-bool solve(const im::Point from[4], const im::Point to[4], double h[9]) {
-    double m[8][9];
-    for (int i = 0; i < 4; ++i) {
-        const double x = from[i].x, y = from[i].y, u = to[i].x, v = to[i].y;
-        const double r0[9] = {x, y, 1, 0, 0, 0, -u * x, -u * y, u};
-        const double r1[9] = {0, 0, 0, x, y, 1, -v * x, -v * y, v};
-        std::memcpy(m[2 * i], r0, sizeof r0);
-        std::memcpy(m[2 * i + 1], r1, sizeof r1);
-    }
-    for (int col = 0; col < 8; ++col) {
-        int pivot = col;
-        for (int r = col + 1; r < 8; ++r)
-            if (std::fabs(m[r][col]) > std::fabs(m[pivot][col])) pivot = r;
-        if (std::fabs(m[pivot][col]) < 1e-12) return false;
-        if (pivot != col)
-            for (int k = 0; k < 9; ++k)
-                std::swap(m[pivot][k], m[col][k]);
-        for (int r = 0; r < 8; ++r) {
-            if (r == col) continue;
-            const double f = m[r][col] / m[col][col];
-            for (int k = col; k < 9; ++k)
-                m[r][k] -= f * m[col][k];
-        }
-    }
-    for (int i = 0; i < 8; ++i)
-        h[i] = m[i][8] / m[i][i];
-    h[8] = 1;
-    for (int i = 0; i < 9; ++i)
-        if (!std::isfinite(h[i])) return false;
-    return true;
-}
-
 TEST(PolygonWarp, EqualsThePlainPerPixelWarpByteForByte) {
     // A destination wider than one span, a source of another size, patterned so that every
     // channel differs from its neighbours; quads that shrink, enlarge, cross the edges, hang
@@ -384,7 +350,7 @@ TEST(PolygonWarp, EqualsThePlainPerPixelWarpByteForByte) {
             SCOPED_TRACE(to[0].x);
             std::vector<uint8_t> ours(kDW * kDH * 4, 77), plain(ours);
             double h[9];
-            ASSERT_TRUE(solve(to, from, h));
+            ASSERT_TRUE(im::homography(to, from, h));
             ASSERT_TRUE(
                 im::polygonWarpImage(s, ImageView(ours.data(), kDW, kDH, 4, kDW * 4), from, to));
             plainWarp(s, ImageView(plain.data(), kDW, kDH, 4, kDW * 4), h);
