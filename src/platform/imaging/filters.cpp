@@ -148,6 +148,15 @@ double percentLevel(double p) noexcept {
     return std::min(p, 100.0) * 2.55;
 }
 
+// Calls fn with a pointer to every pixel of image, at byte `offset` within the pixel.
+template <class Fn> void eachPixel(const ImageView& image, int32_t offset, Fn&& fn) noexcept {
+    for (int32_t y = 0; y < image.height; ++y) {
+        uint8_t* p = image.row(y) + offset;
+        for (int32_t x = 0; x < image.width; ++x, p += image.bytesPerPixel)
+            fn(p);
+    }
+}
+
 // Equalisation map from a histogram onto lo..hi.
 void equalizeMap(const uint64_t hist[256], uint64_t total, int32_t lo, int32_t hi,
                  uint8_t map[256]) noexcept {
@@ -177,12 +186,10 @@ bool adjustBrightnessContrast(const ImageView& image, double brightness, double 
             out = (lit - 127.5) * (1 + c) / (1 - c) + 127.5;
         map[v] = clampRound(out);
     }
-    for (int32_t y = 0; y < image.height; ++y) {
-        uint8_t* p = image.row(y);
-        for (int32_t x = 0; x < image.width; ++x, p += image.bytesPerPixel)
-            for (int c2 = 0; c2 < 3; ++c2)
-                p[c2] = map[p[c2]];
-    }
+    eachPixel(image, 0, [&](uint8_t* p) {
+        for (int c2 = 0; c2 < 3; ++c2)
+            p[c2] = map[p[c2]];
+    });
     return true;
 }
 
@@ -193,30 +200,20 @@ bool adjustGamma(const ImageView& image, double gamma) noexcept {
     for (int32_t v = 0; v < 256; ++v)
         map[v] = gamma == 1.0 ? static_cast<uint8_t>(v)
                               : clampRound(255.0 * std::pow(v / 255.0, 1.0 / gamma));
-    for (int32_t y = 0; y < image.height; ++y) {
-        uint8_t* p = image.row(y);
-        for (int32_t x = 0; x < image.width; ++x, p += image.bytesPerPixel)
-            for (int c = 0; c < 3; ++c)
-                p[c] = map[p[c]];
-    }
+    eachPixel(image, 0, [&](uint8_t* p) {
+        for (int c = 0; c < 3; ++c)
+            p[c] = map[p[c]];
+    });
     return true;
 }
 
 bool brightnessHistogramEqualizeImage(const ImageView& image, int32_t lo, int32_t hi) noexcept {
     if (!colourImage(image)) return false;
     uint64_t hist[256] = {};
-    for (int32_t y = 0; y < image.height; ++y) {
-        const uint8_t* p = image.row(y);
-        for (int32_t x = 0; x < image.width; ++x, p += image.bytesPerPixel)
-            ++hist[valueOf(p)];
-    }
+    eachPixel(image, 0, [&](uint8_t* p) { ++hist[valueOf(p)]; });
     uint8_t map[256];
     equalizeMap(hist, uint64_t(image.width) * image.height, lo, hi, map);
-    for (int32_t y = 0; y < image.height; ++y) {
-        uint8_t* p = image.row(y);
-        for (int32_t x = 0; x < image.width; ++x, p += image.bytesPerPixel)
-            setValue(p, map[valueOf(p)]);
-    }
+    eachPixel(image, 0, [&](uint8_t* p) { setValue(p, map[valueOf(p)]); });
     return true;
 }
 
@@ -224,21 +221,14 @@ bool brightnessHistogramStretchImage(const ImageView& image, double loPercent,
                                      double hiPercent) noexcept {
     if (!colourImage(image)) return false;
     int32_t lo = 255, hi = 0;
-    for (int32_t y = 0; y < image.height; ++y) {
-        const uint8_t* p = image.row(y);
-        for (int32_t x = 0; x < image.width; ++x, p += image.bytesPerPixel) {
-            lo = std::min(lo, valueOf(p));
-            hi = std::max(hi, valueOf(p));
-        }
-    }
+    eachPixel(image, 0, [&](uint8_t* p) {
+        lo = std::min(lo, valueOf(p));
+        hi = std::max(hi, valueOf(p));
+    });
     if (lo >= hi) return true;
     uint8_t map[256];
     stretchMap(lo, hi, percentLevel(loPercent), percentLevel(hiPercent), map);
-    for (int32_t y = 0; y < image.height; ++y) {
-        uint8_t* p = image.row(y);
-        for (int32_t x = 0; x < image.width; ++x, p += image.bytesPerPixel)
-            setValue(p, map[valueOf(p)]);
-    }
+    eachPixel(image, 0, [&](uint8_t* p) { setValue(p, map[valueOf(p)]); });
     return true;
 }
 
@@ -249,29 +239,22 @@ bool brightnessHistogramStretchImageInHSL(const ImageView& image, double loPerce
         return (std::max({p[0], p[1], p[2]}) + std::min({p[0], p[1], p[2]})) / 2.0;
     };
     double lo = 255, hi = 0;
-    for (int32_t y = 0; y < image.height; ++y) {
-        const uint8_t* p = image.row(y);
-        for (int32_t x = 0; x < image.width; ++x, p += image.bytesPerPixel) {
-            lo = std::min(lo, lightness(p));
-            hi = std::max(hi, lightness(p));
-        }
-    }
+    eachPixel(image, 0, [&](uint8_t* p) {
+        lo = std::min(lo, lightness(p));
+        hi = std::max(hi, lightness(p));
+    });
     if (lo >= hi) return true;
     const double outLo = percentLevel(loPercent), outHi = percentLevel(hiPercent);
-    for (int32_t y = 0; y < image.height; ++y) {
-        uint8_t* p = image.row(y);
-        for (int32_t x = 0; x < image.width; ++x, p += image.bytesPerPixel) {
-            const double l = lightness(p);
-            const double target = outLo + (l - lo) * (outHi - outLo) / (hi - lo);
-            // Keep hue and HSL saturation: the colour's offsets from its lightness scale by
-            // the ratio of the saturation ranges at the old and new lightness.
-            const double oldRange = std::min(l, 255.0 - l),
-                         newRange = std::min(target, 255.0 - target);
-            const double k = oldRange > 0 ? newRange / oldRange : 0.0;
-            for (int c = 0; c < 3; ++c)
-                p[c] = clampRound(target + (p[c] - l) * k);
-        }
-    }
+    eachPixel(image, 0, [&](uint8_t* p) {
+        const double l = lightness(p);
+        const double target = outLo + (l - lo) * (outHi - outLo) / (hi - lo);
+        // Keep hue and HSL saturation: the colour's offsets from its lightness scale by
+        // the ratio of the saturation ranges at the old and new lightness.
+        const double oldRange = std::min(l, 255.0 - l), newRange = std::min(target, 255.0 - target);
+        const double k = oldRange > 0 ? newRange / oldRange : 0.0;
+        for (int c = 0; c < 3; ++c)
+            p[c] = clampRound(target + (p[c] - l) * k);
+    });
     return true;
 }
 
@@ -282,22 +265,15 @@ bool histogramEqualizeImage(const ImageView& image, int32_t lo, int32_t hi,
     for (int32_t c = 0; c < worked; ++c) {
         uint64_t hist[256] = {};
         int32_t mn = 255, mx = 0;
-        for (int32_t y = 0; y < image.height; ++y) {
-            const uint8_t* p = image.row(y) + c;
-            for (int32_t x = 0; x < image.width; ++x, p += image.bytesPerPixel) {
-                ++hist[*p];
-                mn = std::min<int32_t>(mn, *p);
-                mx = std::max<int32_t>(mx, *p);
-            }
-        }
+        eachPixel(image, c, [&](uint8_t* p) {
+            ++hist[*p];
+            mn = std::min<int32_t>(mn, *p);
+            mx = std::max<int32_t>(mx, *p);
+        });
         if (mn == mx) continue;
         uint8_t map[256];
         equalizeMap(hist, uint64_t(image.width) * image.height, lo, hi, map);
-        for (int32_t y = 0; y < image.height; ++y) {
-            uint8_t* p = image.row(y) + c;
-            for (int32_t x = 0; x < image.width; ++x, p += image.bytesPerPixel)
-                *p = map[*p];
-        }
+        eachPixel(image, c, [&](uint8_t* p) { *p = map[*p]; });
     }
     return true;
 }
@@ -308,21 +284,14 @@ bool histogramStretchImage(const ImageView& image, double loPercent, double hiPe
     const int32_t worked = workedChannels(image.bytesPerPixel, channels);
     for (int32_t c = 0; c < worked; ++c) {
         int32_t mn = 255, mx = 0;
-        for (int32_t y = 0; y < image.height; ++y) {
-            const uint8_t* p = image.row(y) + c;
-            for (int32_t x = 0; x < image.width; ++x, p += image.bytesPerPixel) {
-                mn = std::min<int32_t>(mn, *p);
-                mx = std::max<int32_t>(mx, *p);
-            }
-        }
+        eachPixel(image, c, [&](uint8_t* p) {
+            mn = std::min<int32_t>(mn, *p);
+            mx = std::max<int32_t>(mx, *p);
+        });
         if (mn >= mx) continue;
         uint8_t map[256];
         stretchMap(mn, mx, percentLevel(loPercent), percentLevel(hiPercent), map);
-        for (int32_t y = 0; y < image.height; ++y) {
-            uint8_t* p = image.row(y) + c;
-            for (int32_t x = 0; x < image.width; ++x, p += image.bytesPerPixel)
-                *p = map[*p];
-        }
+        eachPixel(image, c, [&](uint8_t* p) { *p = map[*p]; });
     }
     return true;
 }
