@@ -38,7 +38,7 @@ inline Bytes bmpFromRGB(const Bytes& rgb, int w, int h, int bits = 24, bool topD
             if (bpp == 4) b.u8(0x80);
         }
         for (int i = w * bpp; i < row; ++i)
-            b.u8(0);
+            b.u8(pad);
     }
     return b.b;
 }

@@ -275,9 +275,10 @@ TEST_F(VideoTest, EveryBitmapFormOfTheSameSizeGivesTheSamePixels) {
         ASSERT_EQ(d.frames.size(), std::size(forms));
         for (const Bytes& f : d.frames)
             EXPECT_EQ(f, std::strcmp(codec, "mjpeg") ? rgb : d.frames[0]);
-        if (!std::strcmp(codec, "rawvideo"))
+        if (!std::strcmp(codec, "rawvideo")) {
             for (const Bytes& f : readChunks(out).frames) // padding stored as zero
                 EXPECT_EQ(f, Bytes(forms[0].begin() + 54, forms[0].end()));
+        }
     }
 }
 
