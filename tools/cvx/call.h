@@ -79,7 +79,7 @@ class Call {
     static constexpr int kMaxParams = 21;
 
     Call(lua_State* L, const char* fn, const Param* params, int count)
-        : L_(L), fn_(fn), params_(params), count_(count) {
+        : L_(L), fn_(fn), params_(params) {
         const int given = lua_gettop(L);
         if (given > count)
             fail("%s: takes %d argument%s, got %d", fn, count, count == 1 ? "" : "s", given);
@@ -228,7 +228,6 @@ class Call {
     lua_State* L_;
     const char* fn_;
     const Param* params_;
-    int count_;
     Big value_[kMaxParams + 1] = {};
     std::size_t size_[kMaxParams + 1] = {};
     bool null_[kMaxParams + 1] = {};
