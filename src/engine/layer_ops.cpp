@@ -107,6 +107,7 @@ int32_t mergePaintLayer(int32_t layer) noexcept {
             clearChangedPixels(paint + at * 4, n);
         }
     });
+    state().layers.paint.pixels.markAllClear(p->width, p->height);
     return 1;
 }
 

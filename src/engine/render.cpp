@@ -118,6 +118,9 @@ struct Step {
     bool clearSkips;
     // Opacity 0 makes every pixel of a clearSkips step transparent in effect.
     bool invisible;
+    // The layer's coverage map where the step is classified and the map could be had
+    // (set up by `prepareCoverage` before the parallel part of a render).
+    CoverageMap* map = nullptr;
 };
 
 // What a segment of one step holds, from its alpha: all 0, all 65535 or anything else.
@@ -149,7 +152,7 @@ Plan makePlan() noexcept {
         const bool clearSkips = blend::kModes[mode].stage != blend::Stage::Alpha &&
                                 !(mode == blend::kTexturize3 && current);
         const bool invisible = clearSkips && blend::clampedOpacity(l.opacity) == 0;
-        plan.steps[plan.count++] = Step{&l, mask, current, covers, clearSkips, invisible};
+        plan.steps[plan.count++] = Step{&l, mask, current, covers, clearSkips, invisible, nullptr};
     };
     for (int32_t i = 1; i <= pic.topLayer && i < kLayerSlots; ++i) {
         const LayerRecord* slot = pictureLayerAt(i);
@@ -209,9 +212,50 @@ struct RowCover {
     int32_t first[kRowSegments];
 };
 
+// A segment's cover from the map entries it spans, or false where the entries cannot tell
+// (one is stale, or a mixed entry is only partly in the segment or only sampled).
+bool coverFromMap(const CoverageMap& m, const Segment& s, Cover& out) noexcept {
+    constexpr int64_t kCols = CoverageMap::kColumns;
+    const int64_t last = s.px0 + (s.count - 1) * s.step;
+    const int64_t e0 = s.px0 / kCols, e1 = last / kCols;
+    bool anyClear = false, anyOpaque = false, anyMixed = false;
+    for (int64_t e = e0; e <= e1; ++e) {
+        switch (m.at(s.py, e)) {
+        case Coverage::stale:
+            return false;
+        case Coverage::clear:
+            anyClear = true;
+            break;
+        case Coverage::opaque:
+            anyOpaque = true;
+            break;
+        case Coverage::mixed:
+            anyMixed = true;
+            break;
+        }
+    }
+    if (anyMixed) {
+        // Exact only for a step-1 segment that is one whole entry.
+        const bool whole = s.step == 1 && e0 == e1 && s.px0 == e0 * kCols &&
+                           s.count == std::min<int64_t>(kCols, m.width() - s.px0);
+        if (!whole) return false;
+        out = Cover::mixed;
+        return true;
+    }
+    out = anyClear && anyOpaque ? Cover::mixed : anyClear ? Cover::clear : Cover::opaque;
+    // Sampled pixels of a clear-and-opaque span may all fall on one side.
+    return !(anyClear && anyOpaque && s.step != 1);
+}
+
+Cover classifyStep(const Step& st, const Segment& s, int64_t width) noexcept {
+    Cover c;
+    if (st.map && coverFromMap(*st.map, s, c)) return c;
+    return classify(*st.layer, s, width);
+}
+
 // Classifies the steps from the top down, each segment until the first step that covers it
 // whole; the background and the steps below that cannot change a bit of the result, and
-// are not read.
+// are not read. Steps with a coverage map are classified from its entries.
 void classifyRow(const Plan& plan, const Segment* segs, int32_t count, RowCover& rc) noexcept {
     const int64_t width = plan.width;
     int32_t open = count;
@@ -226,7 +270,7 @@ void classifyRow(const Plan& plan, const Segment* segs, int32_t count, RowCover&
                 continue;
             }
             const Cover c =
-                st.covers || st.clearSkips ? classify(*st.layer, segs[k], width) : Cover::mixed;
+                st.covers || st.clearSkips ? classifyStep(st, segs[k], width) : Cover::mixed;
             rc.cover[k][j] = c;
             if (st.covers && c == Cover::opaque) {
                 rc.first[k] = j;
@@ -234,6 +278,43 @@ void classifyRow(const Plan& plan, const Segment* segs, int32_t count, RowCover&
             }
         }
     }
+}
+
+// Gives every classified step its layer's coverage map, sized for the picture; a map marked
+// stale as a whole is emptied here, before any band reads it.
+void prepareCoverage(Plan& plan, int32_t width, int32_t height) noexcept {
+    for (int32_t j = 0; j < plan.count; ++j) {
+        Step& st = plan.steps[j];
+        st.map = nullptr;
+        if (st.invisible || !(st.covers || st.clearSkips)) continue;
+        if (st.layer->pixels.prepareCoverage(width, height)) st.map = &st.layer->pixels.coverage();
+    }
+}
+
+// Recomputes the stale entries of picture rows y0..y1-1 that a step-1 render of columns
+// x0..x1-1 reads: for each entry from the top step down to the first that covers it. Each
+// band of the caller passes its own rows, so no entry is written twice.
+void refreshRows(const Plan& plan, int64_t y0, int64_t y1, int64_t x0, int64_t x1) noexcept {
+    constexpr int64_t kCols = CoverageMap::kColumns;
+    const int64_t width = plan.width;
+    for (int64_t py = y0; py < y1; ++py)
+        for (int64_t e = x0 / kCols; e <= (x1 - 1) / kCols; ++e) {
+            const Segment seg{py, e * kCols, 1,
+                              static_cast<int32_t>(std::min(kCols, width - e * kCols))};
+            for (int32_t j = plan.count - 1; j >= 0; --j) {
+                const Step& st = plan.steps[j];
+                if (!st.map) continue;
+                Coverage c = st.map->at(py, e);
+                if (c == Coverage::stale) {
+                    const Cover read = classify(*st.layer, seg, width);
+                    c = read == Cover::clear    ? Coverage::clear
+                        : read == Cover::opaque ? Coverage::opaque
+                                                : Coverage::mixed;
+                    st.map->set(py, e, c);
+                }
+                if (st.covers && c == Coverage::opaque) break;
+            }
+        }
 }
 
 // The colours of one segment, as BGR bytes into `out`.
@@ -331,8 +412,17 @@ void render(uint8_t* buffer, int32_t stride, int32_t x, int32_t y, int32_t width
     const int64_t rows = std::min(h * up / down, vh);
     if (cols <= 0 || rows <= 0) return;
 
-    const Plan plan = makePlan();
+    Plan plan = makePlan();
     const int64_t pictureCols = up > 1 ? (cols - 1) / up + 1 : cols;
+    prepareCoverage(plan, pic.width, pic.height);
+    if (down == 1) {
+        // Bring the coverage of the picture rows shown up to date; reduced views use what is
+        // known and read the rest.
+        const int64_t pictureRows = up > 1 ? (rows - 1) / up + 1 : rows;
+        platform::threads::parallelRows(pictureRows, 32, [&](int64_t r0, int64_t r1) noexcept {
+            refreshRows(plan, y0 + r0, y0 + r1, x0, x0 + pictureCols);
+        });
+    }
     // Display rows in bands across the worker pool; each band has its own running colour
     // and writes only its own rows.
     platform::threads::parallelRows(rows, 16, [&](int64_t j0, int64_t j1) noexcept {
