@@ -259,7 +259,7 @@ Cover classifyStep(const Step& st, const Segment& s, int64_t width) noexcept {
 uint64_t touchStretch(const Plan& plan, const Segment* segs, int32_t count,
                       const RowCover& rc) noexcept {
     uint64_t touched = 0;
-    if (segs[0].step != 1) return touched;
+    if (count <= 0 || segs[0].step != 1) return touched;
     constexpr int32_t kLine = 64 / 8; // pixels per cache line
     for (int32_t j = 0; j < plan.count; ++j) {
         const Step& st = plan.steps[j];
