@@ -53,6 +53,18 @@ inline V::T stackStepV(const StackStep& st, std::size_t at, V::T r) {
     return mixV(V::notv(a), r, a, s);
 }
 
+// Pixels in a 64-byte cache line, and how far ahead of its reads the stack asks for the
+// lines of each layer: the layers are read side by side, more streams than the processor's
+// own prefetching follows well, so without it the arithmetic waits on memory.
+constexpr std::size_t kLinePixels = 8;
+constexpr std::uintptr_t kPrefetchBytes = 1024;
+
+inline void prefetchAhead(const uint16_t* p) {
+    // An address past the end of a block is only a hint: a prefetch never faults.
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) +
+                                                     kPrefetchBytes));
+}
+
 void stackBody(const StackStep* steps, std::size_t n, const uint16_t* base, uint16_t* run,
                std::size_t count) {
     const uint16_t* from = base ? base : run;
@@ -61,6 +73,11 @@ void stackBody(const StackStep* steps, std::size_t n, const uint16_t* base, uint
     for (; i + 2 * V::kPixels <= count; i += 2 * V::kPixels) {
         const std::size_t at0 = i * 4, at1 = at0 + V::kPixels * 4;
         V::T r0 = V::load(from + at0), r1 = V::load(from + at1);
+        if (i % kLinePixels == 0) {
+            prefetchAhead(from + at0);
+            for (std::size_t j = 0; j < n; ++j)
+                if (steps[j].src) prefetchAhead(steps[j].src + at0);
+        }
         for (std::size_t j = 0; j < n; ++j) {
             r0 = stackStepV(steps[j], at0, r0);
             r1 = stackStepV(steps[j], at1, r1);
