@@ -44,34 +44,37 @@ std::size_t mergeBody(uint16_t* paint, uint16_t* dst, uint32_t k, std::size_t co
         uint16_t* const q = dst + i * 4;
         const V::T s = V::load(p);
         const V::T d = V::load(q);
-        const V::T a = effectiveAlpha(s, k);
         const V::T da = V::broadcastAlpha(d);
         const V::T isZero = V::cmpeq(da, zero), isFull = V::cmpeq(da, full);
-        if (V::all(V::cmpeq(a, zero))) {
+        // Paint already cleared is the common transparent case: one test covers it.
+        const bool cleared = V::all(V::cmpeq(s, white));
+        const V::T a = effectiveAlpha(s, k);
+        if (cleared || V::all(V::cmpeq(a, zero))) {
             const V::T base = V::select(isZero, s, V::select(isFull, d, V::subs(d, one)));
             const V::T out = V::select(alphaLanes, d, V::subs(base, one));
             if (!V::all(V::cmpeq(out, d))) V::store(q, out);
-        } else {
-            const V::T t = V::mulhi(V::notv(da), a);
-            V::T colour;
-            if (V::all(V::cmpeq(a, full))) {
-                colour = V::subs(s, one);
-            } else {
-                // The base is the paint over a transparent destination and the destination
-                // over an opaque one; only destinations in between need the mix.
-                V::T base;
-                if (V::all(isFull))
-                    base = d;
-                else if (V::all(isZero))
-                    base = s;
-                else
-                    base = V::select(isZero, s, V::select(isFull, d, mixV(V::notv(t), d, t, s)));
-                colour = mixV(V::notv(a), base, a, s);
-            }
-            const V::T alpha = KeepAlpha ? d : V::adds(da, t);
-            V::store(q, V::select(alphaLanes, alpha, colour));
+            if (!cleared) V::store(p, white);
+            continue;
         }
-        if (!V::all(V::cmpeq(s, white))) V::store(p, white);
+        const V::T t = V::mulhi(V::notv(da), a);
+        V::T colour;
+        if (V::all(V::cmpeq(a, full))) {
+            colour = V::subs(s, one);
+        } else {
+            // The base is the paint over a transparent destination and the destination over
+            // an opaque one; only destinations in between need the mix.
+            V::T base;
+            if (V::all(isFull))
+                base = d;
+            else if (V::all(isZero))
+                base = s;
+            else
+                base = V::select(isZero, s, V::select(isFull, d, mixV(V::notv(t), d, t, s)));
+            colour = mixV(V::notv(a), base, a, s);
+        }
+        const V::T alpha = KeepAlpha ? d : V::adds(da, t);
+        V::store(q, V::select(alphaLanes, alpha, colour));
+        V::store(p, white); // some alpha is not 0, so the paint was not cleared yet
     }
     return i;
 }
