@@ -491,4 +491,56 @@ TEST(Resample, EveryMethodKeepsItsBits) {
     }
 }
 
+// High-byte images (16-bit channels carrying 8-bit values in their high bytes, noise in
+// the low bytes) resample to exactly the 4-byte result of their high bytes, shifted up, for
+// every method and size, at every processor level, in bands too; other pixel sizes, and
+// mismatched images, are refused with nothing written.
+TEST(Resample, HighBytePixelsGiveTheEightBitResult) {
+    const int sizes[][2] = {{1, 1}, {1, 61}, {97, 1}, {33, 20}, {242, 152}, {13, 150}, {500, 7}};
+    TestImage src(97, 61, 8, 0, 6);
+    src.noise(4242u);
+    TestImage high(97, 61, 4);
+    for (int y = 0; y < 61; ++y)
+        for (int x = 0; x < 97; ++x)
+            for (int c = 0; c < 4; ++c)
+                high.setChannel(x, y, c, src.channel(x, y, c) >> 8);
+    const RowRunner bands = [](int64_t rows, int64_t, void (*fn)(void*, int64_t, int64_t) noexcept,
+                               void* context) noexcept {
+        for (int64_t y = 0; y < rows; y += 5)
+            fn(context, y, std::min<int64_t>(rows, y + 5));
+    };
+    for (const ResizeMethod& m : kResizeMethods)
+        for (const auto& sz : sizes) {
+            TestImage expect(sz[0], sz[1], 4);
+            ASSERT_TRUE(resample(high.cview(), expect.view(), m)) << m.name;
+            for (const cpu::Level level : cpuLevels())
+                for (const RowRunner runner : {RowRunner{}, bands}) {
+                    const ScopedCpuLevel scoped(level);
+                    TestImage got(sz[0], sz[1], 8, 0xCD, 2);
+                    ASSERT_TRUE(resampleHighBytes(src.cview(), got.view(), m, runner)) << m.name;
+                    for (int y = 0; y < sz[1]; ++y) {
+                        for (int x = 0; x < sz[0]; ++x)
+                            for (int c = 0; c < 4; ++c)
+                                ASSERT_EQ(got.channel(x, y, c), expect.channel(x, y, c) << 8)
+                                    << m.name << " to " << sz[0] << "x" << sz[1] << " at " << x
+                                    << "," << y << " " << cpu::levelName(level);
+                        // The row padding stays as it was.
+                        EXPECT_EQ(got.px(sz[0] - 1, y)[8], 0xCD);
+                        EXPECT_EQ(got.px(sz[0] - 1, y)[9], 0xCD);
+                    }
+                }
+        }
+    const ResizeMethod& bilinear = methodRow("Bilinear");
+    TestImage four(10, 10, 4, 7), eight(10, 10, 8, 0x5A);
+    TestImage four2(10, 10, 4, 7);
+    EXPECT_FALSE(resampleHighBytes(four.cview(), four2.view(), bilinear)); // 4-byte pixels
+    EXPECT_FALSE(resampleHighBytes(src.cview(), four2.view(), bilinear));  // sizes differ
+    EXPECT_FALSE(resampleHighBytes(four.cview(), eight.view(), bilinear));
+    EXPECT_FALSE(resampleHighBytes(eight.cview(), eight.view(), bilinear)); // overlapping
+    EXPECT_TRUE(
+        std::all_of(four2.bytes.begin(), four2.bytes.end(), [](uint8_t b) { return b == 7; }));
+    EXPECT_TRUE(
+        std::all_of(eight.bytes.begin(), eight.bytes.end(), [](uint8_t b) { return b == 0x5A; }));
+}
+
 } // namespace
