@@ -1,8 +1,14 @@
-// The polygon warp's span sampler compiled for AVX2, for x86-64 only; chosen at run time only
-// on processors that have it. Eight pixels at a time: the four taps gathered, each pair of
-// horizontal neighbours weighted in 16-bit pairs (both factors below 2^12, sums below 2^19),
-// the two rows then weighted with 32-bit lane multiplies. By distributivity the sum equals
-// the plain form's sum of tap x (product of weights), so the bytes are the same.
+// The polygon warp's span kernels compiled for AVX2, for x86-64 only; chosen at run time only
+// on processors that have it.
+// Positions: the band's rows side by side in the lanes (rows 0-3 and 4-7 in two vectors), so
+// each row's sums still step pixel by pixel in order while four divisions go at once; the
+// same IEEE operations as the plain form (no fused multiply-add), so the same doubles. Four
+// pixels of four rows are turned from lanes-by-row into rows of the output with a 4 x 4
+// transpose.
+// Samples: eight pixels at a time: the four taps gathered, each pair of horizontal neighbours
+// weighted in 16-bit pairs (both factors below 2^12, sums below 2^19), the two rows then
+// weighted with 32-bit lane multiplies. By distributivity the sum equals the plain form's sum
+// of tap x (product of weights), so the bytes are the same.
 #include <immintrin.h>
 
 #include "platform/imaging/polygon_warp_spans.h"
@@ -56,7 +62,104 @@ template <int Spread>
     return _mm256_srli_epi32(_mm256_add_epi32(s, round), 22);
 }
 
+// Lanes i of a, b, c, d (one column each, rows in the lanes) become vector i (one row, the
+// four columns in order).
+[[gnu::always_inline]] inline void transpose4(__m128i& a, __m128i& b, __m128i& c,
+                                              __m128i& d) noexcept {
+    const __m128i ab0 = _mm_unpacklo_epi32(a, b), ab1 = _mm_unpackhi_epi32(a, b);
+    const __m128i cd0 = _mm_unpacklo_epi32(c, d), cd1 = _mm_unpackhi_epi32(c, d);
+    a = _mm_unpacklo_epi64(ab0, cd0), b = _mm_unpackhi_epi64(ab0, cd0);
+    c = _mm_unpacklo_epi64(ab1, cd1), d = _mm_unpackhi_epi64(ab1, cd1);
+}
+
+// One pixel of four rows: ix, iy (32-bit, 0 outside) and the inside mask (all ones inside).
+struct Column {
+    __m128i ix, iy, inside;
+};
+
+[[gnu::always_inline]] inline Column place(__m256d nx, __m256d ny, __m256d w, __m256d limX,
+                                           __m256d limY) noexcept {
+    const __m256d signBit = _mm256_set1_pd(-0.0), one = _mm256_set1_pd(1.0);
+    const __m256d half = _mm256_set1_pd(0.5), minusHalf = _mm256_set1_pd(-0.5);
+    const __m256d finite =
+        _mm256_cmp_pd(_mm256_andnot_pd(signBit, w), _mm256_set1_pd(1e-12), _CMP_GT_OQ);
+    const __m256d inv = _mm256_div_pd(_mm256_set1_pd(2048.0), _mm256_blendv_pd(one, w, finite));
+    const __m256d fx = _mm256_mul_pd(nx, inv), fy = _mm256_mul_pd(ny, inv);
+    __m256d inside = _mm256_and_pd(finite, _mm256_cmp_pd(fx, minusHalf, _CMP_GT_OQ));
+    inside = _mm256_and_pd(inside, _mm256_cmp_pd(fy, minusHalf, _CMP_GT_OQ));
+    inside = _mm256_and_pd(inside, _mm256_cmp_pd(fx, limX, _CMP_LT_OQ));
+    inside = _mm256_and_pd(inside, _mm256_cmp_pd(fy, limY, _CMP_LT_OQ));
+    // Inside, fx + 0.5 lies in (0, 2^31), where the 32-bit truncation is the 64-bit one;
+    // outside lanes convert 0.
+    const __m256d x = _mm256_and_pd(_mm256_add_pd(fx, half), inside);
+    const __m256d y = _mm256_and_pd(_mm256_add_pd(fy, half), inside);
+    const __m256i in64 = _mm256_castpd_si256(inside);
+    const __m128i in32 =
+        _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(_mm256_castsi256_si128(in64)),
+                                        _mm_castsi128_ps(_mm256_extracti128_si256(in64, 1)), 0x88));
+    return {_mm256_cvttpd_epi32(x), _mm256_cvttpd_epi32(y), in32};
+}
+
+// Writes four pixels of one row from its ix, iy and inside mask.
+[[gnu::always_inline]] inline void store(__m128i ix, __m128i iy, __m128i inside, __m256i stride,
+                                         std::ptrdiff_t* at, uint32_t* frac) noexcept {
+    const __m128i low = _mm_set1_epi32(2047);
+    const __m128i f =
+        _mm_or_si128(_mm_and_si128(ix, low), _mm_slli_epi32(_mm_and_si128(iy, low), 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(frac), f);
+    const __m256i row = _mm256_mul_epu32(_mm256_cvtepu32_epi64(_mm_srli_epi32(iy, 11)), stride);
+    const __m256i col = _mm256_slli_epi64(_mm256_cvtepu32_epi64(_mm_srli_epi32(ix, 11)), 2);
+    // Outside: all ones, -1.
+    const __m256i out = _mm256_cvtepi32_epi64(_mm_xor_si128(inside, _mm_set1_epi32(-1)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at),
+                        _mm256_or_si256(_mm256_add_epi64(row, col), out));
+}
+
 } // namespace
+
+void positions(const WarpStep& step, BandSums& sums, int32_t rows, int32_t n, std::ptrdiff_t* at,
+               uint32_t* frac) noexcept {
+    const __m256d dnx = _mm256_set1_pd(step.dnx), dny = _mm256_set1_pd(step.dny);
+    const __m256d dw = _mm256_set1_pd(step.dw);
+    const __m256d limX = _mm256_set1_pd(step.limX), limY = _mm256_set1_pd(step.limY);
+    const __m256i stride = _mm256_set1_epi64x(step.stride);
+    __m256d nx[2], ny[2], w[2];
+    for (int g = 0; g < 2; ++g) {
+        nx[g] = _mm256_loadu_pd(sums.nx + 4 * g);
+        ny[g] = _mm256_loadu_pd(sums.ny + 4 * g);
+        w[g] = _mm256_loadu_pd(sums.w + 4 * g);
+    }
+    const int groups = rows > 4 ? 2 : 1;
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        for (int g = 0; g < groups; ++g) {
+            Column c[4];
+            for (int j = 0; j < 4; ++j) {
+                c[j] = place(nx[g], ny[g], w[g], limX, limY);
+                nx[g] = _mm256_add_pd(nx[g], dnx);
+                ny[g] = _mm256_add_pd(ny[g], dny);
+                w[g] = _mm256_add_pd(w[g], dw);
+            }
+            transpose4(c[0].ix, c[1].ix, c[2].ix, c[3].ix);
+            transpose4(c[0].iy, c[1].iy, c[2].iy, c[3].iy);
+            transpose4(c[0].inside, c[1].inside, c[2].inside, c[3].inside);
+            for (int j = 0; j < 4 && 4 * g + j < rows; ++j) {
+                const std::ptrdiff_t o = (4 * g + j) * kSpan + k;
+                store(c[j].ix, c[j].iy, c[j].inside, stride, at + o, frac + o);
+            }
+        }
+    }
+    // Only the band's rows take their sums back; the others keep theirs.
+    BandSums stepped;
+    for (int g = 0; g < 2; ++g) {
+        _mm256_storeu_pd(stepped.nx + 4 * g, nx[g]);
+        _mm256_storeu_pd(stepped.ny + 4 * g, ny[g]);
+        _mm256_storeu_pd(stepped.w + 4 * g, w[g]);
+    }
+    for (int32_t r = 0; r < rows; ++r)
+        sums.nx[r] = stepped.nx[r], sums.ny[r] = stepped.ny[r], sums.w[r] = stepped.w[r];
+    positionsPortable(step, sums, rows, n - k, at + k, frac + k);
+}
 
 void sampleSpan(const uint8_t* base, std::ptrdiff_t stride, const std::ptrdiff_t* at,
                 const uint32_t* frac, int32_t n, uint8_t* out) noexcept {
