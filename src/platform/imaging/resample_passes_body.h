@@ -26,8 +26,6 @@ using v8u16 = uint16_t __attribute__((vector_size(16)));
 
 using v8f = float __attribute__((vector_size(32)));
 using v8si = int32_t __attribute__((vector_size(32)));
-using v8u8 = uint8_t __attribute__((vector_size(8)));
-using v4u16 = uint16_t __attribute__((vector_size(8)));
 
 // Four channels widened to floats with byte shuffles (one zero-extend and one convert on
 // any x86-64), reading exactly one pixel; kHigh takes the high bytes of 16-bit channels.
@@ -58,9 +56,15 @@ template <class T, bool kHigh = false> inline v4f load4(const uint8_t* p) noexce
 // (through a reference: a returned eight-float vector would depend on the instruction set).
 template <class T, bool kHigh = false> inline void load8(const uint8_t* p, v8f& out) noexcept {
     if constexpr (sizeof(T) == 1) {
-        v8u8 b;
-        std::memcpy(&b, p, sizeof(b));
-        out = __builtin_convertvector(__builtin_convertvector(b, v8si), v8f);
+        uint64_t u;
+        std::memcpy(&u, p, sizeof(u));
+        using v2u64 = uint64_t __attribute__((vector_size(16)));
+        const v2u64 packed = {u, 0};
+        const v16u8 b = (v16u8)packed;
+        const v16u8 z = {};
+        const v8u16 h = (v8u16)__builtin_shufflevector(b, z, 0, 16, 1, 16, 2, 16, 3, 16, 4, 16, 5,
+                                                       16, 6, 16, 7, 16);
+        out = __builtin_convertvector(__builtin_convertvector(h, v8si), v8f);
     } else {
         v8u16 h;
         std::memcpy(&h, p, sizeof(h));
@@ -85,8 +89,10 @@ template <class T, int C, bool kHigh = false>
                 v8f a, b;
                 load8<T, kHigh>(row + static_cast<size_t>(start[x]) * kPx, a);
                 load8<T, kHigh>(row + static_cast<size_t>(start[x + 1]) * kPx, b);
-                const v8f wa = {w[0], w[0], w[0], w[0], w[1], w[1], w[1], w[1]};
-                const v8f wb = {w[2], w[2], w[2], w[2], w[3], w[3], w[3], w[3]};
+                v4f w4;
+                std::memcpy(&w4, w, sizeof(w4));
+                const v8f wa = __builtin_shufflevector(w4, w4, 0, 0, 0, 0, 1, 1, 1, 1);
+                const v8f wb = __builtin_shufflevector(w4, w4, 2, 2, 2, 2, 3, 3, 3, 3);
                 const v8f pa = wa * a, pb = wb * b;
                 const v8f lo = __builtin_shufflevector(pa, pb, 0, 1, 2, 3, 8, 9, 10, 11);
                 const v8f hi = __builtin_shufflevector(pa, pb, 4, 5, 6, 7, 12, 13, 14, 15);
