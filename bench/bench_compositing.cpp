@@ -281,6 +281,24 @@ void mergeSuite(Content content, int32_t threads, bool& ok) {
         cvxbench::report(label.c_str(),
                          cvxbench::alternate(kSamples, ours, peer, prepareOurs, preparePeer), 0);
     }
+    // Thread scaling: our merge at t threads against ours at one; the goal is a speed-up of at
+    // least 0.6 x t, a time ratio of at most 1 / (0.6 t).
+    for (const int32_t t : {2, 4, 8}) {
+        if (t > threads) break;
+        auto prepareAt = [&, t] {
+            cvx::platform::threads::setThreadCount(t);
+            prepareOurs();
+        };
+        auto prepareOne = [&] {
+            cvx::platform::threads::setThreadCount(1);
+            prepareOurs();
+        };
+        const std::string label = "merge, " + std::to_string(t) + " threads vs ours at 1 thread";
+        ok &= cvxbench::report(label.c_str(),
+                               cvxbench::alternate(kSamples, ours, ours, prepareAt, prepareOne),
+                               1.0 / (0.6 * t));
+    }
+    cvx::platform::threads::setThreadCount(0);
     pixman_image_unref(src);
     pixman_image_unref(dst);
     CVX_DeleteImage();

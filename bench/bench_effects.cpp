@@ -6,8 +6,11 @@
 //       same RGB24 data.
 //   (c) "Perspective" (a real warp: P1 = 70, P2 = 80, P3 = 100, P4 = 90) vs
 //       cv::warpPerspective (bilinear, BORDER_TRANSPARENT over a prefilled destination) with
-//       the same corners on the same RGBA8 data.
+//       the same corners on the same RGBA8 data; the verdict times the sides alternately
+//       (median of the pairwise ratios), and the warp is also timed at each processor level.
 // Conversions, fills and write-back are inside our timings. Prints the ratios (target <= 1.5).
+// An argument without dashes limits the run to the comparisons whose name contains it
+// ("Gaussian", "Sharpen", "Perspective"); other arguments go to the benchmark library.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -16,10 +19,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "corvex/corvex.h"
 #include "pairwise.h"
+#include "platform/cpu/cpu.h"
+#include "platform/threads/pool.h"
 #include "ratio_reporter.h"
 
 namespace {
@@ -94,29 +101,44 @@ void BM_OpenCvSharpen(benchmark::State& state) {
     }
 }
 
+// "Perspective" on S32 as the host left it (one reload before the first call).
+int32_t perspective() {
+    return CVX_IPLImageProcess(0, "Perspective", 0, 700, 800, 1000, 900, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                               0, 10, 20, 30, nullptr);
+}
+
+// The same warp through OpenCV: the corners "Perspective" computes for the same values,
+// the destination prefilled with the colour, alpha 0.
+struct OpenCvPerspective {
+    cv::Mat src, dst, m;
+    OpenCvPerspective() : src(kH, kW, CV_8UC4, picture().data()), dst(kH, kW, CV_8UC4) {
+        const double hw = kW * 0.5 * 0.01, hh = kH * 0.5 * 0.01;
+        const int a = int(30 * hh), b = int(20 * hw), c = 0, d = int(10 * hw);
+        const cv::Point2f from[4] = {{0, kH - 1.f}, {0, 0}, {kW - 1.f, 0}, {kW - 1.f, kH - 1.f}};
+        const cv::Point2f to[4] = {{float(d), float(kH - 1 - a)},
+                                   {float(b), float(a)},
+                                   {float(kW - 1 - b), float(c)},
+                                   {float(kW - 1 - d), float(kH - 1 - c)}};
+        m = cv::getPerspectiveTransform(from, to);
+    }
+    void operator()() {
+        dst.setTo(cv::Scalar(10, 20, 30, 0));
+        cv::warpPerspective(src, dst, m, dst.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+    }
+};
+
 void BM_OursPerspective(benchmark::State& state) {
     setUpPicture();
     CVX_IPLUpdateSrcBuffer32();
     for (auto _ : state)
-        benchmark::DoNotOptimize(CVX_IPLImageProcess(0, "Perspective", 0, 700, 800, 1000, 900, 0, 0,
-                                                     0, 0, 0, 0, 0, 0, 0, 0, 10, 20, 30, nullptr));
+        benchmark::DoNotOptimize(perspective());
 }
 
 void BM_OpenCvPerspective(benchmark::State& state) {
-    cv::Mat src(kH, kW, CV_8UC4, picture().data()), dst(kH, kW, CV_8UC4);
-    // The corners "Perspective" computes for the same values.
-    const double hw = kW * 0.5 * 0.01, hh = kH * 0.5 * 0.01;
-    const int a = int(30 * hh), b = int(20 * hw), c = 0, d = int(10 * hw);
-    const cv::Point2f from[4] = {{0, kH - 1.f}, {0, 0}, {kW - 1.f, 0}, {kW - 1.f, kH - 1.f}};
-    const cv::Point2f to[4] = {{float(d), float(kH - 1 - a)},
-                               {float(b), float(a)},
-                               {float(kW - 1 - b), float(c)},
-                               {float(kW - 1 - d), float(kH - 1 - c)}};
-    const cv::Mat m = cv::getPerspectiveTransform(from, to);
+    OpenCvPerspective peer;
     for (auto _ : state) {
-        dst.setTo(cv::Scalar(10, 20, 30, 0));
-        cv::warpPerspective(src, dst, m, dst.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
-        benchmark::DoNotOptimize(dst.data);
+        peer();
+        benchmark::DoNotOptimize(peer.dst.data);
     }
 }
 
@@ -147,16 +169,35 @@ BENCHMARK(BM_OpenCvPerspective)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 } // namespace
 
 int main(int argc, char** argv) {
+    // A first argument without dashes names the comparisons to run; it becomes the
+    // benchmark library's filter, so the library's own options still pass through.
+    std::string only;
+    std::string filter = "--benchmark_filter=";
+    std::vector<char*> args(argv, argv + argc);
+    if (argc > 1 && argv[1][0] != '-') {
+        only = argv[1];
+        filter += only;
+        args[1] = filter.data();
+    }
+    auto wanted = [&](const char* name) {
+        return only.empty() || std::string(name).find(only) != std::string::npos;
+    };
+    int count = static_cast<int>(args.size());
     cv::setNumThreads(0);
-    benchmark::Initialize(&argc, argv);
+    cvx::platform::threads::setThreadCount(1);
+    benchmark::Initialize(&count, args.data());
     cvxbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    bool met =
-        reporter.printRatio("Gaussian Blur r = 15", "BM_OursGaussian", "BM_OpenCvGaussian", 1.5);
-    met = reporter.printRatio("Sharpen", "BM_OursSharpen", "BM_OpenCvSharpen", 1.5) && met;
-    met = reporter.printRatio("Perspective", "BM_OursPerspective", "BM_OpenCvPerspective", 1.5) &&
-          met;
-    // The same two comparisons with the sides alternating call by call (median of the pairwise
+    bool met = true;
+    if (reporter.time("BM_OursGaussian") > 0)
+        met = reporter.printRatio("Gaussian Blur r = 15", "BM_OursGaussian", "BM_OpenCvGaussian",
+                                  1.5) &&
+              met;
+    if (reporter.time("BM_OursSharpen") > 0)
+        met = reporter.printRatio("Sharpen", "BM_OursSharpen", "BM_OpenCvSharpen", 1.5) && met;
+    if (reporter.time("BM_OursPerspective") > 0)
+        reporter.printRatio("Perspective", "BM_OursPerspective", "BM_OpenCvPerspective", 0);
+    // The comparisons again with the sides alternating call by call (median of the pairwise
     // ratios), so that the load of a shared machine falls on both sides alike.
     if (reporter.time("BM_OursGaussian") > 0 || reporter.time("BM_OursSharpen") > 0) {
         setUpPicture();
@@ -184,20 +225,46 @@ int main(int argc, char** argv) {
                              }),
                          1.5);
     }
-    // The same picture both ways: our "Gaussian Blur" stays within 1 of OpenCV's.
-    setUpPicture();
-    CVX_LoadRGBA32Layer(picture().data(), kW * 4, 2, kW, kH, 0);
-    CVX_IPLUpdateSrcBuffer32();
-    effect("Gaussian Blur", 100);
-    std::vector<uint8_t> ours(picture().size());
-    CVX_GetRGBA32Layer(ours.data(), kW * 4, 2);
-    cv::Mat src(kH, kW, CV_8UC4, picture().data()), peer;
-    cv::GaussianBlur(src, peer, cv::Size(31, 31), 5.0, 5.0, cv::BORDER_REPLICATE);
+    // "Perspective": the verdict alternates the sides; then each processor level alone.
+    if (wanted("Perspective")) {
+        setUpPicture();
+        CVX_LoadRGBA32Layer(picture().data(), kW * 4, 2, kW, kH, 0);
+        CVX_IPLUpdateSrcBuffer32();
+        OpenCvPerspective peer;
+        met = cvxbench::report("Perspective, alternating:",
+                               cvxbench::alternate(
+                                   21, [] { perspective(); }, [&] { peer(); }),
+                               1.5) &&
+              met;
+        namespace cpu = cvx::platform::cpu;
+        for (int l = static_cast<int>(cpu::machineLevel()); l >= 0; --l) {
+            const cpu::Level level = cpu::setLevel(static_cast<cpu::Level>(l));
+            if (static_cast<int>(level) != l) continue;
+            const std::string label =
+                std::string("Perspective [") + cpu::levelName(level) + "], alternating:";
+            cvxbench::report(label.c_str(),
+                             cvxbench::alternate(
+                                 7, [] { perspective(); }, [&] { peer(); }),
+                             0);
+        }
+        cpu::restoreLoadLevel();
+    }
     int worst = 0;
-    for (size_t i = 0; i < ours.size(); ++i)
-        worst = std::max(worst, std::abs(int(ours[i]) - int(peer.data[i])));
-    std::printf("Gaussian Blur r = 15: largest difference from OpenCV %d (target <= 1)%s\n", worst,
-                worst <= 1 ? "" : "  MISSED");
+    if (wanted("Gaussian")) {
+        // The same picture both ways: our "Gaussian Blur" stays within 1 of OpenCV's.
+        setUpPicture();
+        CVX_LoadRGBA32Layer(picture().data(), kW * 4, 2, kW, kH, 0);
+        CVX_IPLUpdateSrcBuffer32();
+        effect("Gaussian Blur", 100);
+        std::vector<uint8_t> ours(picture().size());
+        CVX_GetRGBA32Layer(ours.data(), kW * 4, 2);
+        cv::Mat src(kH, kW, CV_8UC4, picture().data()), peer;
+        cv::GaussianBlur(src, peer, cv::Size(31, 31), 5.0, 5.0, cv::BORDER_REPLICATE);
+        for (size_t i = 0; i < ours.size(); ++i)
+            worst = std::max(worst, std::abs(int(ours[i]) - int(peer.data[i])));
+        std::printf("Gaussian Blur r = 15: largest difference from OpenCV %d (target <= 1)%s\n",
+                    worst, worst <= 1 ? "" : "  MISSED");
+    }
     benchmark::Shutdown();
     return met && worst <= 1 ? 0 : 1;
 }

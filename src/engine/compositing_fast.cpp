@@ -62,7 +62,16 @@ struct V {
     static bool all(T m) { return (m.l[0] & m.l[1] & m.l[2] & m.l[3]) == 0xFFFF; }
     static T broadcastAlpha(T a) { return set1(a.l[3]); }
     static T alphaLaneMask() { return T{{0, 0, 0, 0xFFFF}}; }
+    static bool alphaClear(T s) { return s.l[3] == 0; }
 };
+
+void bgrFromRun(const uint16_t* run, uint8_t* out, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i * 3 + 0] = static_cast<uint8_t>(run[i * 4 + 2] >> 8);
+        out[i * 3 + 1] = static_cast<uint8_t>(run[i * 4 + 1] >> 8);
+        out[i * 3 + 2] = static_cast<uint8_t>(run[i * 4] >> 8);
+    }
+}
 
 #include "engine/compositing_simd_body.h"
 
@@ -74,11 +83,17 @@ namespace sse2 {
 void normalOver(const uint16_t* src, uint16_t* dst, uint32_t k, bool keepAlpha,
                 std::size_t count) noexcept;
 void normalOverOpaque(const uint16_t* src, uint32_t k, uint16_t* run, std::size_t count) noexcept;
+void normalOverOpaqueStack(const StackStep* steps, std::size_t n, const uint16_t* base,
+                           uint16_t* run, std::size_t count) noexcept;
+void bgrFromRun(const uint16_t* run, uint8_t* out, std::size_t count) noexcept;
 } // namespace sse2
 namespace avx2 {
 void normalOver(const uint16_t* src, uint16_t* dst, uint32_t k, bool keepAlpha,
                 std::size_t count) noexcept;
 void normalOverOpaque(const uint16_t* src, uint32_t k, uint16_t* run, std::size_t count) noexcept;
+void normalOverOpaqueStack(const StackStep* steps, std::size_t n, const uint16_t* base,
+                           uint16_t* run, std::size_t count) noexcept;
+void bgrFromRun(const uint16_t* run, uint8_t* out, std::size_t count) noexcept;
 } // namespace avx2
 
 namespace {
@@ -119,6 +134,35 @@ void normalOverOpaque(const uint16_t* src, uint32_t k, uint16_t* run, std::size_
     }
 #endif
     portable::overOpaqueBody(src, k, run, count);
+}
+
+void normalOverOpaqueStack(const StackStep* steps, std::size_t n, const uint16_t* base,
+                           uint16_t* run, std::size_t count) noexcept {
+#if CVX_HAVE_X86
+    switch (form()) {
+    case Level::avx2:
+        return avx2::normalOverOpaqueStack(steps, n, base, run, count);
+    case Level::sse2:
+        return sse2::normalOverOpaqueStack(steps, n, base, run, count);
+    case Level::portable:
+        break;
+    }
+#endif
+    portable::stackBody(steps, n, base, run, count);
+}
+
+void bgrFromRun(const uint16_t* run, uint8_t* out, std::size_t count) noexcept {
+#if CVX_HAVE_X86
+    switch (form()) {
+    case Level::avx2:
+        return avx2::bgrFromRun(run, out, count);
+    case Level::sse2:
+        return sse2::bgrFromRun(run, out, count);
+    case Level::portable:
+        break;
+    }
+#endif
+    portable::bgrFromRun(run, out, count);
 }
 
 } // namespace cvx::fast

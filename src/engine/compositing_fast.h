@@ -17,4 +17,21 @@ void normalOver(const uint16_t* src, uint16_t* dst, uint32_t k, bool keepAlpha,
 // whose fourth channel is unused (it is left with an unspecified value).
 void normalOverOpaque(const uint16_t* src, uint32_t k, uint16_t* run, std::size_t count) noexcept;
 
+// One step of a stack: a Normal unmasked layer's pixels at opacity k (0..256), or, with
+// `src` null, k transparent layers at once (each lowers every channel by one, stopping at 0).
+struct StackStep {
+    const uint16_t* src;
+    uint32_t k;
+};
+
+// Composites `n` steps in order over `count` pixels of an opaque running colour, holding
+// each pixel's colour in registers from the first step to the last: the colour is read from
+// `base` (RGBA64, fourth channel ignored), or from `run` where `base` is null, and written
+// to `run` (fourth channel unspecified). The same bits as normalOverOpaque step by step.
+void normalOverOpaqueStack(const StackStep* steps, std::size_t n, const uint16_t* base,
+                           uint16_t* run, std::size_t count) noexcept;
+
+// Display bytes of `count` running-colour pixels: blue, green, red, each the high byte.
+void bgrFromRun(const uint16_t* run, uint8_t* out, std::size_t count) noexcept;
+
 } // namespace cvx::fast

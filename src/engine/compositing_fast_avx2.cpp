@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "engine/compositing_fast.h"
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
@@ -32,8 +35,11 @@ struct V {
     static T select(T m, T a, T b) { return _mm256_blendv_epi8(b, a, m); }
     static bool all(T m) { return _mm256_movemask_epi8(m) == -1; }
     static T broadcastAlpha(T a) {
-        return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xFF), 0xFF);
+        return _mm256_shuffle_epi8(a, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14,
+                                                       15, 14, 15, 6, 7, 6, 7, 6, 7, 6, 7, 14, 15,
+                                                       14, 15, 14, 15, 14, 15));
     }
+    static bool alphaClear(T s) { return _mm256_testz_si256(s, alphaLaneMask()) != 0; }
     static T alphaLaneMask() {
         return _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
     }
@@ -48,6 +54,37 @@ void normalOver(const uint16_t* src, uint16_t* dst, uint32_t k, bool keepAlpha,
 
 void normalOverOpaque(const uint16_t* src, uint32_t k, uint16_t* run, std::size_t count) noexcept {
     overOpaqueBody(src, k, run, count);
+}
+
+void normalOverOpaqueStack(const StackStep* steps, std::size_t n, const uint16_t* base,
+                           uint16_t* run, std::size_t count) noexcept {
+    stackBody(steps, n, base, run, count);
+}
+
+// Eight pixels at a time: high bytes packed (the 128-bit halves put back in pixel order),
+// then each half's four pixels shuffled to twelve bytes of blue, green, red.
+void bgrFromRun(const uint16_t* run, uint8_t* out, std::size_t count) noexcept {
+    const __m256i pick = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2,
+                                          1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i v0 = _mm256_srli_epi16(V::load(run + i * 4), 8);
+        const __m256i v1 = _mm256_srli_epi16(V::load(run + i * 4 + 16), 8);
+        const __m256i p = _mm256_permute4x64_epi64(_mm256_packus_epi16(v0, v1), 0xD8);
+        const __m256i b = _mm256_shuffle_epi8(p, pick);
+        uint8_t* o = out + i * 3;
+        // The first half's store runs 4 bytes over, into what the second half writes.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(b));
+        const __m128i hi = _mm256_extracti128_si256(b, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 12), hi);
+        const uint32_t last = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(hi, 8)));
+        std::memcpy(o + 20, &last, 4);
+    }
+    for (; i < count; ++i) {
+        out[i * 3 + 0] = static_cast<uint8_t>(run[i * 4 + 2] >> 8);
+        out[i * 3 + 1] = static_cast<uint8_t>(run[i * 4 + 1] >> 8);
+        out[i * 3 + 2] = static_cast<uint8_t>(run[i * 4] >> 8);
+    }
 }
 
 } // namespace cvx::fast::avx2

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "engine/compositing_fast.h"
 
 namespace cvx::fast::sse2 {
 
@@ -26,6 +29,10 @@ struct V {
     }
     static bool all(T m) { return _mm_movemask_epi8(m) == 0xFFFF; }
     static T broadcastAlpha(T a) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xFF), 0xFF); }
+    static bool alphaClear(T s) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(s, alphaLaneMask()),
+                                                 _mm_setzero_si128())) == 0xFFFF;
+    }
     static T alphaLaneMask() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
 };
 
@@ -38,6 +45,38 @@ void normalOver(const uint16_t* src, uint16_t* dst, uint32_t k, bool keepAlpha,
 
 void normalOverOpaque(const uint16_t* src, uint32_t k, uint16_t* run, std::size_t count) noexcept {
     overOpaqueBody(src, k, run, count);
+}
+
+void normalOverOpaqueStack(const StackStep* steps, std::size_t n, const uint16_t* base,
+                           uint16_t* run, std::size_t count) noexcept {
+    stackBody(steps, n, base, run, count);
+}
+
+// Four pixels at a time: high bytes packed to R G B x words, red and blue swapped in each,
+// then the three bytes of each word closed up into twelve.
+void bgrFromRun(const uint16_t* run, uint8_t* out, std::size_t count) noexcept {
+    const __m128i lowByte = _mm_set1_epi32(0xFF), midByte = _mm_set1_epi32(0xFF00);
+    const __m128i low32 = _mm_set_epi32(0, -1, 0, -1);
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i v0 = _mm_srli_epi16(V::load(run + i * 4), 8);
+        const __m128i v1 = _mm_srli_epi16(V::load(run + i * 4 + 8), 8);
+        const __m128i p = _mm_packus_epi16(v0, v1);
+        const __m128i w = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, 16), lowByte), _mm_and_si128(p, midByte)),
+            _mm_slli_epi32(_mm_and_si128(p, lowByte), 16));
+        const __m128i e =
+            _mm_or_si128(_mm_and_si128(w, low32), _mm_srli_epi64(_mm_andnot_si128(low32, w), 8));
+        const __m128i f = _mm_or_si128(_mm_move_epi64(e), _mm_slli_si128(_mm_srli_si128(e, 8), 6));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i * 3), f);
+        const uint32_t last = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(f, 8)));
+        std::memcpy(out + i * 3 + 8, &last, 4);
+    }
+    for (; i < count; ++i) {
+        out[i * 3 + 0] = static_cast<uint8_t>(run[i * 4 + 2] >> 8);
+        out[i * 3 + 1] = static_cast<uint8_t>(run[i * 4 + 1] >> 8);
+        out[i * 3 + 2] = static_cast<uint8_t>(run[i * 4] >> 8);
+    }
 }
 
 } // namespace cvx::fast::sse2

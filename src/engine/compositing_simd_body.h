@@ -35,27 +35,103 @@ inline V::T effectiveAlpha(V::T s, uint32_t k) {
     return k >= 256 ? a : V::mulhi(a, V::set1(static_cast<uint16_t>(k << 8)));
 }
 
+// One pixel of one layer over one running colour, as the vector body computes it.
+inline void overOpaquePixel(const uint16_t* s, uint32_t k, uint16_t* r) {
+    const uint16_t a = scaled16(s[3], k);
+    const uint16_t ia = static_cast<uint16_t>(~a);
+    for (int c = 0; c < 3; ++c)
+        r[c] = mix16(ia, r[c], a, s[c]);
+}
+
+// One stack step over a vector of running colour. A source whose alpha lanes are all 0
+// lowers the colour by one: what the mix gives for effective alpha 0, without the products.
+inline V::T stackStepV(const StackStep& st, std::size_t at, V::T r) {
+    if (!st.src) return V::subs(r, V::set1(static_cast<uint16_t>(st.k)));
+    const V::T s = V::load(st.src + at);
+    if (V::alphaClear(s)) return V::subs(r, V::set1(1));
+    const V::T a = effectiveAlpha(s, st.k);
+    return mixV(V::notv(a), r, a, s);
+}
+
+// Pixels in a 64-byte cache line, and how far ahead of its reads the stack asks for the
+// lines of each layer: the layers are read side by side, more streams than the processor's
+// own prefetching follows well, so without it the arithmetic waits on memory.
+constexpr std::size_t kLinePixels = 8;
+constexpr std::uintptr_t kPrefetchBytes = 1024;
+
+inline void prefetchAhead(const uint16_t* p) {
+    // An address past the end of a block is only a hint: a prefetch never faults.
+    __builtin_prefetch(
+        reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + kPrefetchBytes));
+}
+
+// Vectors composited together: each vector's steps depend on each other, so several are
+// kept in flight to hide the multiplies' latency, and each step's pointer and opacity are
+// read once for all of them.
+constexpr std::size_t kStackBlock = 4;
+
+template <std::size_t B>
+inline void stackBlock(const StackStep* steps, std::size_t n, const uint16_t* from, uint16_t* run,
+                       std::size_t i) {
+    V::T r[B];
+    for (std::size_t b = 0; b < B; ++b)
+        r[b] = V::load(from + i * 4 + b * V::kPixels * 4);
+    // One prefetch a line (the portable form's blocks are half a line: two).
+    constexpr std::size_t lineVectors = kLinePixels / V::kPixels;
+    for (std::size_t b = 0; b < B; b += lineVectors) {
+        prefetchAhead(from + i * 4 + b * V::kPixels * 4);
+        for (std::size_t j = 0; j < n; ++j)
+            if (steps[j].src) prefetchAhead(steps[j].src + i * 4 + b * V::kPixels * 4);
+    }
+    for (std::size_t j = 0; j < n; ++j)
+        for (std::size_t b = 0; b < B; ++b)
+            r[b] = stackStepV(steps[j], i * 4 + b * V::kPixels * 4, r[b]);
+    for (std::size_t b = 0; b < B; ++b)
+        V::store(run + i * 4 + b * V::kPixels * 4, r[b]);
+}
+
+void stackBody(const StackStep* steps, std::size_t n, const uint16_t* base, uint16_t* run,
+               std::size_t count) {
+    const uint16_t* from = base ? base : run;
+    std::size_t i = 0;
+    for (; i + kStackBlock * V::kPixels <= count; i += kStackBlock * V::kPixels)
+        stackBlock<kStackBlock>(steps, n, from, run, i);
+    for (; i + V::kPixels <= count; i += V::kPixels) {
+        V::T r = V::load(from + i * 4);
+        for (std::size_t j = 0; j < n; ++j)
+            r = stackStepV(steps[j], i * 4, r);
+        V::store(run + i * 4, r);
+    }
+    for (; i < count; ++i) {
+        uint16_t r[3] = {from[i * 4], from[i * 4 + 1], from[i * 4 + 2]};
+        for (std::size_t j = 0; j < n; ++j) {
+            const StackStep& st = steps[j];
+            if (st.src) {
+                overOpaquePixel(st.src + i * 4, st.k, r);
+                continue;
+            }
+            for (int c = 0; c < 3; ++c)
+                r[c] = static_cast<uint16_t>(r[c] > st.k ? r[c] - st.k : 0);
+        }
+        run[i * 4] = r[0], run[i * 4 + 1] = r[1], run[i * 4 + 2] = r[2];
+    }
+}
+
 void overOpaqueBody(const uint16_t* src, uint32_t k, uint16_t* run, std::size_t count) {
-    const V::T zero = V::set1(0), one = V::set1(1);
+    const V::T one = V::set1(1);
     std::size_t i = 0;
     for (; i + V::kPixels <= count; i += V::kPixels) {
         const V::T s = V::load(src + i * 4);
         const V::T r = V::load(run + i * 4);
-        const V::T a = effectiveAlpha(s, k);
-        if (V::all(V::cmpeq(a, zero))) {
+        if (V::alphaClear(s)) {
             V::store(run + i * 4, V::subs(r, one));
             continue;
         }
+        const V::T a = effectiveAlpha(s, k);
         V::store(run + i * 4, mixV(V::notv(a), r, a, s));
     }
-    for (; i < count; ++i) {
-        const uint16_t* s = src + i * 4;
-        uint16_t* r = run + i * 4;
-        const uint16_t a = scaled16(s[3], k);
-        const uint16_t ia = static_cast<uint16_t>(~a);
-        for (int c = 0; c < 3; ++c)
-            r[c] = mix16(ia, r[c], a, s[c]);
-    }
+    for (; i < count; ++i)
+        overOpaquePixel(src + i * 4, k, run + i * 4);
 }
 
 template <bool KeepAlpha>

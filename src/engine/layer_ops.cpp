@@ -5,6 +5,7 @@
 
 #include "engine/blend_modes.h"
 #include "engine/compositing.h"
+#include "engine/merge_fast.h"
 #include "engine/picture.h"
 #include "platform/threads/pool.h"
 
@@ -91,19 +92,30 @@ int32_t mergePaintLayer(int32_t layer) noexcept {
     const LayerRecord* p = paintLayer();
     LayerRecord* d = pictureLayerAt(layer);
     if (!p || !d || !isPictureSized(*p)) return 0;
-    // Composite and clear chunk by chunk, so each part of the paint layer is cleared while
-    // it is still in cache.
     const uint16_t* mask = layerMaskFor(layer);
     const std::size_t w = static_cast<std::size_t>(p->width);
-    constexpr std::size_t kChunk = 4096;
     uint16_t* paint = state().layers.paint.pixels.data();
     uint16_t* dst = d->pixels.data();
+    const uint32_t k = blend::clampedOpacity(p->opacity);
+    if (blend::normalisedMode(p->blendMode) == 0 && !mask) {
+        // The common case: one fused pass reads each paint pixel once and writes it at most
+        // once (fast::mergeNormal equals compositePixels followed by the clear).
+        platform::threads::parallelRows(p->height, 32, [&](int64_t y0, int64_t y1) noexcept {
+            const std::size_t at = static_cast<std::size_t>(y0) * w;
+            fast::mergeNormal(paint + at * 4, dst + at * 4, k, false,
+                              static_cast<std::size_t>(y1 - y0) * w);
+        });
+        return 1;
+    }
+    // Other modes and masks: composite and clear chunk by chunk, so each part of the paint
+    // layer is cleared while it is still in cache.
+    constexpr std::size_t kChunk = 4096;
     platform::threads::parallelRows(p->height, 32, [&](int64_t y0, int64_t y1) noexcept {
         const std::size_t end = static_cast<std::size_t>(y1) * w;
         for (std::size_t at = static_cast<std::size_t>(y0) * w; at < end; at += kChunk) {
             const std::size_t n = std::min(kChunk, end - at);
             compositePixels(paint + at * 4, dst + at * 4, mask ? mask + at * 4 : nullptr,
-                            p->blendMode, mask ? blend::kLayerMask : 0, p->opacity, false, n);
+                            p->blendMode, mask ? blend::kLayerMask : 0, k, false, n);
             clearChangedPixels(paint + at * 4, n);
         }
     });

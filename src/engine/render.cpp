@@ -198,13 +198,6 @@ Cover classify(const LayerRecord& l, const Segment& s, int64_t width) noexcept {
     return any == 0 ? Cover::clear : all == 0xFFFF ? Cover::opaque : Cover::mixed;
 }
 
-// `n` transparent pixels in a row: R - min(R, n) in each channel.
-void lowerBy(Running& run, uint32_t n, int32_t count) noexcept {
-    const uint16_t d = static_cast<uint16_t>(std::min<uint32_t>(n, 65535));
-    for (int32_t i = 0; i < count * 4; ++i)
-        run.c[i] = static_cast<uint16_t>(run.c[i] > d ? run.c[i] - d : 0);
-}
-
 // What each step holds in each segment of a stretch of a row, and the step each segment
 // starts at (-1: the background).
 struct RowCover {
@@ -342,26 +335,53 @@ void refreshRows(const Plan& plan, int64_t y0, int64_t y1, int64_t x0, int64_t x
         }
 }
 
-// The colours of one segment, as BGR bytes into `out`.
+// The colours of one segment, as BGR bytes into `out`. Runs of Normal unmasked steps and
+// transparent stretches between other steps are composited as one stack, each pixel's colour
+// kept in registers from the first of them to the last (and read straight from the
+// background layer where the stack starts there).
 void renderSegment(const Plan& plan, const Segment& s, const Cover* cover, int32_t first,
                    Running& run, uint8_t* out) noexcept {
     const int64_t width = plan.width;
+    const std::size_t at = pixelIndex(s, 0, width) * 4;
+    const auto count = static_cast<std::size_t>(s.count);
+    fast::StackStep stack[kLayerSlots + 1];
+    std::size_t stacked = 0;
+    const uint16_t* base = nullptr; // the colour the stack starts from, when not run.c
     if (first < 0) {
-        background(plan.background, s, width, run);
+        if (s.step == 1 && plan.background && plan.background->visible)
+            base = plan.background->pixels.data() + at;
+        else
+            background(plan.background, s, width, run);
         first = 0;
     }
-    uint32_t lowered = 0; // transparent steps not yet applied
+    auto flush = [&] {
+        if (stacked)
+            fast::normalOverOpaqueStack(stack, stacked, base, run.c, count);
+        else if (base)
+            std::memcpy(run.c, base, count * 8);
+        stacked = 0;
+        base = nullptr;
+    };
     for (int32_t j = first; j < plan.count; ++j) {
         const Step& st = plan.steps[j];
         if (st.clearSkips && cover[j] == Cover::clear) {
-            ++lowered;
+            // Transparent steps in a row lower the colour by their number, 65535 at most.
+            if (stacked && !stack[stacked - 1].src)
+                stack[stacked - 1].k = std::min<uint32_t>(stack[stacked - 1].k + 1, 65535);
+            else
+                stack[stacked++] = fast::StackStep{nullptr, 1};
             continue;
         }
-        if (lowered) lowerBy(run, lowered, s.count);
-        lowered = 0;
-        compositeLayer(*st.layer, st.mask, st.opaqueTexturize3, s, width, run);
+        const LayerRecord& l = *st.layer;
+        if (s.step == 1 && !st.mask && blend::normalisedMode(l.blendMode) == 0) {
+            stack[stacked++] =
+                fast::StackStep{l.pixels.data() + at, blend::clampedOpacity(l.opacity)};
+            continue;
+        }
+        flush();
+        compositeLayer(l, st.mask, st.opaqueTexturize3, s, width, run);
     }
-    if (lowered) lowerBy(run, lowered, s.count);
+    flush();
 
     if (plan.trace) {
         const uint16_t* p = plan.trace->pixels.data();
@@ -384,11 +404,7 @@ void renderSegment(const Plan& plan, const Segment& s, const Cover* cover, int32
         }
         return;
     }
-    for (int32_t i = 0; i < s.count; ++i) {
-        out[i * 3 + 0] = static_cast<uint8_t>(run.c[i * 4 + 2] >> 8);
-        out[i * 3 + 1] = static_cast<uint8_t>(run.c[i * 4 + 1] >> 8);
-        out[i * 3 + 2] = static_cast<uint8_t>(run.c[i * 4] >> 8);
-    }
+    fast::bgrFromRun(run.c, out, count);
 }
 
 // Colours of `n` picture pixels of row py from px0, `step` apart, into packed BGR bytes.

@@ -1,6 +1,7 @@
 #include "engine/transfer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -48,13 +49,22 @@ void narrowPictureRows(uint8_t* dst, int32_t dstStride, const uint8_t* src,
                             pictureState().width);
 }
 
-// Every picture pixel of a host buffer set to one pixel value.
+// Every picture pixel of a host buffer set to one pixel value: the first row pixel by pixel,
+// the others copied from it when rows do not overlap (the picture's size read once).
 template <class T>
 void fillPictureRows(uint8_t* buffer, int32_t stride, const T (&px)[4]) noexcept {
-    if (!buffer) return;
-    for (int32_t y = 0; y < pictureState().height; ++y) {
+    const int32_t width = pictureState().width, height = pictureState().height;
+    if (!buffer || width <= 0 || height <= 0) return;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof px;
+    const bool apart = static_cast<std::size_t>(std::abs(static_cast<int64_t>(stride))) >= rowBytes;
+    uint8_t* const first = rowAt(buffer, stride, 0);
+    for (int32_t y = 0; y < height; ++y) {
         uint8_t* d = rowAt(buffer, stride, y);
-        for (int32_t x = 0; x < pictureState().width; ++x)
+        if (y > 0 && apart) {
+            std::memcpy(d, first, rowBytes);
+            continue;
+        }
+        for (int32_t x = 0; x < width; ++x)
             std::memcpy(d + static_cast<std::size_t>(x) * sizeof px, px, sizeof px);
     }
 }

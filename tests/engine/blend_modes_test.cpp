@@ -10,6 +10,8 @@
 #include "cpu_levels.h"
 #include "engine/blend_modes.h"
 #include "engine/compositing.h"
+#include "engine/compositing_fast.h"
+#include "engine/compositing_kernels.h"
 
 namespace {
 
@@ -2300,6 +2302,110 @@ TEST(BlendDifferential, BlocksEqualTheOracle) {
                     ASSERT_EQ(got, expect)
                         << "mode " << mode << " k " << k << " variant " << variant;
                 }
+            }
+        }
+    }
+}
+
+// The layer stack (Normal layers at an opacity and runs of transparent layers, composited in
+// registers), the one-layer fast path and the display bytes equal the per-pixel rule step by
+// step at every processor level, for every length from 0 to 67 and a long one.
+TEST(BlendDifferential, LayerStacksEqualThePerPixelRule) {
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 67; ++n)
+        lengths.push_back(n);
+    lengths.push_back(1029);
+    for (const cvx::platform::cpu::Level level : cvx::test::cpuLevels()) {
+        SCOPED_TRACE(cvx::platform::cpu::levelName(level));
+        const cvx::test::ScopedCpuLevel scoped(level);
+        std::mt19937 rng(4321);
+        const uint16_t alphas[] = {0, 1, 65534, 65535};
+        const uint16_t colours[] = {0, 1, 255, 256, 65279, 65280, 65534, 65535};
+        const uint32_t opacities[] = {0, 1, 255, 256};
+        const uint32_t lowerings[] = {1, 2, 255, 65535};
+        for (const std::size_t n : lengths) {
+            SCOPED_TRACE(n);
+            constexpr int kLayers = 5;
+            std::vector<uint16_t> layers[kLayers], base(n * 4);
+            for (int l = 0; l < kLayers; ++l) {
+                layers[l].resize(n * 4);
+                for (std::size_t i = 0; i < n; ++i) {
+                    uint16_t* p = &layers[l][i * 4];
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = (rng() & 1) ? colours[rng() % 8] : static_cast<uint16_t>(rng());
+                    // Stretches of 8 transparent pixels (whole vectors), edge alphas, any.
+                    const bool clear = l % 2 == 1 && (i / 8) % 2 == 0;
+                    p[3] = clear         ? 0
+                           : (rng() & 1) ? alphas[rng() % 4]
+                                         : static_cast<uint16_t>(rng());
+                }
+            }
+            for (auto& v : base)
+                v = (rng() & 1) ? colours[rng() % 8] : static_cast<uint16_t>(rng());
+            for (int round = 0; round < 4; ++round) {
+                // Up to seven steps: layers at each opacity edge or any, lowerings between.
+                cvx::fast::StackStep steps[7];
+                const std::size_t count = 1 + rng() % 7;
+                for (std::size_t j = 0; j < count; ++j) {
+                    if (rng() % 4 == 0) {
+                        steps[j] = {nullptr, lowerings[rng() % 4]};
+                        continue;
+                    }
+                    const uint32_t k = rng() % 3 ? opacities[rng() % 4] : rng() % 257;
+                    steps[j] = {layers[rng() % kLayers].data(), k};
+                }
+                const bool fromBase = round % 2 == 0;
+                std::vector<uint16_t> start(n * 4);
+                for (auto& v : start)
+                    v = static_cast<uint16_t>(rng());
+                std::vector<uint16_t> expect = fromBase ? base : start;
+                for (std::size_t i = 0; i < n; ++i) {
+                    uint32_t r[3] = {expect[i * 4], expect[i * 4 + 1], expect[i * 4 + 2]};
+                    for (std::size_t j = 0; j < count; ++j) {
+                        if (steps[j].src) {
+                            cvx::kernels::overOpaque<0>(steps[j].src + i * 4, nullptr, steps[j].k,
+                                                        false, r);
+                            continue;
+                        }
+                        for (uint32_t& c : r)
+                            c = c > steps[j].k ? c - steps[j].k : 0;
+                    }
+                    for (int c = 0; c < 3; ++c)
+                        expect[i * 4 + c] = static_cast<uint16_t>(r[c]);
+                }
+                std::vector<uint16_t> got = start;
+                cvx::fast::normalOverOpaqueStack(steps, count, fromBase ? base.data() : nullptr,
+                                                 got.data(), n);
+                for (std::size_t i = 0; i < n; ++i)
+                    for (int c = 0; c < 3; ++c)
+                        ASSERT_EQ(got[i * 4 + c], expect[i * 4 + c])
+                            << "round " << round << " pixel " << i << " channel " << c;
+
+                // The one-layer path on the first layer step, over the same start.
+                for (std::size_t j = 0; j < count; ++j) {
+                    if (!steps[j].src) continue;
+                    std::vector<uint16_t> one = start, oneExpect = start;
+                    cvx::fast::normalOverOpaque(steps[j].src, steps[j].k, one.data(), n);
+                    for (std::size_t i = 0; i < n; ++i) {
+                        uint32_t r[3] = {start[i * 4], start[i * 4 + 1], start[i * 4 + 2]};
+                        cvx::kernels::overOpaque<0>(steps[j].src + i * 4, nullptr, steps[j].k,
+                                                    false, r);
+                        for (int c = 0; c < 3; ++c) {
+                            ASSERT_EQ(one[i * 4 + c], r[c]) << "pixel " << i << " channel " << c;
+                        }
+                    }
+                    break;
+                }
+
+                // Display bytes: blue, green, red high bytes, nothing written past the end.
+                std::vector<uint8_t> bytes(n * 3 + 16, 0xA5), bytesExpect(n * 3 + 16, 0xA5);
+                for (std::size_t i = 0; i < n; ++i) {
+                    bytesExpect[i * 3] = static_cast<uint8_t>(got[i * 4 + 2] >> 8);
+                    bytesExpect[i * 3 + 1] = static_cast<uint8_t>(got[i * 4 + 1] >> 8);
+                    bytesExpect[i * 3 + 2] = static_cast<uint8_t>(got[i * 4] >> 8);
+                }
+                cvx::fast::bgrFromRun(got.data(), bytes.data(), n);
+                ASSERT_EQ(bytes, bytesExpect) << "round " << round;
             }
         }
     }

@@ -13,6 +13,7 @@
 #include "engine/blend_modes.h"
 #include "engine/compositing.h"
 #include "engine/layer_ops.h"
+#include "engine/merge_fast.h"
 #include "engine/picture.h"
 #include "engine/state.h"
 #include "engine_fixture.h"
@@ -277,11 +278,118 @@ TEST(Merges, EqualThePerPixelRuleOnEveryContentAtEveryThreadCount) {
                     std::memcpy(s.layers.slots[3].pixels.data(), into.data(), into.size() * 2);
                     for (std::size_t i = 0; i < s.layers.paint.pixels.size(); i += 4)
                         ASSERT_TRUE(s.layers.paint.pixels[i] == 65535 &&
+                                    s.layers.paint.pixels[i + 1] == 65535 &&
+                                    s.layers.paint.pixels[i + 2] == 65535 &&
                                     s.layers.paint.pixels[i + 3] == 0);
                 }
             }
         }
     CVX_DeleteImage();
+}
+
+} // namespace
+
+namespace {
+
+// The fused merge equals the per-pixel rule followed by the clear, at every processor level,
+// every opacity, with and without keep-alpha, on every length up to a few vectors past the
+// widest and a long one. Paint alphas come from the edges (0, 1, 65534, 65535) in runs, so
+// whole vectors take the transparent and the opaque shortcut, and also mixed; destinations
+// are transparent, opaque or in between, in runs and mixed. The pixels either side of the
+// range stay as they were.
+TEST(MergeFast, EqualsThePerPixelRuleThenTheClear) {
+    const uint16_t alphas[] = {0, 1, 65534, 65535};
+    std::mt19937 rng(77);
+    auto fillCase = [&](std::vector<uint16_t>& paint, std::vector<uint16_t>& dst, int variant) {
+        const std::size_t n = paint.size() / 4;
+        for (std::size_t i = 0; i < n; ++i) {
+            for (int c = 0; c < 4; ++c) {
+                paint[i * 4 + c] = static_cast<uint16_t>(rng());
+                dst[i * 4 + c] = static_cast<uint16_t>(rng());
+            }
+            const std::size_t run = (i / 5) % 7; // runs of five pixels, straddling vectors
+            if (variant & 1) {
+                paint[i * 4 + 3] = alphas[rng() % 4]; // the edges, mixed
+            } else if (run < 4) {
+                paint[i * 4 + 3] = alphas[run];
+                if (run == 0 && (rng() & 1)) // some already cleared
+                    paint[i * 4] = paint[i * 4 + 1] = paint[i * 4 + 2] = 65535;
+            }
+            if (rng() % 16 == 0) paint[i * 4 + rng() % 3] = rng() & 1 ? 0 : 65535;
+            const uint16_t da[] = {0, 65535, static_cast<uint16_t>(rng())};
+            dst[i * 4 + 3] = variant & 2 ? da[rng() % 3] : da[(i / 9) % 3];
+            if (rng() % 16 == 0) dst[i * 4 + rng() % 3] = rng() % 3;
+        }
+    };
+    for (const cvx::platform::cpu::Level level : cvx::test::cpuLevels()) {
+        SCOPED_TRACE(cvx::platform::cpu::levelName(level));
+        const cvx::test::ScopedCpuLevel scoped(level);
+        for (const uint32_t k : {0u, 1u, 128u, 255u, 256u, 300u})
+            for (const bool keep : {false, true})
+                for (int variant = 0; variant < 4; ++variant)
+                    for (std::size_t n = 0; n <= 68; ++n) {
+                        const std::size_t count = n == 68 ? 1000 : n;
+                        // One guard pixel either side of the range.
+                        std::vector<uint16_t> paint((count + 2) * 4), dst((count + 2) * 4);
+                        fillCase(paint, dst, variant);
+                        std::vector<uint16_t> want = dst, cleared = paint;
+                        for (std::size_t i = 1; i <= count; ++i) {
+                            cvx::reference::compositePixel(0, &paint[i * 4], &want[i * 4], nullptr,
+                                                           k, keep);
+                            const uint16_t white[4] = {65535, 65535, 65535, 0};
+                            std::memcpy(&cleared[i * 4], white, 8);
+                        }
+                        cvx::fast::mergeNormal(paint.data() + 4, dst.data() + 4, k, keep, count);
+                        ASSERT_EQ(dst, want) << "k " << k << " keep " << keep << " variant "
+                                             << variant << " count " << count;
+                        ASSERT_EQ(paint, cleared) << "k " << k << " count " << count;
+                    }
+    }
+}
+
+// What a transparent paint pixel does to the destination at every opacity: the colour moves
+// to B - 1 of the base (the paint's colour over a transparent destination, the destination's
+// over an opaque one, one unit less between), the alpha stays, with or without keep-alpha.
+// So the merge still reads and writes the destination there; a destination already at the
+// result is left as it is.
+TEST(MergeFast, TransparentPaintMovesTheDestinationByTheRule) {
+    struct Case {
+        Px paint, dst, want;
+        bool belowFull; // the case holds for opacities below 256 only
+    };
+    const Case cases[] = {
+        {{65535, 65535, 65535, 0}, {10, 20, 30, 0}, {65534, 65534, 65534, 0}, false},
+        {{65535, 65535, 65535, 0}, {65534, 65534, 65534, 0}, {65534, 65534, 65534, 0}, false},
+        {{7, 0, 1, 0}, {10, 20, 30, 0}, {6, 0, 0, 0}, false},
+        {{7, 8, 9, 0}, {10, 1, 0, 65535}, {9, 0, 0, 65535}, false},
+        {{7, 8, 9, 0}, {10, 2, 1, 1}, {8, 0, 0, 1}, false},
+        {{7, 8, 9, 0}, {10, 2, 1, 65534}, {8, 0, 0, 65534}, false},
+        {{7, 8, 9, 1}, {10, 20, 30, 40000}, {8, 18, 28, 40000}, true}, // (1 x k) >> 8 = 0
+    };
+    for (const cvx::platform::cpu::Level level : cvx::test::cpuLevels()) {
+        const cvx::test::ScopedCpuLevel scoped(level);
+        for (const uint32_t k : {0u, 1u, 128u, 255u, 256u})
+            for (const bool keep : {false, true}) {
+                // Each case fills a row of 13, so every form's vectors and tail see it.
+                for (const Case& c : cases) {
+                    if (c.belowFull && k == 256) continue;
+                    constexpr std::size_t n = 13;
+                    std::vector<uint16_t> paint(n * 4), dst(n * 4);
+                    for (std::size_t i = 0; i < n; ++i) {
+                        std::memcpy(&paint[i * 4], c.paint.data(), 8);
+                        std::memcpy(&dst[i * 4], c.dst.data(), 8);
+                    }
+                    cvx::fast::mergeNormal(paint.data(), dst.data(), k, keep, n);
+                    for (std::size_t i = 0; i < n; ++i) {
+                        Px got;
+                        std::memcpy(got.data(), &dst[i * 4], 8);
+                        ASSERT_EQ(got, c.want) << cvx::platform::cpu::levelName(level) << " k " << k
+                                               << " keep " << keep << " pixel " << i;
+                        ASSERT_EQ(paint[i * 4 + 3], 0);
+                    }
+                }
+            }
+    }
 }
 
 } // namespace

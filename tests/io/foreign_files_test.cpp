@@ -12,6 +12,7 @@
 #include <string>
 
 #include "io_support.h"
+#include "jpeg_support.h"
 
 using namespace iotest;
 
@@ -411,33 +412,16 @@ Bytes manyScanJPEG(int top) {
         for (int bit = top; bit > 0; --bit)
             scans.push_back({1, {0, 0, 0, 0}, k, k, bit, bit - 1});
     }
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &mem, &size);
-    c.image_width = 16;
-    c.image_height = 16;
-    c.input_components = 1;
-    c.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&c);
-    c.scan_info = scans.data();
-    c.num_scans = static_cast<int>(scans.size());
-    jpeg_start_compress(&c, TRUE);
-    uint8_t row[16];
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x)
-            row[x] = static_cast<uint8_t>(x * 16 ^ y * 9);
-        JSAMPROW r = row;
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes b(mem, mem + size);
-    std::free(mem);
-    return b;
+    return encodeJPEG(
+        16, 16, 1, JCS_GRAYSCALE,
+        [&](jpeg_compress_struct& c) {
+            c.scan_info = scans.data();
+            c.num_scans = static_cast<int>(scans.size());
+        },
+        [](int y, uint8_t* row) {
+            for (int x = 0; x < 16; ++x)
+                row[x] = static_cast<uint8_t>(x * 16 ^ y * 9);
+        });
 }
 
 TEST_F(Foreign, JpegsOfMoreThan500ScansFail) {

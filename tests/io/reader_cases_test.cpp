@@ -12,6 +12,7 @@
 
 #include "canary_sink.h"
 #include "io_support.h"
+#include "jpeg_support.h"
 #include "platform/imaging/codecs.h"
 
 using namespace iotest;
@@ -209,33 +210,13 @@ TEST_F(Readers, TiffResolutionInCentimetresIsConvertedBeforeTruncating) {
 // A 16 x 8 CMYK JPEG at quality 100 (flat 8 x 8 blocks decode exactly), stored inverted under
 // an Adobe marker as CMYK writers do: left block C 128 M 0 Y 0 K 64, right C 0 M 200 Y 50 K 0.
 Bytes cmykJPEG() {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &mem, &size);
-    c.image_width = 16;
-    c.image_height = 8;
-    c.input_components = 4;
-    c.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 100, TRUE);
-    jpeg_start_compress(&c, TRUE);
     const uint8_t left[4] = {255 - 128, 255, 255, 255 - 64}, right[4] = {255, 55, 205, 255};
-    uint8_t row[16 * 4];
-    for (int x = 0; x < 16; ++x)
-        std::memcpy(row + 4 * x, x < 8 ? left : right, 4);
-    for (int y = 0; y < 8; ++y) {
-        JSAMPROW r = row;
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes b(mem, mem + size);
-    std::free(mem);
-    return b;
+    return encodeJPEG(
+        16, 8, 4, JCS_CMYK, [](jpeg_compress_struct& c) { jpeg_set_quality(&c, 100, TRUE); },
+        [&](int, uint8_t* row) {
+            for (int x = 0; x < 16; ++x)
+                std::memcpy(row + 4 * x, x < 8 ? left : right, 4);
+        });
 }
 
 TEST_F(Readers, CmykJpegWithCyanAndBlack) {

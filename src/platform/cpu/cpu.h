@@ -21,7 +21,7 @@ enum class Family : uint8_t {
     dabRows,      // the row kernels of plain dabs
     convolution,  // the column and row passes of the separable (Gaussian) convolution
     transferRows, // the row conversions of the 24-bit pixel transfers
-    warpSpans,    // the bilinear span sampler of the polygon warp
+    warpSpans,    // the source positions and bilinear span sampler of the polygon warp
 };
 
 // The highest level this processor and this build support.

@@ -88,18 +88,21 @@ bool floodFillMarks(const ConstImageView& image, int32_t x, int32_t y, uint32_t 
     std::vector<Span> stack;
     try {
         stack.reserve(256);
-        // The seed's own run.
-        {
-            const uint8_t* row = image.row(y);
-            uint8_t* m = marks + static_cast<std::size_t>(y) * w;
-            int32_t l = x, r = x;
+        // Extends the run through pixel i of row ry both ways, marks it and queues it for its
+        // neighbours; returns its right end.
+        auto claimRun = [&](int32_t i, int32_t ry) {
+            const uint8_t* row = image.row(ry);
+            uint8_t* m = marks + static_cast<std::size_t>(ry) * w;
+            int32_t l = i, r = i;
             while (l > 0 && inside(row, m, l - 1))
                 --l;
             while (r + 1 < w && inside(row, m, r + 1))
                 ++r;
             std::memset(m + l, 1, static_cast<std::size_t>(r - l + 1));
-            stack.push_back({l, r, y});
-        }
+            stack.push_back({l, r, ry});
+            return r;
+        };
+        claimRun(x, y); // the seed's own run
         while (!stack.empty()) {
             const Span s = stack.back();
             stack.pop_back();
@@ -113,15 +116,7 @@ bool floodFillMarks(const ConstImageView& image, int32_t x, int32_t y, uint32_t 
                         ++i;
                         continue;
                     }
-                    // A new run: extend it both ways, mark it and scan its own neighbours.
-                    int32_t l = i, r = i;
-                    while (l > 0 && inside(row, m, l - 1))
-                        --l;
-                    while (r + 1 < w && inside(row, m, r + 1))
-                        ++r;
-                    std::memset(m + l, 1, static_cast<std::size_t>(r - l + 1));
-                    stack.push_back({l, r, ny});
-                    i = r + 2;
+                    i = claimRun(i, ny) + 2; // a new run
                 }
             }
         }

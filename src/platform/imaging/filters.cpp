@@ -471,15 +471,24 @@ bool embossRGB(const ConstImageView& grey, double azimuth, double elevation, int
     return true;
 }
 
-bool splitImage(const ConstImageView& image, const ImageView* planes[4]) noexcept {
+namespace {
+// Every given plane is a one-byte image of the picture's size, for a channel it has.
+template <class Plane>
+bool planesFit(const ConstImageView& image, Plane* const planes[4]) noexcept {
     if (!colourImage(image)) return false;
     for (int c = 0; c < 4; ++c) {
-        const ImageView* p = planes[c];
+        const Plane* p = planes[c];
         if (!p) continue;
         if (c >= image.bytesPerPixel || !validImage(*p) || p->bytesPerPixel != 1 ||
             p->width != image.width || p->height != image.height)
             return false;
     }
+    return true;
+}
+} // namespace
+
+bool splitImage(const ConstImageView& image, const ImageView* planes[4]) noexcept {
+    if (!planesFit(image, planes)) return false;
     for (int c = 0; c < 4; ++c) {
         if (!planes[c]) continue;
         for (int32_t y = 0; y < image.height; ++y) {
@@ -493,14 +502,7 @@ bool splitImage(const ConstImageView& image, const ImageView* planes[4]) noexcep
 }
 
 bool combineImageChannels(const ConstImageView* planes[4], const ImageView& image) noexcept {
-    if (!colourImage(image)) return false;
-    for (int c = 0; c < 4; ++c) {
-        const ConstImageView* p = planes[c];
-        if (!p) continue;
-        if (c >= image.bytesPerPixel || !validImage(*p) || p->bytesPerPixel != 1 ||
-            p->width != image.width || p->height != image.height)
-            return false;
-    }
+    if (!planesFit(image, planes)) return false;
     for (int c = 0; c < 4; ++c) {
         if (!planes[c]) continue;
         for (int32_t y = 0; y < image.height; ++y) {

@@ -58,9 +58,37 @@ bool degenerate(const Point p[4]) noexcept {
 
 namespace detail {
 
-void sampleSpanPortable(const uint8_t* base, std::ptrdiff_t stride, const std::ptrdiff_t* at,
-                        const uint32_t* frac, int32_t n, uint8_t* out) noexcept {
+void positionsPortable(const WarpStep& step, BandSums& sums, int32_t rows, int32_t n,
+                       std::ptrdiff_t* at, uint32_t* frac) noexcept {
+    constexpr double kOne = 2048;
+    for (int32_t r = 0; r < rows; ++r, at += kSpan, frac += kSpan) {
+        double nx = sums.nx[r], ny = sums.ny[r], w = sums.w[r];
+        for (int32_t k = 0; k < n; ++k, nx += step.dnx, ny += step.dny, w += step.dw) {
+            const bool finite = std::fabs(w) > 1e-12;
+            const double inv = kOne / (finite ? w : 1.0);
+            const double fx = nx * inv, fy = ny * inv;
+            const bool inside =
+                finite && fx > -0.5 && fy > -0.5 && fx < step.limX && fy < step.limY;
+            // Inside, fx + 0.5 is positive, so truncation rounds.
+            const int64_t ix = inside ? static_cast<int64_t>(fx + 0.5) : 0;
+            const int64_t iy = inside ? static_cast<int64_t>(fy + 0.5) : 0;
+            at[k] = inside ? (iy >> 11) * step.stride + (ix >> 11) * 4 : -1;
+            frac[k] = static_cast<uint32_t>(ix & 2047) | static_cast<uint32_t>(iy & 2047) << 16;
+        }
+        sums.nx[r] = nx, sums.ny[r] = ny, sums.w[r] = w;
+    }
+}
+
+void sampleSpanPortable(const uint8_t* base, std::ptrdiff_t stride, std::ptrdiff_t end,
+                        const std::ptrdiff_t* at, const uint32_t* frac, int32_t n,
+                        uint8_t* out) noexcept {
     for (int32_t k = 0; k < n; ++k, out += 4) {
+        // The source lines a few pixels on (see kAhead).
+        if (k % 8 == 0 && k + kAhead < n && at[k + kAhead] >= 0) {
+            const std::ptrdiff_t p = at[k + kAhead];
+            __builtin_prefetch(base + p);
+            if (p + stride < end) __builtin_prefetch(base + p + stride);
+        }
         if (at[k] < 0) continue;
         const uint32_t ax = frac[k] & 0xFFFF, ay = frac[k] >> 16;
         const uint8_t* r0 = base + at[k];
@@ -92,10 +120,23 @@ void sampleSpanPortable(const uint8_t* base, std::ptrdiff_t stride, const std::p
 #if CVX_HAVE_X86
 // Implemented in polygon_warp_avx2.cpp.
 namespace avx2 {
-void sampleSpan(const uint8_t* base, std::ptrdiff_t stride, const std::ptrdiff_t* at,
-                const uint32_t* frac, int32_t n, uint8_t* out) noexcept;
-}
+void positions(const WarpStep& step, BandSums& sums, int32_t rows, int32_t n, std::ptrdiff_t* at,
+               uint32_t* frac) noexcept;
+void sampleSpan(const uint8_t* base, std::ptrdiff_t stride, std::ptrdiff_t end,
+                const std::ptrdiff_t* at, const uint32_t* frac, int32_t n, uint8_t* out) noexcept;
+} // namespace avx2
 #endif
+
+bool wideFits(int32_t width, int32_t height, std::ptrdiff_t stride) noexcept {
+    return width <= kWideSide && height <= kWideSide && stride < (std::ptrdiff_t{1} << 31);
+}
+
+PositionsFn warpPositions() noexcept {
+#if CVX_HAVE_X86
+    if (cpu::formOf(cpu::Family::warpSpans) == cpu::Level::avx2) return avx2::positions;
+#endif
+    return positionsPortable;
+}
 
 SampleSpanFn warpSampler() noexcept {
 #if CVX_HAVE_X86
@@ -115,40 +156,37 @@ bool polygonWarpImage(const ConstImageView& src, const ImageView& dst, const Poi
     double h[9];
     if (!homography(dstCorners, srcCorners, h)) return true;
     // Source positions in 1/2048 pixel, bilinear weights in integers: a point that maps onto
-    // a pixel centre (to 1/4096) takes that pixel exactly.
-    constexpr int kBits = 11;
-    constexpr double kOne = 1 << kBits;
-    constexpr int64_t kMask = (1 << kBits) - 1;
-    const double limX = (src.width - 1) * kOne + 0.5, limY = (src.height - 1) * kOne + 0.5;
-    // Each row goes in spans: first the source positions of the span (the projective sums
-    // stepped pixel by pixel in the same order as a plain loop, so every position is the same
-    // double), then the samples, free of the division's latency.
-    // The positions go down as the byte offset of the top-left tap (-1 outside) and the two
-    // fractions; the source's address and stride are held apart from the written rows.
-    constexpr int32_t kSpan = 256;
-    std::ptrdiff_t at[kSpan];
-    uint32_t frac[kSpan];
+    // a pixel centre (to 1/4096) takes that pixel exactly. Each band of rows goes in spans:
+    // first the positions of the span on every row of the band (the projective sums stepped
+    // pixel by pixel along each row, as a plain loop does), then the samples, free of the
+    // division's latency. The positions go down as the byte offset of the top-left tap (-1
+    // outside) and the two fractions; the source's address and stride are held apart from
+    // the written rows.
+    using namespace detail;
+    WarpStep step;
+    step.dnx = h[0], step.dny = h[3], step.dw = h[6];
+    step.limX = (src.width - 1) * 2048.0 + 0.5, step.limY = (src.height - 1) * 2048.0 + 0.5;
+    step.stride = src.stride;
+    std::ptrdiff_t at[kBandRows * kSpan];
+    uint32_t frac[kBandRows * kSpan];
     const uint8_t* const base = src.pixels;
-    const std::ptrdiff_t stride = src.stride;
-    const detail::SampleSpanFn sample = detail::warpSampler();
-    for (int32_t y = 0; y < dst.height; ++y) {
-        uint8_t* const outRow = dst.row(y);
-        double nx = h[1] * y + h[2], ny = h[4] * y + h[5], w = h[7] * y + h[8];
+    const std::ptrdiff_t end = (src.height - 1) * src.stride + src.width * std::ptrdiff_t{4};
+    const PositionsFn positions =
+        wideFits(src.width, src.height, src.stride) ? warpPositions() : positionsPortable;
+    const SampleSpanFn sample = warpSampler();
+    for (int32_t y0 = 0; y0 < dst.height; y0 += kBandRows) {
+        const int32_t rows = std::min(kBandRows, dst.height - y0);
+        BandSums sums = {};
+        for (int32_t r = 0; r < rows; ++r) {
+            const int32_t y = y0 + r;
+            sums.nx[r] = h[1] * y + h[2], sums.ny[r] = h[4] * y + h[5], sums.w[r] = h[7] * y + h[8];
+        }
         for (int32_t x0 = 0; x0 < dst.width; x0 += kSpan) {
             const int32_t n = std::min(kSpan, dst.width - x0);
-            for (int32_t k = 0; k < n; ++k, nx += h[0], ny += h[3], w += h[6]) {
-                const bool finite = std::fabs(w) > 1e-12;
-                const double inv = kOne / (finite ? w : 1.0);
-                const double fx = nx * inv, fy = ny * inv;
-                const bool inside = finite && fx > -0.5 && fy > -0.5 && fx < limX && fy < limY;
-                // Inside, fx + 0.5 is positive, so truncation rounds.
-                const int64_t ix = inside ? static_cast<int64_t>(fx + 0.5) : 0;
-                const int64_t iy = inside ? static_cast<int64_t>(fy + 0.5) : 0;
-                at[k] = inside ? (iy >> kBits) * stride + (ix >> kBits) * 4 : -1;
-                frac[k] = static_cast<uint32_t>(ix & kMask) | static_cast<uint32_t>(iy & kMask)
-                                                                  << 16;
-            }
-            sample(base, stride, at, frac, n, outRow + static_cast<size_t>(x0) * 4);
+            positions(step, sums, rows, n, at, frac);
+            for (int32_t r = 0; r < rows; ++r)
+                sample(base, step.stride, end, at + r * kSpan, frac + r * kSpan, n,
+                       dst.row(y0 + r) + static_cast<size_t>(x0) * 4);
         }
     }
     return true;

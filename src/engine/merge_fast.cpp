@@ -1,0 +1,108 @@
+// The portable form of the fused paint-layer merge, and the choice of form. The portable form
+// runs the same vector body as the x86 forms over a "vector" of one pixel (four 16-bit lanes
+// in plain C++), so every form gives the same bits by construction; it also takes the pixels
+// after the x86 forms' last whole vector.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/merge_fast.h"
+#include "platform/cpu/cpu.h"
+
+namespace cvx::fast {
+namespace merge_portable {
+
+struct V {
+    struct T {
+        uint16_t l[4];
+    };
+    static constexpr std::size_t kPixels = 1;
+    template <class F> static T each(F f) {
+        T r;
+        for (int i = 0; i < 4; ++i)
+            r.l[i] = static_cast<uint16_t>(f(i));
+        return r;
+    }
+    static T load(const uint16_t* p) {
+        T r;
+        std::memcpy(r.l, p, sizeof(r.l));
+        return r;
+    }
+    static void store(uint16_t* p, T v) { std::memcpy(p, v.l, sizeof(v.l)); }
+    static T set1(uint16_t v) { return T{{v, v, v, v}}; }
+    static T mulhi(T a, T b) {
+        return each([&](int i) { return (uint32_t{a.l[i]} * b.l[i]) >> 16; });
+    }
+    static T mullo(T a, T b) {
+        return each([&](int i) { return uint32_t{a.l[i]} * b.l[i]; });
+    }
+    static T srli8(T a) {
+        return each([&](int i) { return a.l[i] >> 8; });
+    }
+    static T add(T a, T b) {
+        return each([&](int i) { return uint32_t{a.l[i]} + b.l[i]; });
+    }
+    static T adds(T a, T b) {
+        return each([&](int i) {
+            const uint32_t s = uint32_t{a.l[i]} + b.l[i];
+            return s > 65535 ? 65535u : s;
+        });
+    }
+    static T subs(T a, T b) {
+        return each([&](int i) { return a.l[i] > b.l[i] ? a.l[i] - b.l[i] : 0u; });
+    }
+    static T notv(T a) {
+        return each([&](int i) { return ~uint32_t{a.l[i]}; });
+    }
+    static T cmpeq(T a, T b) {
+        return each([&](int i) { return a.l[i] == b.l[i] ? 0xFFFFu : 0u; });
+    }
+    static T select(T m, T a, T b) {
+        return each([&](int i) { return (m.l[i] & a.l[i]) | (~m.l[i] & b.l[i]); });
+    }
+    static bool all(T m) { return (m.l[0] & m.l[1] & m.l[2] & m.l[3]) == 0xFFFF; }
+    static T broadcastAlpha(T a) { return set1(a.l[3]); }
+    static T alphaLaneMask() { return T{{0, 0, 0, 0xFFFF}}; }
+};
+
+#include "engine/merge_fast_body.h"
+
+} // namespace merge_portable
+
+#if CVX_HAVE_X86
+// Implemented in merge_fast_sse2.cpp and merge_fast_avx2.cpp: each merges the whole vectors
+// of `count` pixels and returns how many pixels that was.
+namespace sse2 {
+std::size_t mergeNormal(uint16_t* paint, uint16_t* dst, uint32_t k, bool keepAlpha,
+                        std::size_t count) noexcept;
+} // namespace sse2
+namespace avx2 {
+std::size_t mergeNormal(uint16_t* paint, uint16_t* dst, uint32_t k, bool keepAlpha,
+                        std::size_t count) noexcept;
+} // namespace avx2
+#endif
+
+void mergeNormal(uint16_t* paint, uint16_t* dst, uint32_t k, bool keepAlpha,
+                 std::size_t count) noexcept {
+    if (!paint || !dst || count == 0) return;
+    if (k > 256) k = 256;
+    std::size_t done = 0;
+#if CVX_HAVE_X86
+    using platform::cpu::Level;
+    switch (platform::cpu::formOf(platform::cpu::Family::compositing)) {
+    case Level::avx2:
+        done = avx2::mergeNormal(paint, dst, k, keepAlpha, count);
+        break;
+    case Level::sse2:
+        done = sse2::mergeNormal(paint, dst, k, keepAlpha, count);
+        break;
+    case Level::portable:
+        break;
+    }
+#endif
+    paint += done * 4, dst += done * 4, count -= done;
+    keepAlpha ? merge_portable::mergeBody<true>(paint, dst, k, count)
+              : merge_portable::mergeBody<false>(paint, dst, k, count);
+}
+
+} // namespace cvx::fast

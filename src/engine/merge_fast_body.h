@@ -1,0 +1,82 @@
+// Vector body of the fused paint-layer merge (Normal mode, no mask), written once over a
+// vector type. Included by merge_fast.cpp (portable, one pixel per "vector"),
+// merge_fast_sse2.cpp and merge_fast_avx2.cpp after each defines `V`, the same 16-bit-lane
+// operations as the compositing fast paths. No includes here: the including file decides the
+// instruction set this code is compiled for.
+//
+// Per vector of paint pixels S over destination pixels D, with A = (S alpha x k) >> 8 the
+// effective alpha and DA the destination alpha, the compositing rule gives:
+// - A = 0 in every pixel: colour B - 1 (0 stays 0) of the base B, which is S over DA = 0, D
+//   over DA = 65535 and D - 1 between; the alpha stays DA at every opacity, with or without
+//   keep-alpha. So a transparent paint pixel still moves the destination by one or two units
+//   (or sets it to S - 1): the destination is read and written, except that a vector whose
+//   result equals D already is not stored.
+// - A = 65535 in every pixel (opaque paint at full opacity): the base has weight IA = 0, so
+//   the colour is S - 1 (0 stays 0) whatever the base; the alpha is DA + T as always.
+// - otherwise the whole rule, as the compositing fast path has it.
+// Then the paint vector is left transparent white, stored only where it is not already.
+//
+// All steps are exact 16-bit operations: ((x >> 8) + (y >> 8)) >> 8 of two 32-bit products
+// equals hi(x) + hi(y) + (((lo(x) >> 8) + (lo(y) >> 8)) >> 8) of their 16-bit halves.
+
+namespace {
+
+inline V::T mixV(V::T ia, V::T b, V::T a, V::T c) {
+    const V::T low = V::srli8(V::add(V::srli8(V::mullo(ia, b)), V::srli8(V::mullo(a, c))));
+    return V::add(V::add(V::mulhi(ia, b), V::mulhi(a, c)), low);
+}
+
+// Effective alpha of each pixel in all four of its lanes: (a * k) >> 8.
+inline V::T effectiveAlpha(V::T s, uint32_t k) {
+    const V::T a = V::broadcastAlpha(s);
+    return k >= 256 ? a : V::mulhi(a, V::set1(static_cast<uint16_t>(k << 8)));
+}
+
+// Merges the whole vectors of `count` pixels; returns how many pixels that was.
+template <bool KeepAlpha>
+std::size_t mergeBody(uint16_t* paint, uint16_t* dst, uint32_t k, std::size_t count) {
+    const V::T alphaLanes = V::alphaLaneMask();
+    const V::T zero = V::set1(0), full = V::set1(0xFFFF), one = V::set1(1);
+    const V::T white = V::select(alphaLanes, zero, full);
+    std::size_t i = 0;
+    for (; i + V::kPixels <= count; i += V::kPixels) {
+        uint16_t* const p = paint + i * 4;
+        uint16_t* const q = dst + i * 4;
+        const V::T s = V::load(p);
+        const V::T d = V::load(q);
+        const V::T da = V::broadcastAlpha(d);
+        const V::T isZero = V::cmpeq(da, zero), isFull = V::cmpeq(da, full);
+        // Paint already cleared is the common transparent case: one test covers it.
+        const bool cleared = V::all(V::cmpeq(s, white));
+        const V::T a = effectiveAlpha(s, k);
+        if (cleared || V::all(V::cmpeq(a, zero))) {
+            const V::T base = V::select(isZero, s, V::select(isFull, d, V::subs(d, one)));
+            const V::T out = V::select(alphaLanes, d, V::subs(base, one));
+            if (!V::all(V::cmpeq(out, d))) V::store(q, out);
+            if (!cleared) V::store(p, white);
+            continue;
+        }
+        const V::T t = V::mulhi(V::notv(da), a);
+        V::T colour;
+        if (V::all(V::cmpeq(a, full))) {
+            colour = V::subs(s, one);
+        } else {
+            // The base is the paint over a transparent destination and the destination over
+            // an opaque one; only destinations in between need the mix.
+            V::T base;
+            if (V::all(isFull))
+                base = d;
+            else if (V::all(isZero))
+                base = s;
+            else
+                base = V::select(isZero, s, V::select(isFull, d, mixV(V::notv(t), d, t, s)));
+            colour = mixV(V::notv(a), base, a, s);
+        }
+        const V::T alpha = KeepAlpha ? d : V::adds(da, t);
+        V::store(q, V::select(alphaLanes, alpha, colour));
+        V::store(p, white); // some alpha is not 0, so the paint was not cleared yet
+    }
+    return i;
+}
+
+} // namespace
