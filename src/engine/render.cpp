@@ -246,29 +246,6 @@ Cover classifyStep(const Step& st, const Segment& s, int64_t width) noexcept {
     return classify(*st.layer, s, width);
 }
 
-// Asks for the pixels the stretch will composite, step by step along the whole stretch, so
-// each layer arrives as one long run (as a reading pass would bring it) while the segments
-// are composited one after another.
-uint64_t touchStretch(const Plan& plan, const Segment* segs, int32_t count,
-                      const RowCover& rc) noexcept {
-    uint64_t touched = 0;
-    if (count <= 0 || segs[0].step != 1) return touched;
-    constexpr int32_t kLine = 64 / 8; // pixels per cache line
-    for (int32_t j = 0; j < plan.count; ++j) {
-        const Step& st = plan.steps[j];
-        for (int32_t k = 0; k < count; ++k) {
-            if (j < rc.first[k] || (st.clearSkips && rc.cover[k][j] == Cover::clear)) continue;
-            const uint16_t* p = st.layer->pixels.data() + pixelIndex(segs[k], 0, plan.width) * 4;
-            for (int32_t i = 0; i < segs[k].count; i += kLine) {
-                uint64_t v;
-                std::memcpy(&v, p + i * 4, 8);
-                touched |= v;
-            }
-        }
-    }
-    return touched;
-}
-
 // Classifies the steps from the top down, each segment until the first step that covers it
 // whole; the background and the steps below that cannot change a bit of the result, and
 // are not read. Steps with a coverage map are classified from its entries.
@@ -294,8 +271,6 @@ void classifyRow(const Plan& plan, const Segment* segs, int32_t count, RowCover&
             }
         }
     }
-    const uint64_t touched = touchStretch(plan, segs, count, rc);
-    asm volatile("" : : "r"(touched)); // the loads are wanted for their cache lines alone
 }
 
 // Gives every classified step its layer's coverage map, sized for the picture; a map marked
