@@ -2,9 +2,10 @@
 // "Bilinear" against cv::resize INTER_LINEAR and vips_resize linear, and "Lanczos3"
 // against INTER_LANCZOS4 and vips_resize lanczos3: the resampler on 8-bit images, and the
 // export CVX_IPLResize on a one-layer 16-bit picture (its conversions and allocation
-// included). Peers run on one thread; our side on one thread (the verdicts) and on all
-// threads (printed beside). The sides alternate and each ratio is the median of pairwise
-// ratios (pairwise.h).
+// included). Peers run on one thread; our side on one thread (the verdicts) and on 2, 4, 8
+// and all threads (printed beside, with the export's own scaling against one thread, whose
+// goal is at least 0.6 x n times faster up to 8 threads). The sides alternate and each ratio is the
+// median of pairwise ratios (pairwise.h).
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vips/vips.h>
@@ -72,6 +73,15 @@ void makePicture() {
     const auto& src = sourcePixels();
     for (size_t i = 0; i < src.size(); ++i)
         p[i] = static_cast<uint16_t>(src[i] << 8 | (i * 37 & 255));
+}
+
+// 2, 4 and 8 threads where the machine has them, and all threads.
+std::vector<int32_t> threadCounts(int32_t all) {
+    std::vector<int32_t> counts;
+    for (const int32_t n : {2, 4, 8})
+        if (n < all) counts.push_back(n);
+    counts.push_back(all);
+    return counts;
 }
 
 } // namespace
@@ -145,28 +155,31 @@ int main(int argc, char** argv) {
                         "CVX_IPLResize, 1 thread, vs vips",
                         cvxbench::alternate(kSamples, exportOurs, vips, makePicture), 0.999);
             }
-            const Threads many(all);
-            const std::string label =
-                "CVX_IPLResize, " + std::to_string(all) + " threads, vs OpenCV (1 thread)";
-            cvxbench::report(label.c_str(),
-                             cvxbench::alternate(kSamples, exportOurs, opencv, makePicture), 0);
-            // The scaling of the export itself: all threads / 1 thread.
-            cvxbench::Pairwise scale;
-            {
-                std::vector<double> r;
-                for (int i = 0; i < 3; ++i) {
-                    double tm, t1;
-                    tm = cvxbench::timeOnce(exportOurs, makePicture);
-                    cvx::platform::threads::setThreadCount(1);
-                    t1 = cvxbench::timeOnce(exportOurs, makePicture);
-                    cvx::platform::threads::setThreadCount(all);
-                    r.push_back(tm / t1);
-                    scale.ours = tm, scale.peer = t1;
-                }
-                scale.ratio = cvxbench::median(r);
+            // Our side at 2, 4, 8 and all threads against OpenCV on one, and the export's
+            // scaling: n threads against 1 thread of ours, alternating, with the goal of at
+            // least 0.6 x n times faster up to 8 threads.
+            for (const int32_t n : threadCounts(all)) {
+                const Threads many(n);
+                const std::string label =
+                    "CVX_IPLResize, " + std::to_string(n) + " threads, vs OpenCV (1 thread)";
+                cvxbench::report(label.c_str(),
+                                 cvxbench::alternate(kSamples, exportOurs, opencv, makePicture), 0);
             }
-            const std::string sl = "CVX_IPLResize, " + std::to_string(all) + " threads vs 1 thread";
-            cvxbench::report(sl.c_str(), scale, 0);
+            for (const int32_t n : threadCounts(all)) {
+                const std::string label =
+                    "CVX_IPLResize, " + std::to_string(n) + " threads vs 1 thread";
+                const auto at = [&](int32_t count) {
+                    return [&, count] {
+                        makePicture();
+                        cvx::platform::threads::setThreadCount(count);
+                    };
+                };
+                const cvxbench::Pairwise scale =
+                    cvxbench::alternate(kSamples, exportOurs, exportOurs, at(n), at(1));
+                const double goal = n <= 8 ? 1.0 / (0.6 * n) : 0;
+                ok &= cvxbench::report(label.c_str(), scale, goal);
+            }
+            cvx::platform::threads::setThreadCount(0);
             CVX_DeleteImage();
         }
     std::printf("%s\n", ok ? "every goal holds" : "some goals MISSED");

@@ -18,9 +18,10 @@ void* allocateBytes(std::size_t bytes, bool zero) noexcept {
     }
     if (zero) return std::calloc(1, bytes);
     // Large blocks that the caller fills (new layer blocks, undo copies): aligned to and asked
-    // for as 2 MB pages, so filling them faults in a page per 2 MB instead of per 4 KB.
+    // for as 2 MB pages, so filling them faults in a page per 2 MB instead of per 4 KB. From
+    // four such pages on, the rounding costs at most a quarter more address space.
     constexpr std::size_t kHuge = std::size_t{2} << 20;
-    if (bytes >= 16 * kHuge && bytes <= SIZE_MAX - kHuge) {
+    if (bytes >= 4 * kHuge && bytes <= SIZE_MAX - kHuge) {
         const std::size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
         if (void* p = std::aligned_alloc(kHuge, rounded)) {
             madvise(p, rounded, MADV_HUGEPAGE); // advice only: a refusal changes nothing

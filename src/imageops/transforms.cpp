@@ -119,20 +119,10 @@ void resizePicture(int32_t width, int32_t height, const char* method, const char
     const img::ResizeMethod* m = img::findResizeMethod(method);
     if (!m) return;
     if (width < 1 || width > kMaxPictureSide || height < 1 || height > kMaxPictureSide) return;
-    if (!img::streamsRows(*m)) {
-        transformLayers(
-            width, height,
-            [m](const ConstImageView& s, const ImageView& d) {
-                return img::resample(s, d, *m, &platform::threads::runBands);
-            },
-            failureText);
-        return;
-    }
-    // One pass per layer: the resampler reads each source row narrowed to 8 bits and hands
-    // each result row over to be widened into the new block, every row written once.
     if (!pictureToTransform()) return;
+    // One pass per layer: the resampler reads the layer's high bytes where they lie and
+    // writes each result straight into the new block, every byte of which it writes.
     const PictureState& p = state().picture;
-    const int32_t sw = p.width, sh = p.height;
     for (int32_t slot = kBackgroundSlot; slot <= p.topLayer && slot < kLayerSlots; ++slot) {
         LayerRecord* l = pictureLayerAt(slot);
         if (!l) continue;
@@ -142,26 +132,11 @@ void resizePicture(int32_t width, int32_t height, const char* method, const char
             setLastError(failureText);
             return;
         }
-        struct Rows {
-            const uint16_t* src;
-            uint16_t* dst;
-            int32_t sw, dw;
-        } rows{l->pixels.data(), block.data(), sw, width};
-        const bool ok = img::resampleRows(
-            sw, sh, width, height, *m,
-            [](void* c, int32_t y, uint8_t* scratch) noexcept -> const uint8_t* {
-                const Rows& r = *static_cast<const Rows*>(c);
-                rgba64ToRgba32(r.src + static_cast<std::size_t>(y) * r.sw * 4, scratch,
-                               static_cast<std::size_t>(r.sw));
-                return scratch;
-            },
-            [](void* c, int32_t y, const uint8_t* row) noexcept {
-                const Rows& r = *static_cast<const Rows*>(c);
-                rgba32ToRgba64(row, r.dst + static_cast<std::size_t>(y) * r.dw * 4,
-                               static_cast<std::size_t>(r.dw));
-            },
-            &rows, &platform::threads::runBands);
-        if (!ok) {
+        const ConstImageView src(reinterpret_cast<const uint8_t*>(l->pixels.data()), p.width,
+                                 p.height, 8, static_cast<std::ptrdiff_t>(p.width) * 8);
+        const ImageView dst{reinterpret_cast<uint8_t*>(block.data()), width, height, 8,
+                            static_cast<std::ptrdiff_t>(width) * 8};
+        if (!img::resampleHighBytes(src, dst, *m, &platform::threads::runBands)) {
             setLastError(failureText);
             return;
         }

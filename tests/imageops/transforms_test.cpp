@@ -4,6 +4,7 @@
 #include <string>
 
 #include "corvex/corvex.h"
+#include "cpu_levels.h"
 #include "engine/alloc.h"
 #include "engine/picture.h"
 #include "engine/transfer.h"
@@ -216,10 +217,11 @@ TEST_F(Transforms, WorkingImagesThatCannotBeHadChangeNothing) {
         long images; // working images the transform allocates before any layer changes
     };
     const Case cases[] = {
-        // The resampling methods but Nearest Neighbor read and write layers row by row: the
-        // first allocation is the first layer's new block.
+        // Every resize method reads each layer where it lies and writes the new block
+        // directly: the first allocation is the first layer's new block.
         {[] { CVX_IPLResize(30, 40, "Bilinear"); }, "IPLResize Excpt", 1},
-        {[] { CVX_IPLResize(30, 40, "Nearest Neighbor"); }, "IPLResize Excpt", 2},
+        {[] { CVX_IPLResize(30, 40, "Nearest Neighbor"); }, "IPLResize Excpt", 1},
+        {[] { CVX_IPLResize(30, 40, "Lanczos3"); }, "IPLResize Excpt", 1},
         {[] { CVX_IPLCrop(0, 0, 30, 40); }, "IPLCrop Excpt", 2},
         {[] { CVX_IPLRotateLeft(); }, "IPLRotateLeft Excpt", 2},
         {[] { CVX_IPLRotateRight(); }, "IPLRotateRight Excpt", 2},
@@ -274,14 +276,17 @@ struct ScopedThreads {
     ~ScopedThreads() { cvx::platform::threads::setThreadCount(0); }
 };
 
-// Every method on a table of sizes (down by a third, up by 2.5, one axis each way) at 1, 2
-// and 7 threads gives the one-pass 8-bit result of the component, widened.
+// Every method on a table of sizes (down by a third, up by 2.5, one axis each way, odd
+// sizes, one pixel, one row and one column) at 1, 2 and 7 threads and at every processor
+// level gives the one-pass 8-bit result of the component, widened; the layers' low bytes
+// (noise here) never reach the result.
 TEST_F(Transforms, ResizeEqualsTheOnePassResultAtEveryThreadCount) {
     constexpr int32_t w = 157, h = 211;
     struct Size {
         int32_t w, h;
     };
-    const Size sizes[] = {{53, 70}, {392, 527}, {157, 37}, {11, 300}};
+    const Size sizes[] = {{53, 70}, {392, 527}, {157, 37}, {11, 300}, {51, 71},
+                          {1, 1},   {1, 211},   {157, 1},  {3, 2},    {158, 212}};
     CVX_CreateImage(nullptr, w, h, 16, 0);
     makePatternLayer(1, w, h);
     cvx::LayerRecord* l = cvx::layerAt(1);
@@ -296,18 +301,23 @@ TEST_F(Transforms, ResizeEqualsTheOnePassResultAtEveryThreadCount) {
             std::vector<uint8_t> expected(static_cast<size_t>(size.w) * size.h * 4);
             const cvx::platform::ImageView dv{expected.data(), size.w, size.h, 4, size.w * 4};
             ASSERT_TRUE(img::resample(sv, dv, m)) << m.name;
-            for (const int32_t threads : {1, 2, 7}) {
-                const ScopedThreads count(threads);
-                l->pixels.allocateUninitialised(original.size());
-                std::copy(original.begin(), original.end(), l->pixels.data());
-                l->width = w, l->height = h, l->stride = w * 4;
-                CVX_IPLResize(size.w, size.h, m.name);
-                ASSERT_EQ(l->width, size.w);
-                for (size_t k = 0; k < l->pixels.size(); ++k)
-                    ASSERT_EQ(l->pixels[k], expected[k] << 8)
-                        << m.name << " to " << size.w << "x" << size.h << ", " << threads
-                        << " threads, at " << k;
-            }
+            for (const auto level : cvx::test::cpuLevels())
+                for (const int32_t threads : {1, 2, 7}) {
+                    const cvx::test::ScopedCpuLevel scopedLevel(level);
+                    const ScopedThreads count(threads);
+                    l->pixels.allocateUninitialised(original.size());
+                    std::copy(original.begin(), original.end(), l->pixels.data());
+                    l->width = w, l->height = h, l->stride = w * 4;
+                    CVX_IPLResize(size.w, size.h, m.name);
+                    ASSERT_EQ(l->width, size.w);
+                    ASSERT_EQ(l->height, size.h);
+                    ASSERT_EQ(l->pixels.size(), expected.size());
+                    for (size_t k = 0; k < l->pixels.size(); ++k)
+                        ASSERT_EQ(l->pixels[k], expected[k] << 8)
+                            << m.name << " to " << size.w << "x" << size.h << ", " << threads
+                            << " threads at " << cvx::platform::cpu::levelName(level) << ", at "
+                            << k;
+                }
         }
 }
 

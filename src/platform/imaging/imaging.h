@@ -115,22 +115,13 @@ using RowRunner = void (*)(int64_t rows, int64_t minRows,
 bool resample(const ConstImageView& src, const ImageView& dst, const ResizeMethod& method,
               RowRunner runner = nullptr) noexcept;
 
-// Row functions of resampleRows: `read` yields source row y (4-byte pixels), written into
-// `scratch` (a row of the source width) or elsewhere; `write` takes destination row y.
-// Either may be called from several threads at once for different rows.
-using RowReader = const uint8_t* (*)(void* context, int32_t y, uint8_t* scratch) noexcept;
-using RowWriter = void (*)(void* context, int32_t y, const uint8_t* row) noexcept;
-
-// Whether resampleRows takes the method (every separable kind; not Nearest Neighbor).
-bool streamsRows(const ResizeMethod& method) noexcept;
-
-// The same resampling of 4-byte pixels as `resample`, bit for bit, reading and writing rows
-// through the caller's functions, so no whole source or destination image is needed. False
-// for a method streamsRows refuses, sizes below 1 or working memory that cannot be had (then
-// rows may have been written).
-bool resampleRows(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH,
-                  const ResizeMethod& method, RowReader read, RowWriter write, void* context,
-                  RowRunner runner = nullptr) noexcept;
+// The same resampling as `resample` of the 4-byte image of the high bytes, bit for bit, on
+// "high-byte" images: 8-byte pixels of four 16-bit channels whose high bytes carry 8-bit
+// values (low bytes are ignored). Each result channel v is written as v << 8 (low bytes 0),
+// so 16-bit layers resample without an 8-bit copy on either side. False as for `resample`,
+// and for a pixel size other than 8.
+bool resampleHighBytes(const ConstImageView& src, const ImageView& dst, const ResizeMethod& method,
+                       RowRunner runner = nullptr) noexcept;
 
 // ---- Geometry ----
 

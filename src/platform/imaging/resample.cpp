@@ -305,28 +305,12 @@ class RowRing {
     std::vector<const float*> rows_;
 };
 
-// Where the passes read source rows and write destination rows: images, or a caller's row
-// functions with a row of scratch each (one per band).
+// Where the passes write destination rows.
 struct ViewSink {
     const ImageView& view;
     int32_t width, height;
     uint8_t* row(int32_t y) const { return view.row(y); }
     void done(int32_t) const {}
-};
-struct StreamSource {
-    RowReader read;
-    void* context;
-    int32_t width, height;
-    std::vector<uint8_t> scratch;
-    const uint8_t* row(int32_t j) { return read(context, j, scratch.data()); }
-};
-struct StreamSink {
-    RowWriter write;
-    void* context;
-    int32_t width, height;
-    std::vector<uint8_t> scratch;
-    uint8_t* row(int32_t) { return scratch.data(); }
-    void done(int32_t y) { write(context, y, scratch.data()); }
 };
 
 // Resamples src into dst with one plan per axis; C values per pixel.
@@ -415,14 +399,14 @@ bool columnsFirstIsCheaper(const Src& src, const Dst& dst, const AxisPlan& px, c
 // The separable resampler over rows that makeRows() yields for each band: a source with
 // width, height and row(j), and a destination with width, height, row(y) and done(y).
 template <class Planner, class MakeRows>
-bool resampleBands(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH, int32_t bytesPerPixel,
-                   Planner planner, MakeRows makeRows, RowRunner runner) noexcept {
+bool resampleBands(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH,
+                   const detail::ResamplePasses* k, Planner planner, MakeRows makeRows,
+                   RowRunner runner) noexcept {
+    if (!k) return false;
     try {
         AxisPlan px, py;
         planner(px, srcW, dstW);
         planner(py, srcH, dstH);
-        const detail::ResamplePasses* k = detail::passesFor(bytesPerPixel);
-        if (!k) return false;
         // Rows first keeps a ring of destination-width rows; too tall a window goes columns
         // first, which can stream.
         const bool ringFits =
@@ -464,12 +448,15 @@ bool resampleBands(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH, int32
     }
 }
 
+// `passes` null: the plain passes of the images' pixel size.
 template <class Planner>
 bool resampleSeparable(const ConstImageView& src, const ImageView& dst, Planner planner,
-                       RowRunner runner = nullptr) noexcept {
+                       RowRunner runner = nullptr,
+                       const detail::ResamplePasses* passes = nullptr) noexcept {
     if (!validPair(src, dst)) return false;
     return resampleBands(
-        src.width, src.height, dst.width, dst.height, src.bytesPerPixel, planner,
+        src.width, src.height, dst.width, dst.height,
+        passes ? passes : detail::passesFor(src.bytesPerPixel), planner,
         [&] {
             return std::pair<ConstImageView, ViewSink>(src, ViewSink{dst, dst.width, dst.height});
         },
@@ -509,6 +496,22 @@ void copyNearest(const ConstImageView& src, const ImageView& dst, const std::vec
     }
 }
 
+// Nearest neighbour of high-byte pixels: each copy keeps the high bytes alone.
+void copyNearestHigh(const ConstImageView& src, const ImageView& dst,
+                     const std::vector<int32_t>& xs, const std::vector<int32_t>& ys) {
+    constexpr uint64_t kHighBytes = 0xFF00FF00FF00FF00ull;
+    for (int32_t y = 0; y < dst.height; ++y) {
+        const uint8_t* s = src.row(ys[static_cast<size_t>(y)]);
+        uint8_t* d = dst.row(y);
+        for (int32_t x = 0; x < dst.width; ++x) {
+            uint64_t v;
+            std::memcpy(&v, s + static_cast<size_t>(xs[static_cast<size_t>(x)]) * 8, 8);
+            v &= kHighBytes;
+            std::memcpy(d + static_cast<size_t>(x) * 8, &v, 8);
+        }
+    }
+}
+
 std::vector<int32_t> nearestIndexes(int32_t srcSize, int32_t dstSize) {
     std::vector<int32_t> v(static_cast<size_t>(dstSize));
     for (int32_t i = 0; i < dstSize; ++i)
@@ -541,25 +544,21 @@ bool resample(const ConstImageView& src, const ImageView& dst, const ResizeMetho
                        [&](auto planner) { return resampleSeparable(src, dst, planner, runner); });
 }
 
-bool streamsRows(const ResizeMethod& method) noexcept {
-    return method.kind != ResizeKind::Nearest;
-}
-
-bool resampleRows(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH,
-                  const ResizeMethod& method, RowReader read, RowWriter write, void* context,
-                  RowRunner runner) noexcept {
-    if (srcW < 1 || srcH < 1 || dstW < 1 || dstH < 1 || !read || !write) return false;
+bool resampleHighBytes(const ConstImageView& src, const ImageView& dst, const ResizeMethod& method,
+                       RowRunner runner) noexcept {
+    if (src.bytesPerPixel != 8 || !validPair(src, dst)) return false;
+    if (method.kind == ResizeKind::Nearest) {
+        try {
+            const auto xs = nearestIndexes(src.width, dst.width);
+            const auto ys = nearestIndexes(src.height, dst.height);
+            copyNearestHigh(src, dst, xs, ys);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
     return withPlanner(method, [&](auto planner) {
-        return resampleBands(
-            srcW, srcH, dstW, dstH, 4, planner,
-            [&] {
-                return std::pair<StreamSource, StreamSink>(
-                    StreamSource{read, context, srcW, srcH,
-                                 std::vector<uint8_t>(static_cast<size_t>(srcW) * 4)},
-                    StreamSink{write, context, dstW, dstH,
-                               std::vector<uint8_t>(static_cast<size_t>(dstW) * 4)});
-            },
-            runner);
+        return resampleSeparable(src, dst, planner, runner, detail::highBytePassesFor());
     });
 }
 

@@ -16,7 +16,8 @@ namespace portable {
 // Implemented in resample_passes_avx2.cpp.
 namespace avx2 {
 const ResamplePasses* passesTable(int32_t bpp) noexcept;
-}
+const ResamplePasses* highBytePassesTable() noexcept;
+} // namespace avx2
 #endif
 
 const ResamplePasses* passesFor(int32_t bytesPerPixel) noexcept {
@@ -25,6 +26,13 @@ const ResamplePasses* passesFor(int32_t bytesPerPixel) noexcept {
         return avx2::passesTable(bytesPerPixel);
 #endif
     return portable::passesTable(bytesPerPixel);
+}
+
+const ResamplePasses* highBytePassesFor() noexcept {
+#if CVX_HAVE_X86
+    if (cpu::formOf(cpu::Family::resampler) == cpu::Level::avx2) return avx2::highBytePassesTable();
+#endif
+    return portable::highBytePassesTable();
 }
 
 } // namespace cvx::platform::imaging::detail

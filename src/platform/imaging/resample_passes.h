@@ -34,5 +34,8 @@ struct ResamplePasses {
 
 // The passes for a pixel size of 1, 2, 3, 4 or 8 bytes; null for other sizes.
 const ResamplePasses* passesFor(int32_t bytesPerPixel) noexcept;
+// The passes for high-byte pixels: four 16-bit channels whose high bytes carry 8-bit values,
+// computed as the 4-byte passes compute those values and written back as v << 8.
+const ResamplePasses* highBytePassesFor() noexcept;
 
 } // namespace cvx::platform::imaging::detail

@@ -2,6 +2,7 @@
 // directly over the source in two dimensions, plus exact cases and invariants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -427,6 +428,119 @@ TEST(Resample, EveryProcessorLevelGivesThePortableBytes) {
             }
         }
     }
+}
+
+// The bits of every method, pinned: a hash over a table of sizes (one pixel, one row or
+// column, odd reductions by about a third, enlargements by 2.5, mixed axes, wide shrinks
+// that go columns first) of a noise image, for 8-bit and 16-bit channels, at every processor
+// level and with the rows cut into bands. A faster pass that changes a single bit fails here.
+TEST(Resample, EveryMethodKeepsItsBits) {
+    const int sizes[][2] = {{1, 1},   {1, 61},   {97, 1},  {33, 20}, {242, 152},
+                            {97, 61}, {13, 150}, {500, 7}, {3, 2},   {31, 203}};
+    struct Pinned {
+        const char* name;
+        uint64_t hash8, hash16; // 4-byte and 8-byte pixels
+    };
+    const Pinned pinned[] = {
+        {"Area Average", 0x8ae5dcbea7b7b005ull, 0x9cf7f91749db36f9ull},
+        {"Nearest Neighbor", 0xa6e15f308fbfea23ull, 0xb80a7ba9de1c9b30ull},
+        {"Bilinear", 0xc65c0106e097835full, 0xa786ccccb48af9cdull},
+        {"Bicubic", 0x273cdd187e2111b0ull, 0x300e6d3b0e84da88ull},
+        {"Box", 0xced0fc7654336f66ull, 0xf9f6602a458a3b40ull},
+        {"Triangle", 0x74ae8673aea9124ull, 0x82ef7afa45dbc97dull},
+        {"Hamming", 0x6df56ce31e031338ull, 0x27c79ad18c016be8ull},
+        {"Gaussian", 0x727c62a7fd005714ull, 0xa78dc60c43833117ull},
+        {"Bell", 0x257f8fd89df298eaull, 0x133e4336f6f7e591ull},
+        {"B-Spline", 0x340e75fa860d999eull, 0x35dd2159ac2c1363ull},
+        {"Cubic 1", 0x5b7c073463b42cc8ull, 0x43ca46b95a0441c4ull},
+        {"Cubic 2", 0xdfeaa5a7d77914f3ull, 0xe7ca5996433c1185ull},
+        {"Lanczos3", 0x13a3dca02aaaecc2ull, 0xf3744b7f83edbd70ull},
+        {"Mitchell", 0xd217547249d776faull, 0x202a2b1e17961221ull},
+        {"Sinc", 0x1f9646f68b42b829ull, 0xf40579d802874b6cull},
+        {"Hermite", 0x36c49adc4f6b1d95ull, 0x1aa83c529cf262cfull},
+        {"Hanning", 0xd04c54d49b919028ull, 0xd8965dd059f3af51ull},
+        {"Catrom", 0x928a1b6b637a1c5bull, 0x24fb1afd58ffa073ull},
+    };
+    ASSERT_EQ(std::size(pinned), std::size(kResizeMethods));
+    // Bands of seven rows, run one after the other.
+    const RowRunner bands = [](int64_t rows, int64_t, void (*fn)(void*, int64_t, int64_t) noexcept,
+                               void* context) noexcept {
+        for (int64_t y = 0; y < rows; y += 7)
+            fn(context, y, std::min<int64_t>(rows, y + 7));
+    };
+    for (const Pinned& p : pinned) {
+        const ResizeMethod& m = methodRow(p.name);
+        for (const int bpp : {4, 8}) {
+            TestImage src(97, 61, bpp, 0, 3);
+            src.noise(2026u + static_cast<uint32_t>(bpp));
+            for (const cpu::Level level : cpuLevels())
+                for (const RowRunner runner : {RowRunner{}, bands}) {
+                    const ScopedCpuLevel scoped(level);
+                    uint64_t hash = 14695981039346656037ull; // FNV-1a over every result
+                    for (const auto& sz : sizes) {
+                        TestImage dst(sz[0], sz[1], bpp, 0xCD);
+                        ASSERT_TRUE(resample(src.cview(), dst.view(), m, runner)) << p.name;
+                        for (const uint8_t b : dst.bytes)
+                            hash = (hash ^ b) * 1099511628211ull;
+                    }
+                    EXPECT_EQ(hash, bpp == 4 ? p.hash8 : p.hash16)
+                        << p.name << " bpp " << bpp << " at " << cpu::levelName(level)
+                        << (runner ? " in bands" : "") << std::hex << " 0x" << hash;
+                }
+        }
+    }
+}
+
+// High-byte images (16-bit channels carrying 8-bit values in their high bytes, noise in
+// the low bytes) resample to exactly the 4-byte result of their high bytes, shifted up, for
+// every method and size, at every processor level, in bands too; other pixel sizes, and
+// mismatched images, are refused with nothing written.
+TEST(Resample, HighBytePixelsGiveTheEightBitResult) {
+    const int sizes[][2] = {{1, 1}, {1, 61}, {97, 1}, {33, 20}, {242, 152}, {13, 150}, {500, 7}};
+    TestImage src(97, 61, 8, 0, 6);
+    src.noise(4242u);
+    TestImage high(97, 61, 4);
+    for (int y = 0; y < 61; ++y)
+        for (int x = 0; x < 97; ++x)
+            for (int c = 0; c < 4; ++c)
+                high.setChannel(x, y, c, src.channel(x, y, c) >> 8);
+    const RowRunner bands = [](int64_t rows, int64_t, void (*fn)(void*, int64_t, int64_t) noexcept,
+                               void* context) noexcept {
+        for (int64_t y = 0; y < rows; y += 5)
+            fn(context, y, std::min<int64_t>(rows, y + 5));
+    };
+    for (const ResizeMethod& m : kResizeMethods)
+        for (const auto& sz : sizes) {
+            TestImage expect(sz[0], sz[1], 4);
+            ASSERT_TRUE(resample(high.cview(), expect.view(), m)) << m.name;
+            for (const cpu::Level level : cpuLevels())
+                for (const RowRunner runner : {RowRunner{}, bands}) {
+                    const ScopedCpuLevel scoped(level);
+                    TestImage got(sz[0], sz[1], 8, 0xCD, 2);
+                    ASSERT_TRUE(resampleHighBytes(src.cview(), got.view(), m, runner)) << m.name;
+                    for (int y = 0; y < sz[1]; ++y) {
+                        for (int x = 0; x < sz[0]; ++x)
+                            for (int c = 0; c < 4; ++c)
+                                ASSERT_EQ(got.channel(x, y, c), expect.channel(x, y, c) << 8)
+                                    << m.name << " to " << sz[0] << "x" << sz[1] << " at " << x
+                                    << "," << y << " " << cpu::levelName(level);
+                        // The row padding stays as it was.
+                        EXPECT_EQ(got.px(sz[0] - 1, y)[8], 0xCD);
+                        EXPECT_EQ(got.px(sz[0] - 1, y)[9], 0xCD);
+                    }
+                }
+        }
+    const ResizeMethod& bilinear = methodRow("Bilinear");
+    TestImage four(10, 10, 4, 7), eight(10, 10, 8, 0x5A);
+    TestImage four2(10, 10, 4, 7);
+    EXPECT_FALSE(resampleHighBytes(four.cview(), four2.view(), bilinear)); // 4-byte pixels
+    EXPECT_FALSE(resampleHighBytes(src.cview(), four2.view(), bilinear));  // sizes differ
+    EXPECT_FALSE(resampleHighBytes(four.cview(), eight.view(), bilinear));
+    EXPECT_FALSE(resampleHighBytes(eight.cview(), eight.view(), bilinear)); // overlapping
+    EXPECT_TRUE(
+        std::all_of(four2.bytes.begin(), four2.bytes.end(), [](uint8_t b) { return b == 7; }));
+    EXPECT_TRUE(
+        std::all_of(eight.bytes.begin(), eight.bytes.end(), [](uint8_t b) { return b == 0x5A; }));
 }
 
 } // namespace
