@@ -61,30 +61,41 @@ constexpr std::uintptr_t kPrefetchBytes = 1024;
 
 inline void prefetchAhead(const uint16_t* p) {
     // An address past the end of a block is only a hint: a prefetch never faults.
-    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) +
-                                                     kPrefetchBytes));
+    __builtin_prefetch(
+        reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + kPrefetchBytes));
+}
+
+// Vectors composited together: each vector's steps depend on each other, so several are
+// kept in flight to hide the multiplies' latency, and each step's pointer and opacity are
+// read once for all of them.
+constexpr std::size_t kStackBlock = 4;
+
+template <std::size_t B>
+inline void stackBlock(const StackStep* steps, std::size_t n, const uint16_t* from, uint16_t* run,
+                       std::size_t i) {
+    V::T r[B];
+    for (std::size_t b = 0; b < B; ++b)
+        r[b] = V::load(from + i * 4 + b * V::kPixels * 4);
+    // One prefetch a line (the portable form's blocks are half a line: two).
+    constexpr std::size_t lineVectors = kLinePixels / V::kPixels;
+    for (std::size_t b = 0; b < B; b += lineVectors) {
+        prefetchAhead(from + i * 4 + b * V::kPixels * 4);
+        for (std::size_t j = 0; j < n; ++j)
+            if (steps[j].src) prefetchAhead(steps[j].src + i * 4 + b * V::kPixels * 4);
+    }
+    for (std::size_t j = 0; j < n; ++j)
+        for (std::size_t b = 0; b < B; ++b)
+            r[b] = stackStepV(steps[j], i * 4 + b * V::kPixels * 4, r[b]);
+    for (std::size_t b = 0; b < B; ++b)
+        V::store(run + i * 4 + b * V::kPixels * 4, r[b]);
 }
 
 void stackBody(const StackStep* steps, std::size_t n, const uint16_t* base, uint16_t* run,
                std::size_t count) {
     const uint16_t* from = base ? base : run;
     std::size_t i = 0;
-    // Two vectors at a time, so each step's pointer and opacity are read once for both.
-    for (; i + 2 * V::kPixels <= count; i += 2 * V::kPixels) {
-        const std::size_t at0 = i * 4, at1 = at0 + V::kPixels * 4;
-        V::T r0 = V::load(from + at0), r1 = V::load(from + at1);
-        if (i % kLinePixels == 0) {
-            prefetchAhead(from + at0);
-            for (std::size_t j = 0; j < n; ++j)
-                if (steps[j].src) prefetchAhead(steps[j].src + at0);
-        }
-        for (std::size_t j = 0; j < n; ++j) {
-            r0 = stackStepV(steps[j], at0, r0);
-            r1 = stackStepV(steps[j], at1, r1);
-        }
-        V::store(run + at0, r0);
-        V::store(run + at1, r1);
-    }
+    for (; i + kStackBlock * V::kPixels <= count; i += kStackBlock * V::kPixels)
+        stackBlock<kStackBlock>(steps, n, from, run, i);
     for (; i + V::kPixels <= count; i += V::kPixels) {
         V::T r = V::load(from + i * 4);
         for (std::size_t j = 0; j < n; ++j)
