@@ -67,16 +67,12 @@ template <std::size_t... M> constexpr auto makeLayerTable(std::index_sequence<M.
 
 constexpr auto kLayerFns = makeLayerTable(std::make_index_sequence<blend::kModeCount>{});
 
-// Composites one layer's pixels over the running colour.
+// Composites one layer's pixels over the running colour, pixel by pixel (Normal unmasked
+// layers go through the stacks of renderSegment instead).
 void compositeLayer(const LayerRecord& l, const uint16_t* mask, bool opaqueTex3, const Segment& s,
                     int64_t width, Running& run) noexcept {
     const int32_t mode = blend::normalisedMode(l.blendMode);
     const uint32_t k = blend::clampedOpacity(l.opacity);
-    if (mode == 0 && !mask && s.step == 1) {
-        fast::normalOverOpaque(l.pixels.data() + pixelIndex(s, 0, width) * 4, k, run.c,
-                               static_cast<std::size_t>(s.count));
-        return;
-    }
     (mask ? kLayerFns.masked : kLayerFns.plain)[mode](l.pixels.data(), mask, k, opaqueTex3, s,
                                                       width, run);
 }
@@ -85,18 +81,8 @@ bool checkerOdd(int64_t px, int64_t py) noexcept {
     return (((px >> 5) + (py >> 5)) & 1) != 0;
 }
 
-void background(const LayerRecord* slot1, const Segment& s, int64_t width, Running& run) noexcept {
-    if (slot1 && slot1->visible) {
-        const uint16_t* p = slot1->pixels.data();
-        if (s.step == 1) {
-            std::memcpy(run.c, p + pixelIndex(s, 0, width) * 4,
-                        static_cast<std::size_t>(s.count) * 8);
-            return;
-        }
-        for (int32_t i = 0; i < s.count; ++i)
-            std::memcpy(run.c + i * 4, p + pixelIndex(s, i, width) * 4, 8);
-        return;
-    }
+// The checkerboard shown where there is no visible background layer.
+void checkerboard(const Segment& s, Running& run) noexcept {
     for (int32_t i = 0; i < s.count; ++i) {
         const uint16_t v = checkerOdd(s.px0 + i * s.step, s.py) ? 40959 : 65535;
         run.c[i * 4] = run.c[i * 4 + 1] = run.c[i * 4 + 2] = v;
@@ -323,17 +309,16 @@ void renderSegment(const Plan& plan, const Segment& s, const Cover* cover, int32
     std::size_t stacked = 0;
     const uint16_t* base = nullptr; // the colour the stack starts from, when not run.c
     if (first < 0) {
-        if (s.step == 1 && plan.background && plan.background->visible)
+        if (plan.background && plan.background->visible)
             base = plan.background->pixels.data() + at;
         else
-            background(plan.background, s, width, run);
+            checkerboard(s, run);
         first = 0;
     }
     auto flush = [&] {
-        if (stacked)
-            fast::normalOverOpaqueStack(stack, stacked, base, run.c, count);
-        else if (base)
-            std::memcpy(run.c, base, count * 8);
+        if (stacked || base)
+            fast::normalOverOpaqueStack(stack, stacked, base, run.c, count,
+                                        static_cast<std::size_t>(s.step));
         stacked = 0;
         base = nullptr;
     };
@@ -348,7 +333,7 @@ void renderSegment(const Plan& plan, const Segment& s, const Cover* cover, int32
             continue;
         }
         const LayerRecord& l = *st.layer;
-        if (s.step == 1 && !st.mask && blend::normalisedMode(l.blendMode) == 0) {
+        if (!st.mask && blend::normalisedMode(l.blendMode) == 0) {
             stack[stacked++] =
                 fast::StackStep{l.pixels.data() + at, blend::clampedOpacity(l.opacity)};
             continue;

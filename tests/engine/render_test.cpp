@@ -445,7 +445,8 @@ TEST_F(Render, EqualsThePerPixelOracleOnRandomLayers) {
 }
 
 // Every content at 1, 2 and 7 threads and every processor level equals the per-pixel rule,
-// at 1:1; enlarged and reduced views at 2 and 7 threads equal the one-thread render.
+// at 1:1 and in the 1:3 view; enlarged and reduced views at 2 and 7 threads equal the
+// one-thread render.
 TEST_F(Render, EqualsThePerPixelOracleOnEveryContentAtEveryThreadCount) {
     picture(300, 120);
     std::mt19937 rng(7);
@@ -503,10 +504,19 @@ TEST_F(Render, EqualsThePerPixelOracleOnEveryContentAtEveryThreadCount) {
                     const cvxtest::ThreadCount count(threads);
                     forgetCoverage();
                     const Out o = render(0, 0, W, H, W, H);
-                    if (threads == 1)
+                    if (threads == 1) {
                         one = o.bytes;
-                    else
+                    } else {
                         ASSERT_EQ(o.bytes, one) << sx << ":" << sy << ", " << threads;
+                    }
+                    if (sy != 3) continue;
+                    for (int y = 0; y < H / 3; ++y) // every third pixel of every third row
+                        for (int x = 0; x < W / 3; ++x) {
+                            const Bgr want = expect[static_cast<std::size_t>(y * 3 * W + x * 3)];
+                            ASSERT_EQ(o.at(x, y), want)
+                                << "1:3 content " << static_cast<int>(content) << " round " << round
+                                << " at " << x << "," << y << ", " << threads;
+                        }
                 }
             }
             CVX_SetViewSize(4000, 4000);
