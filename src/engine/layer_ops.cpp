@@ -30,6 +30,22 @@ void clearChangedPixels(uint16_t* p, std::size_t count) noexcept {
     }
 }
 
+// The destination block of a Normal paint-layer merge. A transparent paint pixel leaves the
+// destination's alpha as it is, so where the paint's coverage map knows a segment clear the
+// destination's entry still holds; the other entries (all of them when the paint's map is not
+// known) go stale.
+uint16_t* normalMergeDestination(LayerPixels& dst, const LayerPixels& paint, int32_t width,
+                                 int32_t height) noexcept {
+    const CoverageMap& m = paint.coverage();
+    if (paint.wholeMapStale() || !m.fits(width, height)) return dst.data();
+    constexpr int64_t kCols = CoverageMap::kColumns;
+    for (int64_t y = 0; y < height; ++y)
+        for (int64_t seg = 0; seg < m.segmentsPerRow(); ++seg)
+            if (m.at(y, seg) != Coverage::clear)
+                dst.writeRect(seg * kCols, y, (seg + 1) * kCols, y + 1);
+    return dst.writeRect(0, 0, 0, 0);
+}
+
 } // namespace
 
 void refreshTopLayer() noexcept {
@@ -94,10 +110,10 @@ int32_t mergePaintLayer(int32_t layer) noexcept {
     if (!p || !d || !isPictureSized(*p)) return 0;
     const uint16_t* mask = layerMaskFor(layer);
     const std::size_t w = static_cast<std::size_t>(p->width);
-    uint16_t* paint = state().layers.paint.pixels.data();
-    uint16_t* dst = d->pixels.data();
     const uint32_t k = blend::clampedOpacity(p->opacity);
     if (blend::normalisedMode(p->blendMode) == 0 && !mask) {
+        uint16_t* dst = normalMergeDestination(d->pixels, p->pixels, p->width, p->height);
+        uint16_t* paint = state().layers.paint.pixels.writeRect(0, 0, 0, 0);
         // The common case: one fused pass reads each paint pixel once and writes it at most
         // once (fast::mergeNormal equals compositePixels followed by the clear).
         platform::threads::parallelRows(p->height, 32, [&](int64_t y0, int64_t y1) noexcept {
@@ -110,6 +126,8 @@ int32_t mergePaintLayer(int32_t layer) noexcept {
     }
     // Other modes and masks: composite and clear chunk by chunk, so each part of the paint
     // layer is cleared while it is still in cache.
+    uint16_t* paint = state().layers.paint.pixels.data();
+    uint16_t* dst = d->pixels.data();
     constexpr std::size_t kChunk = 4096;
     platform::threads::parallelRows(p->height, 32, [&](int64_t y0, int64_t y1) noexcept {
         const std::size_t end = static_cast<std::size_t>(y1) * w;

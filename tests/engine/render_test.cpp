@@ -548,7 +548,7 @@ class Coverage : public Render {
         }
         CVX_SetLayer(3);
         CVX_CreatePaintLayer(100, "Normal");
-        segmented(cvx::state().layers.paint, 7, rng);
+        segmented(cvx::state().layers.paint, 1, rng);
     }
     // What segment k of row y of a layer made with `n` holds: (k + y / 8 + n) % 4 is clear,
     // opaque, mixed (random alpha, a third of it 0) or clear. Colours are random.
@@ -648,6 +648,16 @@ TEST_F(Coverage, RenderAfterEveryKindOfWriteEqualsThePerPixelRule) {
         {"clear transparent", [](Coverage&) { CVX_Clear(10, 20, 30, 0); }},
         {"clear opaque", [](Coverage&) { CVX_Clear(10, 20, 30, 255); }},
         {"paint layer merge", [](Coverage&) { ASSERT_EQ(CVX_MergePaintLayer(3), 1); }},
+        {"dabs then paint layer merge",
+         [](Coverage&) {
+             dabs();
+             ASSERT_EQ(CVX_MergePaintLayer(3), 1);
+         }},
+        {"paint layer merge with the paint layer unknown",
+         [](Coverage&) {
+             (void)cvx::state().layers.paint.pixels.data();
+             ASSERT_EQ(CVX_MergePaintLayer(3), 1);
+         }},
         {"merge then dabs",
          [](Coverage& t) {
              ASSERT_EQ(CVX_MergePaintLayer(3), 1);
@@ -722,7 +732,7 @@ TEST_F(Coverage, EntriesAfterARenderAndStaleAfterAWrite) {
     // Steps from the top down: whether each covers what lies below where it is opaque.
     const cvx::LayerRecord* steps[] = {&layer(5), &layer(4), &cvx::state().layers.paint, &layer(3),
                                        &layer(2)};
-    const int made[] = {5, 4, 7, 3, 2};
+    const int made[] = {5, 4, 1, 3, 2};
     const bool covers[] = {true, false, true, true, true};
     for (const auto* l : steps)
         EXPECT_TRUE(l->pixels.wholeMapStale());
