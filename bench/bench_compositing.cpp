@@ -7,6 +7,10 @@
 // transparent (about a sixth of each layer painted). The sides alternate and every ratio is
 // the median of pairwise ratios (pairwise.h). Our side runs at one thread and at all threads;
 // the row pattern also at every processor level the machine has, the portable form included.
+// The layers are filled through the mutable pixel access, so the first render works out each
+// layer's coverage map from the pixels; the timed renders reuse the maps, as an application's
+// repeated renders of an unchanged picture do. The memory floor counts the bytes the
+// per-segment rule reads, without that saving.
 #include <pixman.h>
 
 #include <algorithm>

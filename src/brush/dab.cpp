@@ -192,6 +192,7 @@ void maskMakerDab(int32_t x, int32_t y) noexcept {
 // ---- the painting dab ----
 
 struct Destination {
+    LayerPixels* block; // for marking what a dab writes
     uint16_t* pixels;
     std::size_t stride; // channel values per row
     int64_t width, height;
@@ -206,7 +207,9 @@ bool findDestination(Destination& d) noexcept {
     const std::size_t need =
         static_cast<std::size_t>(target->stride) * static_cast<std::size_t>(target->height);
     if (target->stride < target->width * 4 || target->pixels.size() < need) return false;
-    d.pixels = target->pixels.data();
+    // Each dab marks its own box (paintDab), not the whole block.
+    d.block = &target->pixels;
+    d.pixels = target->pixels.writeRect(0, 0, 0, 0);
     d.stride = static_cast<std::size_t>(target->stride);
     d.width = target->width;
     d.height = target->height;
@@ -277,6 +280,7 @@ void paintDab(int32_t x, int32_t y, const Destination& dst, bool rowKernels) noe
     extendUndo(box);
     box.right = std::min(box.right, dst.width);
     box.bottom = std::min(box.bottom, dst.height);
+    dst.block->writeRect(box.left, box.top, box.right, box.bottom);
 
     const Sampler smp = samplerFromState();
     const uint16_t* dabMask = b.dabMask.data();

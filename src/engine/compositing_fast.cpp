@@ -27,6 +27,7 @@ struct V {
         std::memcpy(r.l, p, sizeof(r.l));
         return r;
     }
+    static T gather(const uint16_t* p, std::size_t) { return load(p); }
     static void store(uint16_t* p, T v) { std::memcpy(p, v.l, sizeof(v.l)); }
     static T set1(uint16_t v) { return T{{v, v, v, v}}; }
     static T mulhi(T a, T b) {
@@ -82,17 +83,15 @@ void bgrFromRun(const uint16_t* run, uint8_t* out, std::size_t count) {
 namespace sse2 {
 void normalOver(const uint16_t* src, uint16_t* dst, uint32_t k, bool keepAlpha,
                 std::size_t count) noexcept;
-void normalOverOpaque(const uint16_t* src, uint32_t k, uint16_t* run, std::size_t count) noexcept;
 void normalOverOpaqueStack(const StackStep* steps, std::size_t n, const uint16_t* base,
-                           uint16_t* run, std::size_t count) noexcept;
+                           uint16_t* run, std::size_t count, std::size_t step) noexcept;
 void bgrFromRun(const uint16_t* run, uint8_t* out, std::size_t count) noexcept;
 } // namespace sse2
 namespace avx2 {
 void normalOver(const uint16_t* src, uint16_t* dst, uint32_t k, bool keepAlpha,
                 std::size_t count) noexcept;
-void normalOverOpaque(const uint16_t* src, uint32_t k, uint16_t* run, std::size_t count) noexcept;
 void normalOverOpaqueStack(const StackStep* steps, std::size_t n, const uint16_t* base,
-                           uint16_t* run, std::size_t count) noexcept;
+                           uint16_t* run, std::size_t count, std::size_t step) noexcept;
 void bgrFromRun(const uint16_t* run, uint8_t* out, std::size_t count) noexcept;
 } // namespace avx2
 
@@ -122,33 +121,19 @@ void normalOver(const uint16_t* src, uint16_t* dst, uint32_t k, bool keepAlpha,
               : portable::overBody<false>(src, dst, k, count);
 }
 
-void normalOverOpaque(const uint16_t* src, uint32_t k, uint16_t* run, std::size_t count) noexcept {
-#if CVX_HAVE_X86
-    switch (form()) {
-    case Level::avx2:
-        return avx2::normalOverOpaque(src, k, run, count);
-    case Level::sse2:
-        return sse2::normalOverOpaque(src, k, run, count);
-    case Level::portable:
-        break;
-    }
-#endif
-    portable::overOpaqueBody(src, k, run, count);
-}
-
 void normalOverOpaqueStack(const StackStep* steps, std::size_t n, const uint16_t* base,
-                           uint16_t* run, std::size_t count) noexcept {
+                           uint16_t* run, std::size_t count, std::size_t step) noexcept {
 #if CVX_HAVE_X86
     switch (form()) {
     case Level::avx2:
-        return avx2::normalOverOpaqueStack(steps, n, base, run, count);
+        return avx2::normalOverOpaqueStack(steps, n, base, run, count, step);
     case Level::sse2:
-        return sse2::normalOverOpaqueStack(steps, n, base, run, count);
+        return sse2::normalOverOpaqueStack(steps, n, base, run, count, step);
     case Level::portable:
         break;
     }
 #endif
-    portable::stackBody(steps, n, base, run, count);
+    portable::stackDispatch(steps, n, base, run, count, step);
 }
 
 void bgrFromRun(const uint16_t* run, uint8_t* out, std::size_t count) noexcept {

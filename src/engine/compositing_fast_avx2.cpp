@@ -22,6 +22,15 @@ struct V {
     using T = __m256i;
     static constexpr std::size_t kPixels = 4;
     static T load(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const T*>(p)); }
+    static T gather(const uint16_t* p, std::size_t stride) {
+        const __m128i lo =
+            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride * 4)));
+        const __m128i hi =
+            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride * 8)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride * 12)));
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    }
     static void store(uint16_t* p, T v) { _mm256_storeu_si256(reinterpret_cast<T*>(p), v); }
     static T set1(uint16_t v) { return _mm256_set1_epi16(static_cast<short>(v)); }
     static T mulhi(T a, T b) { return _mm256_mulhi_epu16(a, b); }
@@ -52,13 +61,9 @@ void normalOver(const uint16_t* src, uint16_t* dst, uint32_t k, bool keepAlpha,
     keepAlpha ? overBody<true>(src, dst, k, count) : overBody<false>(src, dst, k, count);
 }
 
-void normalOverOpaque(const uint16_t* src, uint32_t k, uint16_t* run, std::size_t count) noexcept {
-    overOpaqueBody(src, k, run, count);
-}
-
 void normalOverOpaqueStack(const StackStep* steps, std::size_t n, const uint16_t* base,
-                           uint16_t* run, std::size_t count) noexcept {
-    stackBody(steps, n, base, run, count);
+                           uint16_t* run, std::size_t count, std::size_t step) noexcept {
+    stackDispatch(steps, n, base, run, count, step);
 }
 
 // Eight pixels at a time: high bytes packed (the 128-bit halves put back in pixel order),

@@ -14,6 +14,10 @@ struct V {
     using T = __m128i;
     static constexpr std::size_t kPixels = 2;
     static T load(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const T*>(p)); }
+    static T gather(const uint16_t* p, std::size_t stride) {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const T*>(p)),
+                                  _mm_loadl_epi64(reinterpret_cast<const T*>(p + stride * 4)));
+    }
     static void store(uint16_t* p, T v) { _mm_storeu_si128(reinterpret_cast<T*>(p), v); }
     static T set1(uint16_t v) { return _mm_set1_epi16(static_cast<short>(v)); }
     static T mulhi(T a, T b) { return _mm_mulhi_epu16(a, b); }
@@ -43,13 +47,9 @@ void normalOver(const uint16_t* src, uint16_t* dst, uint32_t k, bool keepAlpha,
     keepAlpha ? overBody<true>(src, dst, k, count) : overBody<false>(src, dst, k, count);
 }
 
-void normalOverOpaque(const uint16_t* src, uint32_t k, uint16_t* run, std::size_t count) noexcept {
-    overOpaqueBody(src, k, run, count);
-}
-
 void normalOverOpaqueStack(const StackStep* steps, std::size_t n, const uint16_t* base,
-                           uint16_t* run, std::size_t count) noexcept {
-    stackBody(steps, n, base, run, count);
+                           uint16_t* run, std::size_t count, std::size_t step) noexcept {
+    stackDispatch(steps, n, base, run, count, step);
 }
 
 // Four pixels at a time: high bytes packed to R G B x words, red and blue swapped in each,

@@ -45,9 +45,17 @@ inline void overOpaquePixel(const uint16_t* s, uint32_t k, uint16_t* r) {
 
 // One stack step over a vector of running colour. A source whose alpha lanes are all 0
 // lowers the colour by one: what the mix gives for effective alpha 0, without the products.
-inline V::T stackStepV(const StackStep& st, std::size_t at, V::T r) {
+template <bool Strided> inline V::T loadPixels(const uint16_t* p, std::size_t stride) {
+    if constexpr (Strided)
+        return V::gather(p, stride);
+    else
+        return V::load(p);
+}
+
+template <bool Strided>
+inline V::T stackStepV(const StackStep& st, std::size_t at, std::size_t stride, V::T r) {
     if (!st.src) return V::subs(r, V::set1(static_cast<uint16_t>(st.k)));
-    const V::T s = V::load(st.src + at);
+    const V::T s = loadPixels<Strided>(st.src + at, stride);
     if (V::alphaClear(s)) return V::subs(r, V::set1(1));
     const V::T a = effectiveAlpha(s, st.k);
     return mixV(V::notv(a), r, a, s);
@@ -61,42 +69,59 @@ constexpr std::uintptr_t kPrefetchBytes = 1024;
 
 inline void prefetchAhead(const uint16_t* p) {
     // An address past the end of a block is only a hint: a prefetch never faults.
-    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) +
-                                                     kPrefetchBytes));
+    __builtin_prefetch(
+        reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + kPrefetchBytes));
 }
 
-void stackBody(const StackStep* steps, std::size_t n, const uint16_t* base, uint16_t* run,
-               std::size_t count) {
-    const uint16_t* from = base ? base : run;
-    std::size_t i = 0;
-    // Two vectors at a time, so each step's pointer and opacity are read once for both.
-    for (; i + 2 * V::kPixels <= count; i += 2 * V::kPixels) {
-        const std::size_t at0 = i * 4, at1 = at0 + V::kPixels * 4;
-        V::T r0 = V::load(from + at0), r1 = V::load(from + at1);
-        if (i % kLinePixels == 0) {
-            prefetchAhead(from + at0);
-            for (std::size_t j = 0; j < n; ++j)
-                if (steps[j].src) prefetchAhead(steps[j].src + at0);
-        }
-        for (std::size_t j = 0; j < n; ++j) {
-            r0 = stackStepV(steps[j], at0, r0);
-            r1 = stackStepV(steps[j], at1, r1);
-        }
-        V::store(run + at0, r0);
-        V::store(run + at1, r1);
+// Vectors composited together: each vector's steps depend on each other, so several are
+// kept in flight to hide the multiplies' latency, and each step's pointer and opacity are
+// read once for all of them.
+constexpr std::size_t kStackBlock = 4;
+
+// The layers hold pixel i at i x stride x 4, `from` at i x fromStride x 4 (the stride, or 1
+// where the colour starts in the packed running row), `run` at i x 4.
+template <std::size_t B, bool Strided>
+inline void stackBlock(const StackStep* steps, std::size_t n, const uint16_t* from,
+                       std::size_t fromStride, uint16_t* run, std::size_t i, std::size_t stride) {
+    constexpr std::size_t vectorLanes = V::kPixels * 4;
+    const std::size_t at = i * stride * 4, next = vectorLanes * stride;
+    V::T r[B];
+    for (std::size_t b = 0; b < B; ++b) {
+        const uint16_t* f = from + (i + b * V::kPixels) * fromStride * 4;
+        r[b] = Strided && fromStride != 1 ? V::gather(f, fromStride) : V::load(f);
     }
-    for (; i + V::kPixels <= count; i += V::kPixels) {
-        V::T r = V::load(from + i * 4);
+    // One prefetch a line (the portable form's blocks are half a line: two); strided reads
+    // touch a line or more a vector, and ask for each.
+    constexpr std::size_t lineVectors = Strided ? 1 : kLinePixels / V::kPixels;
+    for (std::size_t b = 0; b < B; b += lineVectors) {
+        prefetchAhead(from + (i + b * V::kPixels) * fromStride * 4);
         for (std::size_t j = 0; j < n; ++j)
-            r = stackStepV(steps[j], i * 4, r);
-        V::store(run + i * 4, r);
+            if (steps[j].src) prefetchAhead(steps[j].src + at + b * next);
     }
+    for (std::size_t j = 0; j < n; ++j)
+        for (std::size_t b = 0; b < B; ++b)
+            r[b] = stackStepV<Strided>(steps[j], at + b * next, stride, r[b]);
+    for (std::size_t b = 0; b < B; ++b)
+        V::store(run + i * 4 + b * vectorLanes, r[b]);
+}
+
+template <bool Strided>
+void stackBody(const StackStep* steps, std::size_t n, const uint16_t* base, uint16_t* run,
+               std::size_t count, std::size_t stride) {
+    const uint16_t* from = base ? base : run;
+    const std::size_t fromStride = base ? stride : 1;
+    std::size_t i = 0;
+    for (; i + kStackBlock * V::kPixels <= count; i += kStackBlock * V::kPixels)
+        stackBlock<kStackBlock, Strided>(steps, n, from, fromStride, run, i, stride);
+    for (; i + V::kPixels <= count; i += V::kPixels)
+        stackBlock<1, Strided>(steps, n, from, fromStride, run, i, stride);
     for (; i < count; ++i) {
-        uint16_t r[3] = {from[i * 4], from[i * 4 + 1], from[i * 4 + 2]};
+        const uint16_t* f = from + i * fromStride * 4;
+        uint16_t r[3] = {f[0], f[1], f[2]};
         for (std::size_t j = 0; j < n; ++j) {
             const StackStep& st = steps[j];
             if (st.src) {
-                overOpaquePixel(st.src + i * 4, st.k, r);
+                overOpaquePixel(st.src + i * stride * 4, st.k, r);
                 continue;
             }
             for (int c = 0; c < 3; ++c)
@@ -106,21 +131,10 @@ void stackBody(const StackStep* steps, std::size_t n, const uint16_t* base, uint
     }
 }
 
-void overOpaqueBody(const uint16_t* src, uint32_t k, uint16_t* run, std::size_t count) {
-    const V::T one = V::set1(1);
-    std::size_t i = 0;
-    for (; i + V::kPixels <= count; i += V::kPixels) {
-        const V::T s = V::load(src + i * 4);
-        const V::T r = V::load(run + i * 4);
-        if (V::alphaClear(s)) {
-            V::store(run + i * 4, V::subs(r, one));
-            continue;
-        }
-        const V::T a = effectiveAlpha(s, k);
-        V::store(run + i * 4, mixV(V::notv(a), r, a, s));
-    }
-    for (; i < count; ++i)
-        overOpaquePixel(src + i * 4, k, run + i * 4);
+void stackDispatch(const StackStep* steps, std::size_t n, const uint16_t* base, uint16_t* run,
+                   std::size_t count, std::size_t step) {
+    step == 1 ? stackBody<false>(steps, n, base, run, count, 1)
+              : stackBody<true>(steps, n, base, run, count, step);
 }
 
 template <bool KeepAlpha>

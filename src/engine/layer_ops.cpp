@@ -105,6 +105,7 @@ int32_t mergePaintLayer(int32_t layer) noexcept {
             fast::mergeNormal(paint + at * 4, dst + at * 4, k, false,
                               static_cast<std::size_t>(y1 - y0) * w);
         });
+        state().layers.paint.pixels.markAllClear(p->width, p->height);
         return 1;
     }
     // Other modes and masks: composite and clear chunk by chunk, so each part of the paint
@@ -119,6 +120,7 @@ int32_t mergePaintLayer(int32_t layer) noexcept {
             clearChangedPixels(paint + at * 4, n);
         }
     });
+    state().layers.paint.pixels.markAllClear(p->width, p->height);
     return 1;
 }
 

@@ -67,16 +67,12 @@ template <std::size_t... M> constexpr auto makeLayerTable(std::index_sequence<M.
 
 constexpr auto kLayerFns = makeLayerTable(std::make_index_sequence<blend::kModeCount>{});
 
-// Composites one layer's pixels over the running colour.
+// Composites one layer's pixels over the running colour, pixel by pixel (Normal unmasked
+// layers go through the stacks of renderSegment instead).
 void compositeLayer(const LayerRecord& l, const uint16_t* mask, bool opaqueTex3, const Segment& s,
                     int64_t width, Running& run) noexcept {
     const int32_t mode = blend::normalisedMode(l.blendMode);
     const uint32_t k = blend::clampedOpacity(l.opacity);
-    if (mode == 0 && !mask && s.step == 1) {
-        fast::normalOverOpaque(l.pixels.data() + pixelIndex(s, 0, width) * 4, k, run.c,
-                               static_cast<std::size_t>(s.count));
-        return;
-    }
     (mask ? kLayerFns.masked : kLayerFns.plain)[mode](l.pixels.data(), mask, k, opaqueTex3, s,
                                                       width, run);
 }
@@ -85,18 +81,8 @@ bool checkerOdd(int64_t px, int64_t py) noexcept {
     return (((px >> 5) + (py >> 5)) & 1) != 0;
 }
 
-void background(const LayerRecord* slot1, const Segment& s, int64_t width, Running& run) noexcept {
-    if (slot1 && slot1->visible) {
-        const uint16_t* p = slot1->pixels.data();
-        if (s.step == 1) {
-            std::memcpy(run.c, p + pixelIndex(s, 0, width) * 4,
-                        static_cast<std::size_t>(s.count) * 8);
-            return;
-        }
-        for (int32_t i = 0; i < s.count; ++i)
-            std::memcpy(run.c + i * 4, p + pixelIndex(s, i, width) * 4, 8);
-        return;
-    }
+// The checkerboard shown where there is no visible background layer.
+void checkerboard(const Segment& s, Running& run) noexcept {
     for (int32_t i = 0; i < s.count; ++i) {
         const uint16_t v = checkerOdd(s.px0 + i * s.step, s.py) ? 40959 : 65535;
         run.c[i * 4] = run.c[i * 4 + 1] = run.c[i * 4 + 2] = v;
@@ -118,6 +104,9 @@ struct Step {
     bool clearSkips;
     // Opacity 0 makes every pixel of a clearSkips step transparent in effect.
     bool invisible;
+    // The layer's coverage map where the step is classified and the map could be had
+    // (set up by `prepareCoverage` before the parallel part of a render).
+    CoverageMap* map = nullptr;
 };
 
 // What a segment of one step holds, from its alpha: all 0, all 65535 or anything else.
@@ -149,7 +138,7 @@ Plan makePlan() noexcept {
         const bool clearSkips = blend::kModes[mode].stage != blend::Stage::Alpha &&
                                 !(mode == blend::kTexturize3 && current);
         const bool invisible = clearSkips && blend::clampedOpacity(l.opacity) == 0;
-        plan.steps[plan.count++] = Step{&l, mask, current, covers, clearSkips, invisible};
+        plan.steps[plan.count++] = Step{&l, mask, current, covers, clearSkips, invisible, nullptr};
     };
     for (int32_t i = 1; i <= pic.topLayer && i < kLayerSlots; ++i) {
         const LayerRecord* slot = pictureLayerAt(i);
@@ -202,9 +191,50 @@ struct RowCover {
     int32_t first[kRowSegments];
 };
 
+// A segment's cover from the map entries it spans, or false where the entries cannot tell
+// (one is stale, or a mixed entry is only partly in the segment or only sampled).
+bool coverFromMap(const CoverageMap& m, const Segment& s, Cover& out) noexcept {
+    constexpr int64_t kCols = CoverageMap::kColumns;
+    const int64_t last = s.px0 + (s.count - 1) * s.step;
+    const int64_t e0 = s.px0 / kCols, e1 = last / kCols;
+    bool anyClear = false, anyOpaque = false, anyMixed = false;
+    for (int64_t e = e0; e <= e1; ++e) {
+        switch (m.at(s.py, e)) {
+        case Coverage::stale:
+            return false;
+        case Coverage::clear:
+            anyClear = true;
+            break;
+        case Coverage::opaque:
+            anyOpaque = true;
+            break;
+        case Coverage::mixed:
+            anyMixed = true;
+            break;
+        }
+    }
+    if (anyMixed) {
+        // Exact only for a step-1 segment that is one whole entry.
+        const bool whole = s.step == 1 && e0 == e1 && s.px0 == e0 * kCols &&
+                           s.count == std::min<int64_t>(kCols, m.width() - s.px0);
+        if (!whole) return false;
+        out = Cover::mixed;
+        return true;
+    }
+    out = anyClear && anyOpaque ? Cover::mixed : anyClear ? Cover::clear : Cover::opaque;
+    // Sampled pixels of a clear-and-opaque span may all fall on one side.
+    return !(anyClear && anyOpaque && s.step != 1);
+}
+
+Cover classifyStep(const Step& st, const Segment& s, int64_t width) noexcept {
+    Cover c;
+    if (st.map && coverFromMap(*st.map, s, c)) return c;
+    return classify(*st.layer, s, width);
+}
+
 // Classifies the steps from the top down, each segment until the first step that covers it
 // whole; the background and the steps below that cannot change a bit of the result, and
-// are not read.
+// are not read. Steps with a coverage map are classified from its entries.
 void classifyRow(const Plan& plan, const Segment* segs, int32_t count, RowCover& rc) noexcept {
     const int64_t width = plan.width;
     int32_t open = count;
@@ -219,7 +249,7 @@ void classifyRow(const Plan& plan, const Segment* segs, int32_t count, RowCover&
                 continue;
             }
             const Cover c =
-                st.covers || st.clearSkips ? classify(*st.layer, segs[k], width) : Cover::mixed;
+                st.covers || st.clearSkips ? classifyStep(st, segs[k], width) : Cover::mixed;
             rc.cover[k][j] = c;
             if (st.covers && c == Cover::opaque) {
                 rc.first[k] = j;
@@ -227,6 +257,43 @@ void classifyRow(const Plan& plan, const Segment* segs, int32_t count, RowCover&
             }
         }
     }
+}
+
+// Gives every classified step its layer's coverage map, sized for the picture; a map marked
+// stale as a whole is emptied here, before any band reads it.
+void prepareCoverage(Plan& plan, int32_t width, int32_t height) noexcept {
+    for (int32_t j = 0; j < plan.count; ++j) {
+        Step& st = plan.steps[j];
+        st.map = nullptr;
+        if (st.invisible || !(st.covers || st.clearSkips)) continue;
+        if (st.layer->pixels.prepareCoverage(width, height)) st.map = &st.layer->pixels.coverage();
+    }
+}
+
+// Recomputes the stale entries of picture rows y0..y1-1 that a step-1 render of columns
+// x0..x1-1 reads: for each entry from the top step down to the first that covers it. Each
+// band of the caller passes its own rows, so no entry is written twice.
+void refreshRows(const Plan& plan, int64_t y0, int64_t y1, int64_t x0, int64_t x1) noexcept {
+    constexpr int64_t kCols = CoverageMap::kColumns;
+    const int64_t width = plan.width;
+    for (int64_t py = y0; py < y1; ++py)
+        for (int64_t e = x0 / kCols; e <= (x1 - 1) / kCols; ++e) {
+            const Segment seg{py, e * kCols, 1,
+                              static_cast<int32_t>(std::min(kCols, width - e * kCols))};
+            for (int32_t j = plan.count - 1; j >= 0; --j) {
+                const Step& st = plan.steps[j];
+                if (!st.map) continue;
+                Coverage c = st.map->at(py, e);
+                if (c == Coverage::stale) {
+                    const Cover read = classify(*st.layer, seg, width);
+                    c = read == Cover::clear    ? Coverage::clear
+                        : read == Cover::opaque ? Coverage::opaque
+                                                : Coverage::mixed;
+                    st.map->set(py, e, c);
+                }
+                if (st.covers && c == Coverage::opaque) break;
+            }
+        }
 }
 
 // The colours of one segment, as BGR bytes into `out`. Runs of Normal unmasked steps and
@@ -242,17 +309,16 @@ void renderSegment(const Plan& plan, const Segment& s, const Cover* cover, int32
     std::size_t stacked = 0;
     const uint16_t* base = nullptr; // the colour the stack starts from, when not run.c
     if (first < 0) {
-        if (s.step == 1 && plan.background && plan.background->visible)
+        if (plan.background && plan.background->visible)
             base = plan.background->pixels.data() + at;
         else
-            background(plan.background, s, width, run);
+            checkerboard(s, run);
         first = 0;
     }
     auto flush = [&] {
-        if (stacked)
-            fast::normalOverOpaqueStack(stack, stacked, base, run.c, count);
-        else if (base)
-            std::memcpy(run.c, base, count * 8);
+        if (stacked || base)
+            fast::normalOverOpaqueStack(stack, stacked, base, run.c, count,
+                                        static_cast<std::size_t>(s.step));
         stacked = 0;
         base = nullptr;
     };
@@ -267,7 +333,7 @@ void renderSegment(const Plan& plan, const Segment& s, const Cover* cover, int32
             continue;
         }
         const LayerRecord& l = *st.layer;
-        if (s.step == 1 && !st.mask && blend::normalisedMode(l.blendMode) == 0) {
+        if (!st.mask && blend::normalisedMode(l.blendMode) == 0) {
             stack[stacked++] =
                 fast::StackStep{l.pixels.data() + at, blend::clampedOpacity(l.opacity)};
             continue;
@@ -347,8 +413,17 @@ void render(uint8_t* buffer, int32_t stride, int32_t x, int32_t y, int32_t width
     const int64_t rows = std::min(h * up / down, vh);
     if (cols <= 0 || rows <= 0) return;
 
-    const Plan plan = makePlan();
+    Plan plan = makePlan();
     const int64_t pictureCols = up > 1 ? (cols - 1) / up + 1 : cols;
+    prepareCoverage(plan, pic.width, pic.height);
+    if (down == 1) {
+        // Bring the coverage of the picture rows shown up to date; reduced views use what is
+        // known and read the rest.
+        const int64_t pictureRows = up > 1 ? (rows - 1) / up + 1 : rows;
+        platform::threads::parallelRows(pictureRows, 32, [&](int64_t r0, int64_t r1) noexcept {
+            refreshRows(plan, y0 + r0, y0 + r1, x0, x0 + pictureCols);
+        });
+    }
     // Display rows in bands across the worker pool; each band has its own running colour
     // and writes only its own rows.
     platform::threads::parallelRows(rows, 16, [&](int64_t j0, int64_t j1) noexcept {

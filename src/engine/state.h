@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/alloc.h"
+#include "engine/layer_pixels.h"
 #include "platform/tablet/device.h"
 
 namespace cvx {
@@ -23,7 +24,7 @@ inline constexpr int kBlendNameMax = 49;
 // One layer: RGBA64 pixels (red, green, blue, alpha; not premultiplied), rows top to
 // bottom without gaps. Owner: engine/.
 struct LayerRecord {
-    Buffer<uint16_t> pixels; // width * height * 4 channel values; null when empty
+    LayerPixels pixels; // width * height * 4 channel values; null when empty
     int32_t width = 0;
     int32_t height = 0;
     int32_t stride = 0; // channel values per row: width * 4

@@ -132,9 +132,10 @@ bool rowWeights(const WeightPlanes& planes, int32_t y, int32_t cols, uint32_t* o
 void loadPlain(const uint8_t* buffer, int32_t stride, LayerRecord& l, int32_t cols,
                int32_t rows) noexcept {
     const bool lock = l.alphaLock != 0;
+    uint16_t* const block = l.pixels.writeRect(0, 0, cols, rows);
     for (int32_t y = 0; y < rows; ++y) {
         const uint8_t* s = rowAt(buffer, stride, y);
-        uint16_t* d = l.pixels.data() + static_cast<std::size_t>(y) * l.width * 4;
+        uint16_t* d = block + static_cast<std::size_t>(y) * l.width * 4;
         if (lock) {
             for (int32_t x = 0; x < cols; ++x)
                 for (int c = 0; c < 3; ++c)
@@ -160,9 +161,10 @@ void loadWeighted(const uint8_t* buffer, int32_t stride, LayerRecord& l, int32_t
     } catch (const std::bad_alloc&) {
         weights.clear(); // pixel by pixel below
     }
+    uint16_t* const block = l.pixels.writeRect(0, 0, cols, rows);
     for (int32_t y = 0; y < rows; ++y) {
         const uint8_t* s = rowAt(buffer, stride, y);
-        uint16_t* d = l.pixels.data() + static_cast<std::size_t>(y) * l.width * 4;
+        uint16_t* d = block + static_cast<std::size_t>(y) * l.width * 4;
         const bool rowWeighted = weights.empty() || cols == 0;
         if (!rowWeighted && rowWeights(planes, y, cols, weights.data())) {
             // Every weight full: the plain store.
@@ -268,9 +270,10 @@ void loadRGB24Rows(const uint8_t* buffer, int32_t stride, int32_t y0, int32_t y1
             weights.clear();
         }
     }
+    uint16_t* const block = l->pixels.writeRows(y0, y1);
     for (int32_t y = y0; y < y1; ++y) {
         const uint8_t* s = rowAt(buffer, stride, y);
-        uint16_t* d = l->pixels.data() + static_cast<std::size_t>(y) * w * 4;
+        uint16_t* d = block + static_cast<std::size_t>(y) * w * 4;
         if (!weighted) {
             rows24.widenRGB24(s, d, w);
         } else if (weights.empty()) { // no room for a row of weights: pixel by pixel
@@ -296,9 +299,10 @@ void loadBGR24(const uint8_t* buffer, int32_t stride, int32_t width, int32_t hei
     if (!l || !buffer || width < 0 || height < 0) return;
     const int32_t cols = std::min(width, pictureState().width),
                   rows = std::min(height, pictureState().height);
+    uint16_t* const block = l->pixels.writeRect(0, 0, cols, rows);
     for (int32_t y = 0; y < rows; ++y) {
         const uint8_t* s = rowAt(buffer, stride, y);
-        uint16_t* d = l->pixels.data() + static_cast<std::size_t>(y) * pictureState().width * 4;
+        uint16_t* d = block + static_cast<std::size_t>(y) * pictureState().width * 4;
         for (int32_t x = 0; x < cols; ++x) {
             d[x * 4 + 0] = static_cast<uint16_t>(s[x * 3 + 2] << 8);
             d[x * 4 + 1] = static_cast<uint16_t>(s[x * 3 + 1] << 8);

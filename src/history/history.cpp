@@ -45,8 +45,30 @@ template <class T> ImageView pictureView(Buffer<T>& b, int32_t bpp) noexcept {
             static_cast<std::ptrdiff_t>(p.width) * bpp};
 }
 
+// A picture-sized layer block as an image, for reading.
+ConstImageView pictureView(const LayerPixels& b) noexcept {
+    const PictureState& p = state().picture;
+    return {reinterpret_cast<const uint8_t*>(b.data()), p.width, p.height, kPixelBytes,
+            static_cast<std::ptrdiff_t>(p.width) * kPixelBytes};
+}
+
+// A picture-sized layer block as an image for writing the rectangle of `e` alone, so only
+// that part of the block's coverage goes stale.
+ImageView entryTargetView(LayerPixels& b, const UndoEntry& e) noexcept {
+    const PictureState& p = state().picture;
+    return {
+        reinterpret_cast<uint8_t*>(b.writeRect(e.x0, e.y0, int64_t{e.x1} + 1, int64_t{e.y1} + 1)),
+        p.width, p.height, kPixelBytes, static_cast<std::ptrdiff_t>(p.width) * kPixelBytes};
+}
+
 // The rectangle of an entry inside a picture-sized image.
 ImageView subView(const ImageView& whole, const UndoEntry& e) noexcept {
+    return {whole.pixels + e.y0 * whole.stride +
+                static_cast<std::ptrdiff_t>(e.x0) * whole.bytesPerPixel,
+            e.x1 - e.x0 + 1, e.y1 - e.y0 + 1, whole.bytesPerPixel, whole.stride};
+}
+
+ConstImageView subView(const ConstImageView& whole, const UndoEntry& e) noexcept {
     return {whole.pixels + e.y0 * whole.stride +
                 static_cast<std::ptrdiff_t>(e.x0) * whole.bytesPerPixel,
             e.x1 - e.x0 + 1, e.y1 - e.y0 + 1, whole.bytesPerPixel, whole.stride};
@@ -77,7 +99,7 @@ void exchangeWithBackBuffer(UndoEntry& e, LayerRecord& layer) noexcept {
     const ImageView backMask = pictureView(h.backMask, kMaskBytes);
     copyOut(e.pixels, e, backPixels);
     copyOut(e.mask, e, backMask);
-    placeRect(backPixels, subView(pictureView(layer.pixels, kPixelBytes), e), e.x0, e.y0);
+    placeRect(backPixels, subView(pictureView(std::as_const(layer.pixels)), e), e.x0, e.y0);
     placeRect(backMask, subView(pictureView(state().selection.mask, kMaskBytes), e), e.x0, e.y0);
 }
 
@@ -198,7 +220,7 @@ bool applyEntry(UndoEntry& e) noexcept {
     if (p.current != target || p.currentNumber != e.layer) setLayer(e.layer);
     if (currentPictureLayer() != target) return false;
 
-    copyIn(pictureView(target->pixels, kPixelBytes), e.pixels, e);
+    copyIn(entryTargetView(target->pixels, e), e.pixels, e);
     copyIn(pictureView(state().selection.mask, kMaskBytes), e.mask, e);
     exchangeWithBackBuffer(e, *target);
     return true;

@@ -2308,8 +2308,9 @@ TEST(BlendDifferential, BlocksEqualTheOracle) {
 }
 
 // The layer stack (Normal layers at an opacity and runs of transparent layers, composited in
-// registers), the one-layer fast path and the display bytes equal the per-pixel rule step by
-// step at every processor level, for every length from 0 to 67 and a long one.
+// registers; packed and every third pixel, as reduced views read) and the display bytes equal
+// the per-pixel rule step by step at every processor level, for every length from 0 to 67 and
+// a long one.
 TEST(BlendDifferential, LayerStacksEqualThePerPixelRule) {
     std::vector<std::size_t> lengths;
     for (std::size_t n = 0; n <= 67; ++n)
@@ -2326,15 +2327,18 @@ TEST(BlendDifferential, LayerStacksEqualThePerPixelRule) {
         for (const std::size_t n : lengths) {
             SCOPED_TRACE(n);
             constexpr int kLayers = 5;
-            std::vector<uint16_t> layers[kLayers], base(n * 4);
+            constexpr std::size_t kStride = 3;
+            std::vector<uint16_t> layers[kLayers], base(n * kStride * 4);
             for (int l = 0; l < kLayers; ++l) {
-                layers[l].resize(n * 4);
-                for (std::size_t i = 0; i < n; ++i) {
+                layers[l].resize(n * kStride * 4);
+                for (std::size_t i = 0; i < n * kStride; ++i) {
                     uint16_t* p = &layers[l][i * 4];
                     for (int c = 0; c < 3; ++c)
                         p[c] = (rng() & 1) ? colours[rng() % 8] : static_cast<uint16_t>(rng());
-                    // Stretches of 8 transparent pixels (whole vectors), edge alphas, any.
-                    const bool clear = l % 2 == 1 && (i / 8) % 2 == 0;
+                    // Stretches of 8 transparent pixels (whole vectors; layer 1 packed,
+                    // layer 3 every third), edge alphas, any.
+                    const bool clear = (l == 1 && (i / 8) % 2 == 0) ||
+                                       (l == 3 && i % kStride == 0 && (i / kStride / 8) % 2 == 0);
                     p[3] = clear         ? 0
                            : (rng() & 1) ? alphas[rng() % 4]
                                          : static_cast<uint16_t>(rng());
@@ -2355,16 +2359,18 @@ TEST(BlendDifferential, LayerStacksEqualThePerPixelRule) {
                     steps[j] = {layers[rng() % kLayers].data(), k};
                 }
                 const bool fromBase = round % 2 == 0;
+                const std::size_t stride = round < 2 ? 1 : kStride;
                 std::vector<uint16_t> start(n * 4);
                 for (auto& v : start)
                     v = static_cast<uint16_t>(rng());
-                std::vector<uint16_t> expect = fromBase ? base : start;
+                std::vector<uint16_t> expect = start;
                 for (std::size_t i = 0; i < n; ++i) {
-                    uint32_t r[3] = {expect[i * 4], expect[i * 4 + 1], expect[i * 4 + 2]};
+                    const uint16_t* from = fromBase ? &base[i * stride * 4] : &start[i * 4];
+                    uint32_t r[3] = {from[0], from[1], from[2]};
                     for (std::size_t j = 0; j < count; ++j) {
                         if (steps[j].src) {
-                            cvx::kernels::overOpaque<0>(steps[j].src + i * 4, nullptr, steps[j].k,
-                                                        false, r);
+                            cvx::kernels::overOpaque<0>(steps[j].src + i * stride * 4, nullptr,
+                                                        steps[j].k, false, r);
                             continue;
                         }
                         for (uint32_t& c : r)
@@ -2375,27 +2381,12 @@ TEST(BlendDifferential, LayerStacksEqualThePerPixelRule) {
                 }
                 std::vector<uint16_t> got = start;
                 cvx::fast::normalOverOpaqueStack(steps, count, fromBase ? base.data() : nullptr,
-                                                 got.data(), n);
+                                                 got.data(), n, stride);
                 for (std::size_t i = 0; i < n; ++i)
                     for (int c = 0; c < 3; ++c)
                         ASSERT_EQ(got[i * 4 + c], expect[i * 4 + c])
-                            << "round " << round << " pixel " << i << " channel " << c;
-
-                // The one-layer path on the first layer step, over the same start.
-                for (std::size_t j = 0; j < count; ++j) {
-                    if (!steps[j].src) continue;
-                    std::vector<uint16_t> one = start, oneExpect = start;
-                    cvx::fast::normalOverOpaque(steps[j].src, steps[j].k, one.data(), n);
-                    for (std::size_t i = 0; i < n; ++i) {
-                        uint32_t r[3] = {start[i * 4], start[i * 4 + 1], start[i * 4 + 2]};
-                        cvx::kernels::overOpaque<0>(steps[j].src + i * 4, nullptr, steps[j].k,
-                                                    false, r);
-                        for (int c = 0; c < 3; ++c) {
-                            ASSERT_EQ(one[i * 4 + c], r[c]) << "pixel " << i << " channel " << c;
-                        }
-                    }
-                    break;
-                }
+                            << "round " << round << " stride " << stride << " pixel " << i
+                            << " channel " << c;
 
                 // Display bytes: blue, green, red high bytes, nothing written past the end.
                 std::vector<uint8_t> bytes(n * 3 + 16, 0xA5), bytesExpect(n * 3 + 16, 0xA5);

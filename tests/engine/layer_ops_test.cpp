@@ -221,21 +221,33 @@ namespace {
 // per-pixel rule; the merged paint layer is left transparent white.
 TEST(Merges, EqualThePerPixelRuleOnEveryContentAtEveryThreadCount) {
     constexpr int W = 173, H = 150;
+    // The Normal rounds take the fused paint merge, the others the general one; Alpha Filter
+    // turns transparent paint opaque.
+    struct Round {
+        int percent;
+        const char* mode;
+        bool masked;
+    };
+    const Round rounds[] = {{100, "Normal", false},      {0, "Normal", false},
+                            {63, "Normal", true},        {63, "Multiply", false},
+                            {50, "Normal", false},       {1, "Normal", false},
+                            {100, "Alpha Filter", false}};
     std::mt19937 rng(5);
     for (const cvxtest::Content content :
          {cvxtest::Content::pattern, cvxtest::Content::partial, cvxtest::Content::sparse})
-        for (int round = 0; round < 4; ++round) {
+        for (int round = 0; round < static_cast<int>(std::size(rounds)); ++round) {
             CVX_CreateImage(nullptr, W, H, 8, 0);
             auto& s = cvx::state();
             for (int n = 1; n <= 4; ++n) {
                 ASSERT_EQ(CVX_CreateLayer(n, W, H), 1);
                 cvxtest::fillContent(s.layers.slots[n], content, rng);
             }
-            const int percent = round == 0 ? 100 : round == 1 ? 0 : 63;
-            const char* mode = round == 3 ? "Multiply" : "Normal";
+            const int percent = rounds[round].percent;
+            const char* mode = rounds[round].mode;
+            const bool masked = rounds[round].masked;
             CVX_SetLayerOptions(3, 1, 0, percent, mode);
-            CVX_SetLayerOptions(4, 1, 0, 100, round == 2 ? "Layer Mask" : "Normal");
-            const uint16_t* mask = round == 2 ? s.layers.slots[4].pixels.data() : nullptr;
+            CVX_SetLayerOptions(4, 1, 0, 100, masked ? "Layer Mask" : "Normal");
+            const uint16_t* mask = masked ? s.layers.slots[4].pixels.data() : nullptr;
             const std::vector<uint16_t> src(s.layers.slots[3].pixels.data(),
                                             s.layers.slots[3].pixels.data() + W * H * 4);
             const std::vector<uint16_t> dst(s.layers.slots[2].pixels.data(),
@@ -257,7 +269,7 @@ TEST(Merges, EqualThePerPixelRuleOnEveryContentAtEveryThreadCount) {
                         << "merge, content " << static_cast<int>(content) << " round " << round
                         << ", " << threads << " threads";
                     // The same source as the paint layer over layer 3's mask (none here but
-                    // in round 2, where layer 4 masks layer 3).
+                    // in the masked round, where layer 4 masks layer 3).
                     CVX_DeletePaintLayer();
                     CVX_CreatePaintLayer(percent, mode);
                     ASSERT_EQ(s.layers.paint.pixels.size(), src.size());

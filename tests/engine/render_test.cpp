@@ -33,9 +33,9 @@ class Render : public cvxtest::EngineTest {
         EngineTest::SetUp();
         picture(96, 64);
     }
-    void picture(int w, int h) {
+    void picture(int w, int h, int dabLimit = 8) {
         W = w, H = h;
-        CVX_CreateImage(nullptr, W, H, 8, 0);
+        CVX_CreateImage(nullptr, W, H, dabLimit, 0);
         CVX_SetViewSize(4000, 4000);
         CVX_EnableMask(0);
         CVX_DisplayMask(0);
@@ -71,6 +71,12 @@ class Render : public cvxtest::EngineTest {
         return o;
     }
     Out renderAll() { return render(0, 0, W, H, W, H); }
+    // Drops every layer's coverage map, so the next render works it out from the pixels.
+    static void forgetCoverage() {
+        for (auto& l : cvx::state().layers.slots)
+            l.pixels.markAllStale();
+        cvx::state().layers.paint.pixels.markAllStale();
+    }
 };
 
 constexpr Bgr kWhite{255, 255, 255};
@@ -439,7 +445,8 @@ TEST_F(Render, EqualsThePerPixelOracleOnRandomLayers) {
 }
 
 // Every content at 1, 2 and 7 threads and every processor level equals the per-pixel rule,
-// at 1:1; enlarged and reduced views at 2 and 7 threads equal the one-thread render.
+// at 1:1 and in the 1:3 view; enlarged and reduced views at 2 and 7 threads equal the
+// one-thread render.
 TEST_F(Render, EqualsThePerPixelOracleOnEveryContentAtEveryThreadCount) {
     picture(300, 120);
     std::mt19937 rng(7);
@@ -476,6 +483,8 @@ TEST_F(Render, EqualsThePerPixelOracleOnEveryContentAtEveryThreadCount) {
                     expect.push_back(Oracle::pixel(x, y));
             for (const int threads : {1, 2, 7}) {
                 const cvxtest::ThreadCount count(threads);
+                // The coverage maps are worked out at this thread count, then reused.
+                forgetCoverage();
                 for (const cvx::platform::cpu::Level level : cvx::test::cpuLevels()) {
                     const cvx::test::ScopedCpuLevel scoped(level);
                     const Out o = renderAll();
@@ -493,14 +502,267 @@ TEST_F(Render, EqualsThePerPixelOracleOnEveryContentAtEveryThreadCount) {
                 std::vector<uint8_t> one;
                 for (const int threads : {1, 2, 7}) {
                     const cvxtest::ThreadCount count(threads);
+                    forgetCoverage();
                     const Out o = render(0, 0, W, H, W, H);
-                    if (threads == 1)
+                    if (threads == 1) {
                         one = o.bytes;
-                    else
+                    } else {
                         ASSERT_EQ(o.bytes, one) << sx << ":" << sy << ", " << threads;
+                    }
+                    if (sy != 3) continue;
+                    for (int y = 0; y < H / 3; ++y) // every third pixel of every third row
+                        for (int x = 0; x < W / 3; ++x) {
+                            const Bgr want = expect[static_cast<std::size_t>(y * 3 * W + x * 3)];
+                            ASSERT_EQ(o.at(x, y), want)
+                                << "1:3 content " << static_cast<int>(content) << " round " << round
+                                << " at " << x << "," << y << ", " << threads;
+                        }
                 }
             }
             CVX_SetViewSize(4000, 4000);
+        }
+}
+
+// ---- the layers' coverage maps ----
+
+// A 600 x 40 picture (rows of three 256-column segments, the last one short) whose layers
+// hold clear, opaque and mixed segments: layers 2, 3 and 5 Normal, 4 Multiply at 70%, and a
+// paint layer on layer 3.
+class Coverage : public Render {
+  public:
+    using Render::renderAll;
+
+  protected:
+    static constexpr int kTop = 5;
+    void SetUp() override {
+        Render::SetUp();
+        fresh();
+    }
+    void fresh() {
+        picture(600, 40, 32);
+        std::mt19937 rng(5);
+        for (int n = 2; n <= kTop; ++n) {
+            ASSERT_EQ(CVX_CreateLayer(n, W, H), 1);
+            segmented(layer(n), n, rng);
+            CVX_SetLayerOptions(n, 1, 0, n == 4 ? 70 : 100, n == 4 ? "Multiply" : "Normal");
+        }
+        CVX_SetLayer(3);
+        CVX_CreatePaintLayer(100, "Normal");
+        segmented(cvx::state().layers.paint, 7, rng);
+    }
+    // What segment k of row y of a layer made with `n` holds: (k + y / 8 + n) % 4 is clear,
+    // opaque, mixed (random alpha, a third of it 0) or clear. Colours are random.
+    static int kind(int n, int y, int k) { return (k + y / 8 + n) % 4; }
+    static void segmented(cvx::LayerRecord& l, int n, std::mt19937& rng) {
+        uint16_t* p = l.pixels.data();
+        for (int y = 0; y < l.height; ++y)
+            for (int x = 0; x < l.width; ++x) {
+                uint16_t* q = p + (y * l.width + x) * 4;
+                for (int c = 0; c < 3; ++c)
+                    q[c] = static_cast<uint16_t>(rng());
+                const int k = kind(n, y, x / 256);
+                q[3] = k == 1   ? 65535
+                       : k == 2 ? static_cast<uint16_t>(rng() % 3 == 0 ? 0 : rng())
+                                : 0;
+            }
+    }
+    // The whole display and a part starting inside a segment, against the per-pixel rule.
+    void expectOracle(const std::string& what) {
+        const cvx::PictureState& pic = cvx::state().picture;
+        W = pic.width, H = pic.height;
+        const Out o = renderAll();
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                ASSERT_EQ(o.at(x, y), Oracle::pixel(x, y)) << what << " at " << x << "," << y;
+        const int x0 = std::min(100, W - 1), y0 = std::min(3, H - 1);
+        const Out part = render(x0, y0, W - x0, H - y0, W - x0, H - y0);
+        for (int y = y0; y < H; ++y)
+            for (int x = x0; x < W; ++x)
+                ASSERT_EQ(part.at(x - x0, y - y0), Oracle::pixel(x, y))
+                    << what << " (part) at " << x << "," << y;
+    }
+    static void dabs() {
+        CVX_SetSize(30);
+        CVX_SetTool(0.8f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr, 0);
+        CVX_SetColor(200, 100, 50);
+        CVX_SetAlpha(100);
+        // Where the layers above the paint layer are clear, one across a segment's edge.
+        for (const auto& [x, y] :
+             {std::pair{384, 4}, std::pair{100, 12}, std::pair{590, 20}, std::pair{250, 28}})
+            CVX_DrawDabGrit(x, y);
+    }
+    static std::vector<uint8_t> rgba(int w, int h, uint8_t alpha) {
+        std::vector<uint8_t> b(static_cast<std::size_t>(w) * h * 4);
+        for (std::size_t i = 0; i < b.size(); ++i)
+            b[i] = i % 4 == 3 ? (i / 4 % 5 == 0 ? 0 : alpha) : static_cast<uint8_t>(i * 7);
+        return b;
+    }
+    // After a transform that changes the layers' size, the picture takes that size, as an
+    // application does.
+    static void adoptLayerSize() {
+        CVX_NewSize(nullptr, layer(2).width, layer(2).height, 32, 0);
+        CVX_SetViewSize(4000, 4000);
+        CVX_SetLayer(3);
+    }
+    static void undoable() {
+        CVX_SetUndoLevels(10);
+        CVX_SetUndoMB(64);
+        CVX_DeletePaintLayer();
+        CVX_SetLayer(2);
+        CVX_SetLayer(3);
+        dabs();
+        CVX_SaveUndoBuffer();
+    }
+};
+
+// Every kind of write between two renders: the second render, which reuses what the first
+// learnt of the layers it did not change, equals the per-pixel rule.
+TEST_F(Coverage, RenderAfterEveryKindOfWriteEqualsThePerPixelRule) {
+    struct Case {
+        const char* name;
+        void (*write)(Coverage&);
+        bool shows = true; // whether the display changes
+    };
+    const Case cases[] = {
+        {"dabs into the paint layer", [](Coverage&) { dabs(); }},
+        {"dabs into the current layer",
+         [](Coverage&) {
+             CVX_DeletePaintLayer();
+             dabs();
+         }},
+        {"rectangle load",
+         [](Coverage&) {
+             const auto b = rgba(300, 21, 255);
+             ASSERT_EQ(CVX_LoadRGBA32Layer(b.data(), 300 * 4, 3, 300, 21, 0), 21);
+         }},
+        {"clear load",
+         [](Coverage&) {
+             const auto b = rgba(600, 40, 0);
+             ASSERT_EQ(CVX_LoadRGBA32Layer(b.data(), 600 * 4, 5, 600, 40, 0), 40);
+         }},
+        {"RGB24 rows",
+         [](Coverage&) {
+             std::vector<uint8_t> b(600 * 40 * 3, 77);
+             CVX_LoadRGB24(b.data(), 600 * 3);
+         }},
+        {"clear transparent", [](Coverage&) { CVX_Clear(10, 20, 30, 0); }},
+        {"clear opaque", [](Coverage&) { CVX_Clear(10, 20, 30, 255); }},
+        {"paint layer merge", [](Coverage&) { ASSERT_EQ(CVX_MergePaintLayer(3), 1); }},
+        {"merge then dabs",
+         [](Coverage& t) {
+             ASSERT_EQ(CVX_MergePaintLayer(3), 1);
+             t.renderAll();
+             dabs();
+         }},
+        {"layer merge", [](Coverage&) { ASSERT_EQ(CVX_MergeLayer(5, 2), 40); }},
+        {"invert alpha", [](Coverage&) { CVX_InvertAlpha(2); }},
+        {"set alpha", [](Coverage&) { CVX_SetLayerAlpha(5, 0); }},
+        // The same display, but layer 5's opaque segments are no longer opaque.
+        {"normalise alpha",
+         [](Coverage& t) {
+             CVX_SetLayerOptions(5, 1, 0, 50, "Normal");
+             t.renderAll();
+             CVX_NormalizeLayerAlpha(5);
+         },
+         false},
+        {"flip", [](Coverage&) { CVX_IPLFlipHorizontal(); }},
+        {"rotate",
+         [](Coverage&) {
+             CVX_IPLRotateLeft();
+             adoptLayerSize();
+         }},
+        {"resize",
+         [](Coverage&) {
+             CVX_IPLResize(520, 30, "Bilinear");
+             adoptLayerSize();
+         }},
+        {"crop",
+         [](Coverage&) {
+             CVX_IPLCrop(130, 5, 590, 37);
+             adoptLayerSize();
+         }},
+        {"paint layer alpha blur", [](Coverage&) { CVX_BlurPaintLayerAlpha(); }},
+        {"undo",
+         [](Coverage& t) {
+             undoable();
+             t.renderAll();
+             ASSERT_EQ(CVX_Undo(), 1);
+         }},
+        {"redo",
+         [](Coverage& t) {
+             undoable();
+             ASSERT_EQ(CVX_Undo(), 1);
+             t.renderAll();
+             ASSERT_EQ(CVX_Redo(), 1);
+         }},
+        {"raw pointer",
+         [](Coverage&) {
+             uint16_t* p = layer(5).pixels.data();
+             for (int y = 0; y < 40; ++y)
+                 for (int x = 0; x < 600; ++x)
+                     p[(y * 600 + x) * 4 + 3] = static_cast<uint16_t>(x % 256 < 128 ? 65535 : 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        const Out before = renderAll();
+        c.write(*this);
+        expectOracle(c.name);
+        if (c.shows && W == 600 && H == 40) {
+            EXPECT_TRUE(renderAll().bytes != before.bytes) << c.name << " changed nothing";
+        }
+        // And again from nothing known.
+        forgetCoverage();
+        expectOracle(std::string(c.name) + ", from scratch");
+    }
+}
+
+TEST_F(Coverage, EntriesAfterARenderAndStaleAfterAWrite) {
+    using cvx::Coverage;
+    // Steps from the top down: whether each covers what lies below where it is opaque.
+    const cvx::LayerRecord* steps[] = {&layer(5), &layer(4), &cvx::state().layers.paint, &layer(3),
+                                       &layer(2)};
+    const int made[] = {5, 4, 7, 3, 2};
+    const bool covers[] = {true, false, true, true, true};
+    for (const auto* l : steps)
+        EXPECT_TRUE(l->pixels.wholeMapStale());
+    renderAll();
+    const Coverage kinds[] = {Coverage::clear, Coverage::opaque, Coverage::mixed, Coverage::clear};
+    for (int y = 0; y < H; ++y)
+        for (int k = 0; k < 3; ++k) {
+            bool covered = false;
+            for (int s = 0; s < 5; ++s) {
+                const cvx::CoverageMap& m = steps[s]->pixels.coverage();
+                ASSERT_EQ(m.segmentsPerRow(), 3);
+                const int kd = kind(made[s], y, k);
+                // Under an opaque covering segment nothing is read.
+                EXPECT_EQ(m.at(y, k), covered ? Coverage::stale : kinds[kd])
+                    << "step " << s << " row " << y << " segment " << k;
+                covered = covered || (covers[s] && kd == 1);
+            }
+        }
+    for (const auto* l : steps)
+        EXPECT_FALSE(l->pixels.wholeMapStale());
+    // A mutable access marks the whole map of that layer alone; the next render mends it.
+    (void)layer(3).pixels.data();
+    EXPECT_TRUE(layer(3).pixels.wholeMapStale());
+    EXPECT_FALSE(layer(2).pixels.wholeMapStale());
+    renderAll();
+    EXPECT_FALSE(layer(3).pixels.wholeMapStale());
+    // A rectangle write marks the entries it touches and nothing else.
+    cvx::LayerPixels& top = layer(5).pixels;
+    std::vector<Coverage> before;
+    for (int y = 0; y < H; ++y)
+        for (int k = 0; k < 3; ++k)
+            before.push_back(top.coverage().at(y, k));
+    top.writeRect(255, 9, 257, 11);
+    top.writeRows(39, 40);
+    EXPECT_FALSE(top.wholeMapStale());
+    for (int y = 0; y < H; ++y)
+        for (int k = 0; k < 3; ++k) {
+            const bool marked = ((y == 9 || y == 10) && k < 2) || y == 39;
+            EXPECT_EQ(top.coverage().at(y, k), marked ? Coverage::stale : before[y * 3 + k])
+                << y << "," << k;
         }
 }
 

@@ -79,9 +79,16 @@ void positionsPortable(const WarpStep& step, BandSums& sums, int32_t rows, int32
     }
 }
 
-void sampleSpanPortable(const uint8_t* base, std::ptrdiff_t stride, const std::ptrdiff_t* at,
-                        const uint32_t* frac, int32_t n, uint8_t* out) noexcept {
+void sampleSpanPortable(const uint8_t* base, std::ptrdiff_t stride, std::ptrdiff_t end,
+                        const std::ptrdiff_t* at, const uint32_t* frac, int32_t n,
+                        uint8_t* out) noexcept {
     for (int32_t k = 0; k < n; ++k, out += 4) {
+        // The source lines a few pixels on (see kAhead).
+        if (k % 8 == 0 && k + kAhead < n && at[k + kAhead] >= 0) {
+            const std::ptrdiff_t p = at[k + kAhead];
+            __builtin_prefetch(base + p);
+            if (p + stride < end) __builtin_prefetch(base + p + stride);
+        }
         if (at[k] < 0) continue;
         const uint32_t ax = frac[k] & 0xFFFF, ay = frac[k] >> 16;
         const uint8_t* r0 = base + at[k];
@@ -115,8 +122,8 @@ void sampleSpanPortable(const uint8_t* base, std::ptrdiff_t stride, const std::p
 namespace avx2 {
 void positions(const WarpStep& step, BandSums& sums, int32_t rows, int32_t n, std::ptrdiff_t* at,
                uint32_t* frac) noexcept;
-void sampleSpan(const uint8_t* base, std::ptrdiff_t stride, const std::ptrdiff_t* at,
-                const uint32_t* frac, int32_t n, uint8_t* out) noexcept;
+void sampleSpan(const uint8_t* base, std::ptrdiff_t stride, std::ptrdiff_t end,
+                const std::ptrdiff_t* at, const uint32_t* frac, int32_t n, uint8_t* out) noexcept;
 } // namespace avx2
 #endif
 
@@ -163,6 +170,7 @@ bool polygonWarpImage(const ConstImageView& src, const ImageView& dst, const Poi
     std::ptrdiff_t at[kBandRows * kSpan];
     uint32_t frac[kBandRows * kSpan];
     const uint8_t* const base = src.pixels;
+    const std::ptrdiff_t end = (src.height - 1) * src.stride + src.width * std::ptrdiff_t{4};
     const PositionsFn positions =
         wideFits(src.width, src.height, src.stride) ? warpPositions() : positionsPortable;
     const SampleSpanFn sample = warpSampler();
@@ -177,7 +185,7 @@ bool polygonWarpImage(const ConstImageView& src, const ImageView& dst, const Poi
             const int32_t n = std::min(kSpan, dst.width - x0);
             positions(step, sums, rows, n, at, frac);
             for (int32_t r = 0; r < rows; ++r)
-                sample(base, step.stride, at + r * kSpan, frac + r * kSpan, n,
+                sample(base, step.stride, end, at + r * kSpan, frac + r * kSpan, n,
                        dst.row(y0 + r) + static_cast<size_t>(x0) * 4);
         }
     }

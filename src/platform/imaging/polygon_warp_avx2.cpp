@@ -5,10 +5,11 @@
 // same IEEE operations as the plain form (no fused multiply-add), so the same doubles. Four
 // pixels of four rows are turned from lanes-by-row into rows of the output with a 4 x 4
 // transpose.
-// Samples: eight pixels at a time: the four taps gathered, each pair of horizontal neighbours
-// weighted in 16-bit pairs (both factors below 2^12, sums below 2^19), the two rows then
-// weighted with 32-bit lane multiplies. By distributivity the sum equals the plain form's sum
-// of tap x (product of weights), so the bytes are the same.
+// Samples: eight pixels at a time: each row's two horizontal neighbours gathered as one 64-bit
+// word, weighted in 16-bit pairs (both factors below 2^12, sums below 2^19), the two rows
+// then weighted with 32-bit lane multiplies. By distributivity the sum equals the plain form's
+// sum of tap x (product of weights), so the bytes are the same; a neighbour weighted 0 adds 0
+// whatever it holds. The source lines a tap will read are prefetched kAhead pixels on.
 #include <immintrin.h>
 
 #include "platform/imaging/polygon_warp_spans.h"
@@ -23,14 +24,31 @@
 namespace cvx::platform::imaging::detail::avx2 {
 namespace {
 
-// Four pixels from base + offs (four 64-bit offsets).
-[[gnu::always_inline]] inline __m128i gather4(const uint8_t* base, __m256i offs) noexcept {
-    return _mm256_i64gather_epi32(reinterpret_cast<const int*>(base), offs, 1);
+// Each pixel's tap and its right neighbour as one 64-bit word, for four 64-bit offsets. A
+// word would end past the readable `end` only at the source's last pixel, whose right
+// fraction is then zero: that lane reads the word ending at the pixel and shifts the pixel
+// down (its neighbour, weighted 0, reads 0).
+[[gnu::always_inline]] inline __m256i gatherPairs(const uint8_t* base, __m256i offs,
+                                                  __m256i lastStart) noexcept {
+    const __m256i over = _mm256_cmpgt_epi64(offs, lastStart);
+    const __m256i from = _mm256_sub_epi64(offs, _mm256_and_si256(over, _mm256_set1_epi64x(4)));
+    const __m256i pairs = _mm256_i64gather_epi64(reinterpret_cast<const long long*>(base), from, 1);
+    return _mm256_blendv_epi8(pairs, _mm256_srli_epi64(pairs, 32), over);
 }
 
-[[gnu::always_inline]] inline __m256i gather8(const uint8_t* base, __m256i lo,
-                                              __m256i hi) noexcept {
-    return _mm256_set_m128i(gather4(base, hi), gather4(base, lo));
+// Left taps and right neighbours of eight pixels, 0-3 in the low lane and 4-7 in the high, from
+// the offsets of pixels 0-3 and 4-7.
+[[gnu::always_inline]] inline void gather8Pairs(const uint8_t* base, __m256i o0, __m256i o1,
+                                                __m256i lastStart, __m256i& left,
+                                                __m256i& right) noexcept {
+    // Pixels 0, 1, 4, 5 and 2, 3, 6, 7, so that the two words of each lane interleave into
+    // the pixels in order.
+    const __m256i g0 = gatherPairs(base, _mm256_permute2x128_si256(o0, o1, 0x20), lastStart);
+    const __m256i g1 = gatherPairs(base, _mm256_permute2x128_si256(o0, o1, 0x31), lastStart);
+    left = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(g0), _mm256_castsi256_ps(g1), 0x88));
+    right = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(g0), _mm256_castsi256_ps(g1), 0xDD));
 }
 
 // The four channels of left x wl + right x wr (wl, wr the low and high halves of `pairs`) in
@@ -161,15 +179,27 @@ void positions(const WarpStep& step, BandSums& sums, int32_t rows, int32_t n, st
     positionsPortable(step, sums, rows, n - k, at + k, frac + k);
 }
 
-void sampleSpan(const uint8_t* base, std::ptrdiff_t stride, const std::ptrdiff_t* at,
-                const uint32_t* frac, int32_t n, uint8_t* out) noexcept {
+void sampleSpan(const uint8_t* base, std::ptrdiff_t stride, std::ptrdiff_t end,
+                const std::ptrdiff_t* at, const uint32_t* frac, int32_t n, uint8_t* out) noexcept {
+    // The word reads need two pixels' bytes from the start.
+    if (end < 8) return sampleSpanPortable(base, stride, end, at, frac, n, out);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i one = _mm256_set1_epi32(2048), low16 = _mm256_set1_epi32(0xFFFF);
-    const __m256i four = _mm256_set1_epi64x(4), down = _mm256_set1_epi64x(stride);
+    const __m256i down = _mm256_set1_epi64x(stride), lastStart = _mm256_set1_epi64x(end - 8);
     const __m256i round = _mm256_set1_epi32(1 << 21);
     const __m256i oddDwords = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     int32_t k = 0;
     for (; k + 8 <= n; k += 8, out += 32) {
+        // The source lines of a pixel a few steps on: along a slanted warp the taps move to
+        // another source row every few pixels, a pattern the hardware prefetchers miss.
+        if (k + kAhead < n) {
+            const std::ptrdiff_t p = at[k + kAhead];
+            if (p >= 0) {
+                _mm_prefetch(reinterpret_cast<const char*>(base + p), _MM_HINT_T0);
+                if (p + stride < end)
+                    _mm_prefetch(reinterpret_cast<const char*>(base + p + stride), _MM_HINT_T0);
+            }
+        }
         const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + k));
         const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + k + 4));
         // Inside lanes as 32-bit masks, pixels 0-7 in order.
@@ -184,22 +214,16 @@ void sampleSpan(const uint8_t* base, std::ptrdiff_t stride, const std::ptrdiff_t
         const __m256i ax = _mm256_and_si256(f, low16), ay = _mm256_srli_epi32(f, 16);
         // Outside lanes read the first pixel; nothing of theirs is stored.
         const __m256i o0 = _mm256_and_si256(a0, in0), o1 = _mm256_and_si256(a1, in1);
-        // The neighbours' steps, zero where the fraction is zero.
-        const __m256i hasX = _mm256_and_si256(_mm256_cmpgt_epi32(ax, zero), inside);
+        // The lower row's step, zero where the fraction is zero.
         const __m256i hasY = _mm256_and_si256(_mm256_cmpgt_epi32(ay, zero), inside);
-        const __m256i dx0 =
-            _mm256_and_si256(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(hasX)), four);
-        const __m256i dx1 =
-            _mm256_and_si256(_mm256_cvtepi32_epi64(_mm256_extracti128_si256(hasX, 1)), four);
         const __m256i dy0 =
             _mm256_and_si256(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(hasY)), down);
         const __m256i dy1 =
             _mm256_and_si256(_mm256_cvtepi32_epi64(_mm256_extracti128_si256(hasY, 1)), down);
-        const __m256i b0 = _mm256_add_epi64(o0, dy0), b1 = _mm256_add_epi64(o1, dy1);
-        const __m256i p00 = gather8(base, o0, o1);
-        const __m256i p01 = gather8(base, _mm256_add_epi64(o0, dx0), _mm256_add_epi64(o1, dx1));
-        const __m256i p10 = gather8(base, b0, b1);
-        const __m256i p11 = gather8(base, _mm256_add_epi64(b0, dx0), _mm256_add_epi64(b1, dx1));
+        __m256i p00, p01, p10, p11;
+        gather8Pairs(base, o0, o1, lastStart, p00, p01);
+        gather8Pairs(base, _mm256_add_epi64(o0, dy0), _mm256_add_epi64(o1, dy1), lastStart, p10,
+                     p11);
         // (2048 - ax) in the low 16 bits, ax in the high.
         const __m256i xPairs =
             _mm256_or_si256(_mm256_sub_epi32(one, ax), _mm256_slli_epi32(ax, 16));
@@ -220,7 +244,7 @@ void sampleSpan(const uint8_t* base, std::ptrdiff_t stride, const std::ptrdiff_t
         else
             _mm256_maskstore_epi32(reinterpret_cast<int*>(out), inside, bytes);
     }
-    sampleSpanPortable(base, stride, at + k, frac + k, n - k, out);
+    sampleSpanPortable(base, stride, end, at + k, frac + k, n - k, out);
 }
 
 } // namespace cvx::platform::imaging::detail::avx2

@@ -12,6 +12,8 @@ namespace cvx::platform::imaging::detail {
 
 inline constexpr int32_t kBandRows = 8;
 inline constexpr int32_t kSpan = 256;
+// How many pixels ahead the samplers prefetch the source lines a tap will read.
+inline constexpr int32_t kAhead = 64;
 
 // The running projective sums of a band's rows: row r's numerators nx[r], ny[r] and
 // denominator w[r] at the next pixel to place. The kernels change the band's rows only.
@@ -42,17 +44,20 @@ using PositionsFn = void (*)(const WarpStep& step, BandSums& sums, int32_t rows,
 
 // Samples n pixels of 4 bytes into out[0..n): at[k] is the byte offset from `base` of pixel
 // k's top-left tap (-1: outside, out[k] left alone), frac[k] its fractions in 1/2048 (x in
-// the low 16 bits, y in the high); a zero fraction means no neighbour on that side is read.
-// Each channel is (sum of tap x weight + 2^21) >> 22, the weights being the products of
-// (2048 - f) and f.
-using SampleSpanFn = void (*)(const uint8_t* base, std::ptrdiff_t stride, const std::ptrdiff_t* at,
-                              const uint32_t* frac, int32_t n, uint8_t* out) noexcept;
+// the low 16 bits, y in the high). Bytes base[0..end) may be read, end being the source's
+// (height - 1) x stride + width x 4; a zero fraction weighs its neighbour 0, and the
+// neighbour is then read only where it lies before `end` (the row below never). Each channel
+// is (sum of tap x weight + 2^21) >> 22, the weights being the products of (2048 - f) and f.
+using SampleSpanFn = void (*)(const uint8_t* base, std::ptrdiff_t stride, std::ptrdiff_t end,
+                              const std::ptrdiff_t* at, const uint32_t* frac, int32_t n,
+                              uint8_t* out) noexcept;
 
 // The plain forms (also the tails of wider forms).
 void positionsPortable(const WarpStep& step, BandSums& sums, int32_t rows, int32_t n,
                        std::ptrdiff_t* at, uint32_t* frac) noexcept;
-void sampleSpanPortable(const uint8_t* base, std::ptrdiff_t stride, const std::ptrdiff_t* at,
-                        const uint32_t* frac, int32_t n, uint8_t* out) noexcept;
+void sampleSpanPortable(const uint8_t* base, std::ptrdiff_t stride, std::ptrdiff_t end,
+                        const std::ptrdiff_t* at, const uint32_t* frac, int32_t n,
+                        uint8_t* out) noexcept;
 
 // The forms in force. The wide positions need positions and offsets that fit 32 bits: a
 // source of at most kWideSide pixels a side and a stride below 2^31 (`wideFits`); other

@@ -2,6 +2,9 @@
 // plain forms bit for bit on a table of quads, band heights and span lengths.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <vector>
 
@@ -82,7 +85,7 @@ TEST(WarpSpans, EveryLevelPlacesAndSamplesAsThePlainForms) {
             // step), through a ragged one, to a full span; two spans in a row continue the sums.
             for (const int32_t rows : {1, 3, 5, kBandRows})
                 for (const int32_t n : {1, 7, kSpan})
-                    for (const int32_t y0 : {0, 250}) {
+                    for (const int32_t y0 : {0, 32, 250}) {
                         SCOPED_TRACE(testing::Message()
                                      << rows << " rows, " << n << " px at " << y0);
                         BandSums ours = sumsAt(h, y0, rows), plain = ours;
@@ -98,13 +101,70 @@ TEST(WarpSpans, EveryLevelPlacesAndSamplesAsThePlainForms) {
                         }
                         for (int32_t r = 0; r < rows; ++r) {
                             std::vector<uint8_t> out(kSpan * 4, 77), plainOut(out);
-                            sample(src.data(), step.stride, at.data() + r * kSpan,
+                            sample(src.data(), step.stride, src.size(), at.data() + r * kSpan,
                                    frac.data() + r * kSpan, n, out.data());
-                            sampleSpanPortable(src.data(), step.stride, at.data() + r * kSpan,
-                                               frac.data() + r * kSpan, n, plainOut.data());
+                            sampleSpanPortable(src.data(), step.stride, src.size(),
+                                               at.data() + r * kSpan, frac.data() + r * kSpan, n,
+                                               plainOut.data());
                             EXPECT_EQ(out, plainOut);
                         }
                     }
+        }
+    }
+}
+
+// Bytes that end where an unreadable page begins: a read past them faults.
+class BeforeAGuardPage {
+  public:
+    explicit BeforeAGuardPage(size_t bytes) : bytes_(bytes) {
+        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        map_ = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map_ == MAP_FAILED || mprotect(static_cast<uint8_t*>(map_) + page_, page_, PROT_NONE))
+            map_ = nullptr;
+    }
+    ~BeforeAGuardPage() {
+        if (map_) munmap(map_, 2 * page_);
+    }
+    BeforeAGuardPage(const BeforeAGuardPage&) = delete;
+    BeforeAGuardPage& operator=(const BeforeAGuardPage&) = delete;
+    uint8_t* data() const { return map_ ? static_cast<uint8_t*>(map_) + page_ - bytes_ : nullptr; }
+
+  private:
+    size_t bytes_, page_ = 0;
+    void* map_ = nullptr;
+};
+
+TEST(WarpSpans, SamplesOfTheLastPixelReadNothingPastTheSource) {
+    // Sources that end at an unreadable page; nine pixels, so the wide forms' eight-pixel step
+    // runs: each takes the last pixel, its right and lower fractions zero, except pixel 1
+    // (outside) and pixel 2 (the first pixel, or halfway to the second where there is one).
+    struct Source {
+        int32_t width, height;
+        uint32_t frac2; // pixel 2's fractions
+        uint8_t pixel2; // its first channel
+    };
+    const Source sources[] = {{1, 1, 0, 10}, {2, 1, 1024, 15}, {1, 2, 1024u << 16, 15}};
+    for (const cpu::Level level : cvx::test::cpuLevels()) {
+        const cvx::test::ScopedCpuLevel atLevel(level);
+        SCOPED_TRACE(cpu::levelName(level));
+        for (const Source& src : sources) {
+            const std::ptrdiff_t stride = src.width * 4, end = src.height * stride;
+            const BeforeAGuardPage memory(static_cast<size_t>(end));
+            uint8_t* const pixels = memory.data();
+            ASSERT_NE(pixels, nullptr);
+            for (std::ptrdiff_t i = 0; i < end; ++i)
+                pixels[i] = static_cast<uint8_t>(10 + 10 * (i / 4) + i % 4);
+            std::vector<std::ptrdiff_t> at(9, end - 4);
+            std::vector<uint32_t> frac(9, 0);
+            at[1] = -1, at[2] = 0, frac[2] = src.frac2;
+            std::vector<uint8_t> out(9 * 4, 77);
+            warpSampler()(pixels, stride, end, at.data(), frac.data(), 9, out.data());
+            for (int k = 0; k < 9; ++k)
+                for (int c = 0; c < 4; ++c) {
+                    const int last = 10 + 10 * (static_cast<int>(end) / 4 - 1) + c;
+                    const int want = k == 1 ? 77 : k == 2 ? src.pixel2 + c : last;
+                    EXPECT_EQ(out[k * 4 + c], want) << src.width << " x " << src.height << " " << k;
+                }
         }
     }
 }
