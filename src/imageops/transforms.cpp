@@ -1,13 +1,11 @@
 #include "imageops/transforms.h"
 
-#include <new>
 #include <utility>
 
 #include "base/last_error.h"
 #include "engine/alloc.h"
 #include "engine/picture.h"
 #include "engine/state.h"
-#include "engine/transfer.h"
 #include "platform/imaging/imaging.h"
 #include "platform/threads/pool.h"
 
@@ -18,46 +16,30 @@ using platform::ConstImageView;
 using platform::ImageView;
 namespace img = platform::imaging;
 
-// A packed 32-bit image of w x h pixels over `bytes`.
-ImageView packedView(Buffer<uint8_t>& bytes, int32_t w, int32_t h) noexcept {
-    return ImageView{bytes.data(), w, h, 4, static_cast<std::ptrdiff_t>(w) * 4};
-}
-
 // Rows in bands across the worker pool.
 constexpr int64_t kMinRows = 16;
 
-// High bytes of `pixels` 16-bit channels into 8-bit ones and back (low bytes zero), w pixels
-// a row, rows in bands.
-void narrowRows(const uint16_t* src, uint8_t* dst, int32_t w, int32_t h) noexcept {
-    const std::size_t row = static_cast<std::size_t>(w);
-    platform::threads::parallelRows(h, kMinRows, [&](int64_t y0, int64_t y1) noexcept {
-        const std::size_t at = static_cast<std::size_t>(y0) * row;
-        rgba64ToRgba32(src + at * 4, dst + at * 4, static_cast<std::size_t>(y1 - y0) * row);
-    });
-}
-void widenRows(const uint8_t* src, uint16_t* dst, int32_t w, int32_t h) noexcept {
-    const std::size_t row = static_cast<std::size_t>(w);
-    platform::threads::parallelRows(h, kMinRows, [&](int64_t y0, int64_t y1) noexcept {
-        const std::size_t at = static_cast<std::size_t>(y0) * row;
-        rgba32ToRgba64(src + at * 4, dst + at * 4, static_cast<std::size_t>(y1 - y0) * row);
-    });
+// A layer's block as an image of 8-byte pixels (four 16-bit channels), w x h.
+ImageView layerView(uint16_t* pixels, int32_t w, int32_t h) noexcept {
+    return ImageView{reinterpret_cast<uint8_t*>(pixels), w, h, 8,
+                     static_cast<std::ptrdiff_t>(w) * 8};
 }
 
-// Reads every picture-sized layer from slot 1 up to the top layer index into `src` (a
-// picture-sized 32-bit image) and hands it to `fn`; other layers are skipped.
-template <class Fn> void eachPictureLayer(const ImageView& src, Fn fn) {
-    const PictureState& p = state().picture;
-    for (int32_t slot = kBackgroundSlot; slot <= p.topLayer && slot < kLayerSlots; ++slot) {
-        LayerRecord* l = pictureLayerAt(slot);
-        if (!l) continue;
-        narrowRows(l->pixels.data(), src.pixels, p.width, p.height);
-        fn(*l);
+// Rows y0..y1 of an image as an image of their own.
+ImageView rowsOf(const ImageView& v, int64_t y0, int64_t y1) noexcept {
+    return ImageView{v.row(static_cast<int32_t>(y0)), v.width, static_cast<int32_t>(y1 - y0),
+                     v.bytesPerPixel, v.stride};
+}
+
+// Layers keep 8-bit values in the high bytes of their channels; a transformed layer has
+// low bytes 0, as if it had gone through an 8-bit image and back.
+void keepHighBytes(const ImageView& v) noexcept {
+    const std::size_t n = static_cast<std::size_t>(v.width) * 4;
+    for (int32_t y = 0; y < v.height; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(v.row(y));
+        for (std::size_t i = 0; i < n; ++i)
+            row[i] &= 0xFF00;
     }
-}
-
-// A scratch block every byte of which is written before it is read.
-void allocateScratch(Buffer<uint8_t>& b, std::size_t bytes) {
-    if (!b.allocateUninitialised(bytes)) throw std::bad_alloc();
 }
 
 // True when there is a picture with pixels to transform.
@@ -66,49 +48,52 @@ bool pictureToTransform() noexcept {
     return pictureExists() && p.width >= 1 && p.height >= 1;
 }
 
-// The common frame: a picture-sized 32-bit source image and a destination of the result's
-// size serve every layer in turn. `op` fills the destination from the source.
-template <class Op>
-void transformLayers(int32_t resultW, int32_t resultH, Op op, const char* failureText) {
+// Every picture-sized layer from slot 1 up to the top layer index, in turn, to `fn`.
+template <class Fn> void eachPictureLayer(Fn fn) {
+    const PictureState& p = state().picture;
+    for (int32_t slot = kBackgroundSlot; slot <= p.topLayer && slot < kLayerSlots; ++slot)
+        if (LayerRecord* l = pictureLayerAt(slot)) fn(*l);
+}
+
+// The common frame of crop and turns: each layer's new block of the result's size is
+// filled in bands of its rows, `band(source, result rows y0..y1, y0, y1)` moving the pixels
+// and the high bytes kept while the rows are at hand. A layer whose new block cannot be had
+// stays as it was, with `failureText` as the last error; the other layers go on.
+template <class Band>
+void transformLayers(int32_t resultW, int32_t resultH, Band band, const char* failureText) {
     if (!pictureToTransform()) return;
     const PictureState& p = state().picture;
-    Buffer<uint8_t> src, dst;
-    allocateScratch(src, pictureArea() * 4);
-    allocateScratch(dst, area(resultW, resultH) * 4);
-    const ImageView srcView = packedView(src, p.width, p.height);
-    const ImageView dstView = packedView(dst, resultW, resultH);
-    eachPictureLayer(srcView, [&](LayerRecord& l) {
-        if (!op(ConstImageView(srcView), dstView)) return;
+    eachPictureLayer([&](LayerRecord& l) {
         // The new block exists before the old one goes, so a failure loses nothing.
         Buffer<uint16_t> block;
         if (!block.allocateUninitialised(area(resultW, resultH) * 4)) {
             setLastError(failureText);
             return;
         }
-        widenRows(dst.data(), block.data(), resultW, resultH);
+        const ConstImageView src = layerView(l.pixels.data(), p.width, p.height);
+        const ImageView dst = layerView(block.data(), resultW, resultH);
+        platform::threads::parallelRows(resultH, kMinRows, [&](int64_t y0, int64_t y1) noexcept {
+            const ImageView rows = rowsOf(dst, y0, y1);
+            band(src, rows, static_cast<int32_t>(y0), static_cast<int32_t>(y1));
+            keepHighBytes(rows);
+        });
         replaceLayerPixels(l, std::move(block), resultW, resultH);
     });
 }
 
-// Mirrors each picture-sized layer through the 32-bit image and writes it back in place.
-void flipLayers(bool (*flip)(const ImageView&) noexcept) {
-    if (!pictureToTransform()) return;
-    const PictureState& p = state().picture;
-    Buffer<uint8_t> src;
-    allocateScratch(src, pictureArea() * 4);
-    const ImageView view = packedView(src, p.width, p.height);
-    eachPictureLayer(view, [&](LayerRecord& l) {
-        if (flip(view)) widenRows(src.data(), l.pixels.data(), p.width, p.height);
-    });
-}
-
-// A quarter turn of every layer: the result is the picture's height wide.
+// A quarter turn of every layer: the result is the picture's height wide. Result rows
+// y0..y1 come from source columns y0..y1 (clockwise) or w - y1..w - y0 (counter-clockwise),
+// which turn as an image of their own.
 void rotateLayers(int32_t code, const char* failureText) {
     const PictureState& p = state().picture;
+    const int32_t w = p.width;
     transformLayers(
         p.height, p.width,
-        [code](const ConstImageView& s, const ImageView& d) {
-            return img::quickRotateImage(s, d, code);
+        [code, w](const ConstImageView& s, const ImageView& rows, int32_t y0, int32_t y1) {
+            const int32_t x0 = code == img::kRotateClockwise ? y0 : w - y1;
+            const ConstImageView columns(s.row(0) + static_cast<std::size_t>(x0) * 8, y1 - y0,
+                                         s.height, 8, s.stride);
+            img::quickRotateImage(columns, rows, code);
         },
         failureText);
 }
@@ -130,7 +115,7 @@ void resizePicture(int32_t width, int32_t height, const char* method, const char
         Buffer<uint16_t> block;
         if (!block.allocateUninitialised(area(width, height) * 4)) {
             setLastError(failureText);
-            return;
+            continue;
         }
         const ConstImageView src(reinterpret_cast<const uint8_t*>(l->pixels.data()), p.width,
                                  p.height, 8, static_cast<std::ptrdiff_t>(p.width) * 8);
@@ -138,7 +123,7 @@ void resizePicture(int32_t width, int32_t height, const char* method, const char
                             static_cast<std::ptrdiff_t>(width) * 8};
         if (!img::resampleHighBytes(src, dst, *m, &platform::threads::runBands)) {
             setLastError(failureText);
-            return;
+            continue;
         }
         replaceLayerPixels(*l, std::move(block), width, height);
     }
@@ -153,8 +138,8 @@ void cropPicture(int32_t left, int32_t top, int32_t right, int32_t bottom,
         return;
     transformLayers(
         right - left, bottom - top,
-        [&](const ConstImageView& s, const ImageView& d) {
-            return img::cropImage(s, d, left, top, right, bottom);
+        [&](const ConstImageView& s, const ImageView& rows, int32_t y0, int32_t y1) {
+            img::cropImage(s, rows, left, top + y0, right, top + y1);
         },
         failureText);
 }
@@ -168,11 +153,39 @@ void rotatePictureRight(const char* failureText) {
 }
 
 void flipPictureHorizontal() {
-    flipLayers(img::horizontalFlipImage);
+    if (!pictureToTransform()) return;
+    const PictureState& p = state().picture;
+    eachPictureLayer([&](LayerRecord& l) {
+        const ImageView v = layerView(l.pixels.data(), p.width, p.height);
+        platform::threads::parallelRows(p.height, kMinRows, [&](int64_t y0, int64_t y1) noexcept {
+            const ImageView rows = rowsOf(v, y0, y1);
+            img::horizontalFlipImage(rows);
+            keepHighBytes(rows);
+        });
+    });
 }
 
 void flipPictureVertical() {
-    flipLayers(img::verticalFlipImage);
+    if (!pictureToTransform()) return;
+    const PictureState& p = state().picture;
+    const int32_t h = p.height;
+    const std::size_t n = static_cast<std::size_t>(p.width) * 4;
+    eachPictureLayer([&](LayerRecord& l) {
+        uint16_t* px = l.pixels.data();
+        // Row a and row h - 1 - a trade places (the middle row of an odd height stays).
+        platform::threads::parallelRows(
+            (h + 1) / 2, kMinRows, [&](int64_t a0, int64_t a1) noexcept {
+                for (int64_t a = a0; a < a1; ++a) {
+                    uint16_t* top = px + static_cast<std::size_t>(a) * n;
+                    uint16_t* bottom = px + static_cast<std::size_t>(h - 1 - a) * n;
+                    for (std::size_t i = 0; i < n; ++i) {
+                        const uint16_t t = top[i] & 0xFF00;
+                        top[i] = bottom[i] & 0xFF00;
+                        bottom[i] = t;
+                    }
+                }
+            });
+    });
 }
 
 const char* resizeMethodName(int32_t index) noexcept {

@@ -1,14 +1,16 @@
 // Whole-picture transforms: every layer from slot 1 up to the top layer index is resized,
-// cropped, turned or mirrored through a 32-bit image. Layers change size; the picture's
-// recorded size does not (the host follows with a new size). Published header of imageops/.
+// cropped, turned or mirrored on the 8-bit values its channels' high bytes carry, in one
+// pass from its block into the new one (mirrors in place), rows in bands across the worker
+// pool; results have low bytes 0. Layers change size; the picture's recorded size does not
+// (the host follows with a new size). Published header of imageops/.
 #pragma once
 
 #include <cstdint>
 
 namespace cvx::imageops {
 
-// Each body runs inside its export's guard and throws std::bad_alloc when its working
-// images cannot be had (no layer changes then). A layer whose size differs from the
+// Each body runs inside its export's guard; none needs working images beside the new
+// blocks, and the mirrors allocate nothing. A layer whose size differs from the
 // picture's is skipped. A layer's new block is allocated before its old one is released;
 // when that fails the layer stays as it was, `failureText` becomes the last error and the
 // other layers go on. Transformed layers carry all four channels, whatever their alpha lock.

@@ -203,42 +203,50 @@ TEST_F(Transforms, AlphaLockedLayersKeepTheirAlphaTransformed) {
 
 TEST_F(Transforms, LayerThatCannotBeRecreatedStaysAsItWas) {
     picture();
-    cvx::alloc::armFailure(2); // the two working images, then no new block
+    const std::vector<uint16_t> before2 = layerCopy(2), before5 = layerCopy(5);
+    cvx::alloc::armFailure(1); // slot 1's new block, then none for slots 2 and 5
     CVX_IPLRotateRight();
     cvx::alloc::disarm();
     EXPECT_STREQ(CVX_GetLastError(), "IPLRotateRight Excpt");
-    expectUnchanged();
+    EXPECT_EQ(cvx::layerAt(1)->width, kH);
+    EXPECT_EQ(channelAt(1, 0, 0, 1), patternByte(1, 0, kH - 1, 1) << 8);
+    for (const int32_t s : {2, 5})
+        EXPECT_EQ(cvx::layerAt(s)->width, kW) << "slot " << s;
+    EXPECT_EQ(layerCopy(2), before2);
+    EXPECT_EQ(layerCopy(5), before5);
 }
 
-TEST_F(Transforms, WorkingImagesThatCannotBeHadChangeNothing) {
+// The transforms need no working images: a new block that cannot be had is the first
+// failure and changes nothing; the mirrors work in place and need no memory at all.
+TEST_F(Transforms, NewBlocksThatCannotBeHadChangeNothing) {
     struct Case {
         void (*run)();
         const char* text;
-        long images; // working images the transform allocates before any layer changes
     };
     const Case cases[] = {
-        // Every resize method reads each layer where it lies and writes the new block
-        // directly: the first allocation is the first layer's new block.
-        {[] { CVX_IPLResize(30, 40, "Bilinear"); }, "IPLResize Excpt", 1},
-        {[] { CVX_IPLResize(30, 40, "Nearest Neighbor"); }, "IPLResize Excpt", 1},
-        {[] { CVX_IPLResize(30, 40, "Lanczos3"); }, "IPLResize Excpt", 1},
-        {[] { CVX_IPLCrop(0, 0, 30, 40); }, "IPLCrop Excpt", 2},
-        {[] { CVX_IPLRotateLeft(); }, "IPLRotateLeft Excpt", 2},
-        {[] { CVX_IPLRotateRight(); }, "IPLRotateRight Excpt", 2},
-        {[] { CVX_IPLFlipHorizontal(); }, "IPLFlipHorizontal Excpt", 1},
-        {[] { CVX_IPLFlipVertical(); }, "IPLVlipVertical Excpt", 1},
+        {[] { CVX_IPLResize(30, 40, "Bilinear"); }, "IPLResize Excpt"},
+        {[] { CVX_IPLResize(30, 40, "Nearest Neighbor"); }, "IPLResize Excpt"},
+        {[] { CVX_IPLResize(30, 40, "Lanczos3"); }, "IPLResize Excpt"},
+        {[] { CVX_IPLCrop(0, 0, 30, 40); }, "IPLCrop Excpt"},
+        {[] { CVX_IPLRotateLeft(); }, "IPLRotateLeft Excpt"},
+        {[] { CVX_IPLRotateRight(); }, "IPLRotateRight Excpt"},
     };
     picture();
     for (const Case& c : cases) {
-        for (long successes = 0; successes < c.images; ++successes) {
-            CVX_SetLastError("");
-            cvx::alloc::armFailure(successes);
-            c.run();
-            cvx::alloc::disarm();
-            EXPECT_STREQ(CVX_GetLastError(), c.text);
-            expectUnchanged();
-        }
+        CVX_SetLastError("");
+        cvx::alloc::armFailure(0);
+        c.run();
+        cvx::alloc::disarm();
+        EXPECT_STREQ(CVX_GetLastError(), c.text);
+        expectUnchanged();
     }
+    CVX_SetLastError("");
+    cvx::alloc::armFailure(0);
+    CVX_IPLFlipHorizontal();
+    CVX_IPLFlipVertical();
+    cvx::alloc::disarm();
+    EXPECT_STREQ(CVX_GetLastError(), "");
+    expectLayers(kW, kH, [](int x, int y) { return std::pair{kW - 1 - x, kH - 1 - y}; });
 }
 
 TEST_F(Transforms, LayersOfAnotherSizeAreSkipped) {
@@ -342,6 +350,67 @@ TEST_F(Transforms, GeometryIsTheSameAtEveryThreadCount) {
                 EXPECT_EQ(got, one) << threads << " threads";
         }
     }
+}
+
+// Odd sizes, one row, one column and one pixel, at 1 and 7 threads: every geometry
+// transform puts each source pixel where it belongs, with low bytes 0 (an odd height's middle
+// row included in the vertical mirror).
+TEST_F(Transforms, GeometryOnOddSizes) {
+    using Map = std::function<std::pair<int, int>(int, int, int, int)>; // (x, y, w, h)
+    struct Op {
+        const char* name;
+        void (*run)();
+        bool turns; // the result is h x w
+        Map from;
+    };
+    const Op ops[] = {
+        {"crop", nullptr, false, nullptr}, // its rectangle follows the size, below
+        {"right", [] { CVX_IPLRotateRight(); }, true,
+         [](int x, int y, int, int h) {
+             return std::pair{y, h - 1 - x};
+         }},
+        {"left", [] { CVX_IPLRotateLeft(); }, true,
+         [](int x, int y, int w, int) {
+             return std::pair{w - 1 - y, x};
+         }},
+        {"horizontal", [] { CVX_IPLFlipHorizontal(); }, false,
+         [](int x, int y, int w, int) {
+             return std::pair{w - 1 - x, y};
+         }},
+        {"vertical", [] { CVX_IPLFlipVertical(); }, false,
+         [](int x, int y, int, int h) {
+             return std::pair{x, h - 1 - y};
+         }},
+    };
+    const int sizes[][2] = {{7, 5}, {1, 9}, {9, 1}, {1, 1}, {33, 17}};
+    for (const auto& sz : sizes)
+        for (const Op& op : ops)
+            for (const int32_t threads : {1, 7}) {
+                const ScopedThreads count(threads);
+                const int w = sz[0], h = sz[1];
+                CVX_CreateImage(nullptr, w, h, 16, 0);
+                makePatternLayer(1, w, h);
+                int rw = op.turns ? h : w, rh = op.turns ? w : h;
+                Map from = op.from;
+                if (!from) { // the crop keeps the rectangle from (w / 3, h / 2) on
+                    const int l = w / 3, t = h / 2;
+                    CVX_IPLCrop(l, t, w, h);
+                    rw = w - l, rh = h - t;
+                    from = [l, t](int x, int y, int, int) { return std::pair{x + l, y + t}; };
+                } else {
+                    op.run();
+                }
+                ASSERT_EQ(cvx::layerAt(1)->width, rw) << op.name;
+                ASSERT_EQ(cvx::layerAt(1)->height, rh) << op.name;
+                for (int y = 0; y < rh; ++y)
+                    for (int x = 0; x < rw; ++x) {
+                        const auto [sx, sy] = from(x, y, w, h);
+                        for (int c = 0; c < 4; ++c)
+                            ASSERT_EQ(channelAt(1, x, y, c), patternByte(1, sx, sy, c) << 8)
+                                << op.name << " " << w << "x" << h << " at " << x << "," << y
+                                << ", " << threads << " threads";
+                    }
+            }
 }
 
 } // namespace

@@ -173,22 +173,27 @@ class TapList {
 // whose weights vanish takes the source index `fallback(i)` alone.
 template <class Taps, class Fallback>
 void buildPlan(AxisPlan& plan, int32_t srcSize, int32_t dstSize, Taps taps, Fallback fallback) {
+    // Every destination's dense window, one after another in `flat` from offsets[i] on.
     std::vector<int32_t> lows(static_cast<size_t>(dstSize));
-    std::vector<std::vector<double>> windows(static_cast<size_t>(dstSize));
+    std::vector<size_t> offsets(static_cast<size_t>(dstSize) + 1);
+    std::vector<double> flat, dense;
+    flat.reserve(static_cast<size_t>(dstSize) * 4);
     TapList list;
     int32_t width = 1;
     for (int32_t i = 0; i < dstSize; ++i) {
         list.clear();
         taps(i, list);
-        auto& dense = windows[static_cast<size_t>(i)];
         int32_t lo = 0;
         if (!list.window(lo, dense)) {
             lo = std::clamp(fallback(i), 0, srcSize - 1);
             dense.assign(1, 1.0);
         }
         lows[static_cast<size_t>(i)] = lo;
+        offsets[static_cast<size_t>(i)] = flat.size();
+        flat.insert(flat.end(), dense.begin(), dense.end());
         width = std::max(width, static_cast<int32_t>(dense.size()));
     }
+    offsets[static_cast<size_t>(dstSize)] = flat.size();
     width = std::min(width, srcSize);
     plan.taps = width;
     plan.start.assign(static_cast<size_t>(dstSize), 0);
@@ -197,10 +202,11 @@ void buildPlan(AxisPlan& plan, int32_t srcSize, int32_t dstSize, Taps taps, Fall
         const int32_t lo = lows[static_cast<size_t>(i)];
         const int32_t s = std::min(lo, srcSize - width);
         plan.start[static_cast<size_t>(i)] = s;
-        const auto& dense = windows[static_cast<size_t>(i)];
+        const size_t first = offsets[static_cast<size_t>(i)];
+        const size_t count = offsets[static_cast<size_t>(i) + 1] - first;
         float* w = &plan.weights[static_cast<size_t>(i) * static_cast<size_t>(width)];
-        for (size_t k = 0; k < dense.size(); ++k)
-            w[static_cast<size_t>(lo - s) + k] = static_cast<float>(dense[k]);
+        for (size_t k = 0; k < count; ++k)
+            w[static_cast<size_t>(lo - s) + k] = static_cast<float>(flat[first + k]);
     }
 }
 
