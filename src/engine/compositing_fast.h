@@ -1,8 +1,8 @@
 // Fast paths of the compositing rule for the Normal mode without a mask (merges, and the
-// render's stacks of layers over an opaque colour), on 16-bit vector lanes: a portable form, and on
-// x86-64 SSE2 and AVX2 forms, one vector body for all three (compositing_simd_body.h). The form
-// runs as platform/cpu/ chose for the compositing family. They give the same bits as the per-pixel
-// kernels.
+// render's stacks of layers over an opaque colour), on 16-bit vector lanes: a portable form,
+// and on x86-64 SSE2 and AVX2 forms, one vector body for all three (compositing_simd_body.h).
+// The form runs as platform/cpu/ chose for the compositing family. They give the same bits
+// as the per-pixel kernels.
 #pragma once
 
 #include <cstddef>

@@ -43,8 +43,7 @@ inline void overOpaquePixel(const uint16_t* s, uint32_t k, uint16_t* r) {
         r[c] = mix16(ia, r[c], a, s[c]);
 }
 
-// One stack step over a vector of running colour. A source whose alpha lanes are all 0
-// lowers the colour by one: what the mix gives for effective alpha 0, without the products.
+// A vector of pixels, `stride` pixels apart where Strided.
 template <bool Strided> inline V::T loadPixels(const uint16_t* p, std::size_t stride) {
     if constexpr (Strided)
         return V::gather(p, stride);
@@ -52,6 +51,8 @@ template <bool Strided> inline V::T loadPixels(const uint16_t* p, std::size_t st
         return V::load(p);
 }
 
+// One stack step over a vector of running colour. A source whose alpha lanes are all 0
+// lowers the colour by one: what the mix gives for effective alpha 0, without the products.
 template <bool Strided>
 inline V::T stackStepV(const StackStep& st, std::size_t at, std::size_t stride, V::T r) {
     if (!st.src) return V::subs(r, V::set1(static_cast<uint16_t>(st.k)));
