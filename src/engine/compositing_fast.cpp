@@ -1,11 +1,13 @@
-// The portable form of the Normal-mode fast paths, and the choice of form. The portable form
-// runs the same vector body as the x86 forms over a "vector" of one pixel (four 16-bit lanes
-// in plain C++), so every form gives the same bits by construction.
+// The portable form of the Normal-mode fast paths and the fused paint-layer merge, and the
+// choice of form. The portable form runs the same vector bodies as the x86 forms over a
+// "vector" of one pixel (four 16-bit lanes in plain C++), so every form gives the same bits by
+// construction; it also takes the pixels after the x86 merge's last whole vector.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "engine/compositing_fast.h"
+#include "engine/merge_fast.h"
 #include "platform/cpu/cpu.h"
 
 namespace cvx::fast {
@@ -76,6 +78,10 @@ void bgrFromRun(const uint16_t* run, uint8_t* out, std::size_t count) {
 
 #include "engine/compositing_simd_body.h"
 
+namespace merge {
+#include "engine/merge_fast_body.h"
+} // namespace merge
+
 } // namespace portable
 
 #if CVX_HAVE_X86
@@ -86,6 +92,8 @@ void normalOver(const uint16_t* src, uint16_t* dst, uint32_t k, bool keepAlpha,
 void normalOverOpaqueStack(const StackStep* steps, std::size_t n, const uint16_t* base,
                            uint16_t* run, std::size_t count, std::size_t step) noexcept;
 void bgrFromRun(const uint16_t* run, uint8_t* out, std::size_t count) noexcept;
+std::size_t mergeNormal(uint16_t* paint, uint16_t* dst, uint32_t k, bool keepAlpha,
+                        std::size_t count) noexcept;
 } // namespace sse2
 namespace avx2 {
 void normalOver(const uint16_t* src, uint16_t* dst, uint32_t k, bool keepAlpha,
@@ -93,6 +101,8 @@ void normalOver(const uint16_t* src, uint16_t* dst, uint32_t k, bool keepAlpha,
 void normalOverOpaqueStack(const StackStep* steps, std::size_t n, const uint16_t* base,
                            uint16_t* run, std::size_t count, std::size_t step) noexcept;
 void bgrFromRun(const uint16_t* run, uint8_t* out, std::size_t count) noexcept;
+std::size_t mergeNormal(uint16_t* paint, uint16_t* dst, uint32_t k, bool keepAlpha,
+                        std::size_t count) noexcept;
 } // namespace avx2
 
 namespace {
@@ -148,6 +158,28 @@ void bgrFromRun(const uint16_t* run, uint8_t* out, std::size_t count) noexcept {
     }
 #endif
     portable::bgrFromRun(run, out, count);
+}
+
+void mergeNormal(uint16_t* paint, uint16_t* dst, uint32_t k, bool keepAlpha,
+                 std::size_t count) noexcept {
+    if (!paint || !dst || count == 0) return;
+    if (k > 256) k = 256;
+    std::size_t done = 0;
+#if CVX_HAVE_X86
+    switch (form()) {
+    case Level::avx2:
+        done = avx2::mergeNormal(paint, dst, k, keepAlpha, count);
+        break;
+    case Level::sse2:
+        done = sse2::mergeNormal(paint, dst, k, keepAlpha, count);
+        break;
+    case Level::portable:
+        break;
+    }
+#endif
+    paint += done * 4, dst += done * 4, count -= done;
+    keepAlpha ? portable::merge::mergeBody<true>(paint, dst, k, count)
+              : portable::merge::mergeBody<false>(paint, dst, k, count);
 }
 
 } // namespace cvx::fast

@@ -1,6 +1,7 @@
-// Normal-mode fast paths compiled for AVX2 (four pixels per vector), for x86-64 only; chosen
-// at run time only on processors that have it. Everything after the target switch is this
-// file's own code, so no shared inline function is compiled for AVX2 by accident.
+// Normal-mode fast paths and the fused paint-layer merge compiled for AVX2 (four pixels per
+// vector), for x86-64 only; chosen at run time only on processors that have it. Everything
+// after the target switch is this file's own code, so no shared inline function is compiled for
+// AVX2 by accident.
 #include <immintrin.h>
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include "engine/compositing_fast.h"
+#include "engine/merge_fast.h"
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
@@ -55,6 +57,17 @@ struct V {
 };
 
 #include "engine/compositing_simd_body.h"
+
+namespace merge {
+#include "engine/merge_fast_body.h"
+} // namespace merge
+
+// Merges the whole vectors of `count` pixels; returns how many pixels that was.
+std::size_t mergeNormal(uint16_t* paint, uint16_t* dst, uint32_t k, bool keepAlpha,
+                        std::size_t count) noexcept {
+    return keepAlpha ? merge::mergeBody<true>(paint, dst, k, count)
+                     : merge::mergeBody<false>(paint, dst, k, count);
+}
 
 void normalOver(const uint16_t* src, uint16_t* dst, uint32_t k, bool keepAlpha,
                 std::size_t count) noexcept {

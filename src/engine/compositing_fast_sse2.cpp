@@ -1,5 +1,5 @@
-// Normal-mode fast paths on the x86-64 baseline (SSE2, two pixels per vector). Compiled for
-// x86-64 only; compositing_fast.cpp chooses the form.
+// Normal-mode fast paths and the fused paint-layer merge on the x86-64 baseline (SSE2, two
+// pixels per vector). Compiled for x86-64 only; compositing_fast.cpp chooses the form.
 #include <emmintrin.h>
 
 #include <cstddef>
@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/compositing_fast.h"
+#include "engine/merge_fast.h"
 
 namespace cvx::fast::sse2 {
 
@@ -41,6 +42,17 @@ struct V {
 };
 
 #include "engine/compositing_simd_body.h"
+
+namespace merge {
+#include "engine/merge_fast_body.h"
+} // namespace merge
+
+// Merges the whole vectors of `count` pixels; returns how many pixels that was.
+std::size_t mergeNormal(uint16_t* paint, uint16_t* dst, uint32_t k, bool keepAlpha,
+                        std::size_t count) noexcept {
+    return keepAlpha ? merge::mergeBody<true>(paint, dst, k, count)
+                     : merge::mergeBody<false>(paint, dst, k, count);
+}
 
 void normalOver(const uint16_t* src, uint16_t* dst, uint32_t k, bool keepAlpha,
                 std::size_t count) noexcept {
