@@ -1,8 +1,8 @@
 // Vector body of the fused paint-layer merge (Normal mode, no mask), written once over a
-// vector type. Included by merge_fast.cpp (portable, one pixel per "vector"),
-// merge_fast_sse2.cpp and merge_fast_avx2.cpp after each defines `V`, the same 16-bit-lane
-// operations as the compositing fast paths. No includes here: the including file decides the
-// instruction set this code is compiled for.
+// vector type. Included by the compositing family's form files (compositing_fast.cpp, one
+// pixel per "vector", compositing_fast_sse2.cpp and compositing_fast_avx2.cpp) over the `V`
+// each defines. No includes here: the including file decides the instruction set this code is
+// compiled for.
 //
 // Per vector of paint pixels S over destination pixels D, with A = (S alpha x k) >> 8 the
 // effective alpha and DA the destination alpha, the compositing rule gives:
