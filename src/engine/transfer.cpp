@@ -82,9 +82,8 @@ struct WeightPlanes {
     int32_t width = 0;
     int32_t height = 0;
 
-    uint32_t at(int32_t x, int32_t y) const noexcept {
-        if (x < 0 || y < 0 || x >= width || y >= height) return 65535;
-        const std::size_t i = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x);
+    // The weight of plane index i (inside the picture).
+    uint32_t weightAt(std::size_t i) const noexcept {
         uint32_t w = 65535;
         if (texture) w = textureWeight(texture[i]);
         if (mask) {
@@ -92,6 +91,11 @@ struct WeightPlanes {
             if (m < 65535) w = (m * w) >> 16;
         }
         return w;
+    }
+
+    uint32_t at(int32_t x, int32_t y) const noexcept {
+        if (x < 0 || y < 0 || x >= width || y >= height) return 65535;
+        return weightAt(static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x));
     }
 };
 
@@ -116,16 +120,36 @@ bool rowWeights(const WeightPlanes& planes, int32_t y, int32_t cols, uint32_t* o
     }
     uint32_t all = 65535;
     for (int32_t x = 0; x < cols; ++x) {
-        uint32_t w = 65535;
-        if (planes.texture) w = textureWeight(planes.texture[base + x]);
-        if (planes.mask) {
-            const uint32_t m = planes.mask[base + x];
-            if (m < 65535) w = (m * w) >> 16;
-        }
+        const uint32_t w = planes.weightAt(base + x);
         out[x] = w;
         all &= w;
     }
     return all == 65535;
+}
+
+// Room for one row of `n` selection weights; empty when it cannot be had, and the caller
+// then weighs pixel by pixel.
+std::vector<uint32_t> rowWeightBuffer(int32_t n) noexcept {
+    std::vector<uint32_t> weights;
+    try {
+        weights.resize(static_cast<std::size_t>(std::max(n, 0)));
+    } catch (const std::bad_alloc&) {
+        weights.clear();
+    }
+    return weights;
+}
+
+// One row of `cols` RGBA32 pixels widened into the layer row plainly: all four channels, or
+// red, green and blue only under an alpha lock.
+void storeRowPlain(const uint8_t* s, uint16_t* d, int32_t cols, bool lock) noexcept {
+    if (lock) {
+        for (int32_t x = 0; x < cols; ++x)
+            for (int c = 0; c < 3; ++c)
+                d[x * 4 + c] = static_cast<uint16_t>(s[x * 4 + c] << 8);
+    } else {
+        for (int32_t x = 0; x < cols * 4; ++x)
+            d[x] = static_cast<uint16_t>(s[x] << 8);
+    }
 }
 
 // Loads `cols` x `rows` RGBA32 pixels into the layer, plain.
@@ -135,15 +159,7 @@ void loadPlain(const uint8_t* buffer, int32_t stride, LayerRecord& l, int32_t co
     uint16_t* const block = l.pixels.writeRect(0, 0, cols, rows);
     for (int32_t y = 0; y < rows; ++y) {
         const uint8_t* s = rowAt(buffer, stride, y);
-        uint16_t* d = block + static_cast<std::size_t>(y) * l.width * 4;
-        if (lock) {
-            for (int32_t x = 0; x < cols; ++x)
-                for (int c = 0; c < 3; ++c)
-                    d[x * 4 + c] = static_cast<uint16_t>(s[x * 4 + c] << 8);
-        } else {
-            for (int32_t x = 0; x < cols * 4; ++x)
-                d[x] = static_cast<uint16_t>(s[x] << 8);
-        }
+        storeRowPlain(s, block + static_cast<std::size_t>(y) * l.width * 4, cols, lock);
     }
 }
 
@@ -155,27 +171,14 @@ void loadWeighted(const uint8_t* buffer, int32_t stride, LayerRecord& l, int32_t
     cols = std::min(cols, pictureState().width);
     rows = std::min(rows, pictureState().height);
     const WeightPlanes planes = weightPlanes();
-    std::vector<uint32_t> weights;
-    try {
-        weights.resize(static_cast<std::size_t>(std::max(cols, 0)));
-    } catch (const std::bad_alloc&) {
-        weights.clear(); // pixel by pixel below
-    }
+    std::vector<uint32_t> weights = rowWeightBuffer(cols);
     uint16_t* const block = l.pixels.writeRect(0, 0, cols, rows);
     for (int32_t y = 0; y < rows; ++y) {
         const uint8_t* s = rowAt(buffer, stride, y);
         uint16_t* d = block + static_cast<std::size_t>(y) * l.width * 4;
         const bool rowWeighted = weights.empty() || cols == 0;
         if (!rowWeighted && rowWeights(planes, y, cols, weights.data())) {
-            // Every weight full: the plain store.
-            if (lock) {
-                for (int32_t x = 0; x < cols; ++x)
-                    for (int c = 0; c < 3; ++c)
-                        d[x * 4 + c] = static_cast<uint16_t>(s[x * 4 + c] << 8);
-            } else {
-                for (int32_t x = 0; x < cols * 4; ++x)
-                    d[x] = static_cast<uint16_t>(s[x] << 8);
-            }
+            storeRowPlain(s, d, cols, lock); // every weight full
             continue;
         }
         for (int32_t x = 0; x < cols; ++x) {
@@ -262,14 +265,7 @@ void loadRGB24Rows(const uint8_t* buffer, int32_t stride, int32_t y0, int32_t y1
     const WeightPlanes planes = weightPlanes();
     const int32_t w = pictureState().width;
     const detail::TransferRows& rows24 = detail::transferRows();
-    std::vector<uint32_t> weights;
-    if (weighted) {
-        try {
-            weights.resize(static_cast<std::size_t>(w));
-        } catch (const std::bad_alloc&) {
-            weights.clear();
-        }
-    }
+    std::vector<uint32_t> weights = weighted ? rowWeightBuffer(w) : std::vector<uint32_t>();
     uint16_t* const block = l->pixels.writeRows(y0, y1);
     for (int32_t y = y0; y < y1; ++y) {
         const uint8_t* s = rowAt(buffer, stride, y);

@@ -61,14 +61,8 @@ ImageView entryTargetView(LayerPixels& b, const UndoEntry& e) noexcept {
         p.width, p.height, kPixelBytes, static_cast<std::ptrdiff_t>(p.width) * kPixelBytes};
 }
 
-// The rectangle of an entry inside a picture-sized image.
-ImageView subView(const ImageView& whole, const UndoEntry& e) noexcept {
-    return {whole.pixels + e.y0 * whole.stride +
-                static_cast<std::ptrdiff_t>(e.x0) * whole.bytesPerPixel,
-            e.x1 - e.x0 + 1, e.y1 - e.y0 + 1, whole.bytesPerPixel, whole.stride};
-}
-
-ConstImageView subView(const ConstImageView& whole, const UndoEntry& e) noexcept {
+// The rectangle of an entry inside a picture-sized image (writable or read-only).
+template <class View> View subView(const View& whole, const UndoEntry& e) noexcept {
     return {whole.pixels + e.y0 * whole.stride +
                 static_cast<std::ptrdiff_t>(e.x0) * whole.bytesPerPixel,
             e.x1 - e.x0 + 1, e.y1 - e.y0 + 1, whole.bytesPerPixel, whole.stride};
