@@ -150,6 +150,8 @@ class Studio {
     void openStroke(const Stroke& s);
     void applyBrush(Stroke& s);
     void dab(Stroke& s, double x, double y, double pressure, Rect& changed);
+    // `rect` of the picture drawn at `zoom` into width x height BGR24 pixels.
+    std::string renderBGR(const Rect& rect, const Zoom& zoom, int32_t width, int32_t height);
     std::string tempPath(const char* name) const;
 
     Options options_;
