@@ -118,7 +118,7 @@ int32_t Studio::below(int32_t slot) const {
 }
 
 int32_t Studio::above(int32_t slot) const {
-    for (int32_t i = slot + 1; i < 64; ++i)
+    for (int32_t i = slot + 1; i < kLayerSlots; ++i)
         if (exists(i)) return i;
     return -1;
 }
@@ -131,15 +131,16 @@ void Studio::select(int32_t slot) {
 void Studio::addLayer() {
     closeStroke();
     int32_t top = 1;
-    for (int32_t i = 1; i < 64; ++i)
+    for (int32_t i = 1; i < kLayerSlots; ++i)
         if (exists(i)) top = i;
     int32_t slot = top + 1;
-    if (slot > 63) {
+    if (slot >= kLayerSlots) {
         slot = -1;
-        for (int32_t i = 2; i < 64 && slot < 0; ++i)
+        for (int32_t i = 2; i < kLayerSlots && slot < 0; ++i)
             if (!exists(i)) slot = i;
     }
-    if (slot < 0) throw Failure(409, "all 62 layer slots are in use");
+    if (slot < 0)
+        throw Failure(409, "all " + std::to_string(kLayerSlots - 2) + " layer slots are in use");
     if (!CVX_CreateLayer(slot, width_, height_))
         throw Failure(507, withEngineError("not enough memory for a layer"));
     layers_[slot] = Layer{"Layer " + std::to_string(++layerCounter_)};
@@ -538,7 +539,7 @@ std::string Studio::layerPixels(int32_t slot) {
 
 nlohmann::json Studio::state() const {
     nlohmann::json layers = nlohmann::json::array();
-    for (int32_t i = 1; i < 64; ++i) {
+    for (int32_t i = 1; i < kLayerSlots; ++i) {
         if (!exists(i)) continue;
         const Layer& l = *layers_[i];
         layers.push_back({{"slot", i},
