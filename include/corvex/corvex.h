@@ -8,9 +8,9 @@
  * rows on a pool of worker threads inside the library, CORVEX_THREADS of them (environment,
  * read at the first such call; 1 turns the pool off; default: the online processors). The
  * workers start at that first call and are parked again before every export returns, so
- * callers see no concurrency; the results are the same bits at every thread count. Integers are int32_t, pixels and buffers belong to the caller, strides are in
- * bytes, a NULL text counts as "". Functions that can fail inside store a fixed text that
- * CVX_GetLastError returns.
+ * callers see no concurrency; the results are the same bits at every thread count. Integers are
+ * int32_t, pixels and buffers belong to the caller, strides are in bytes, a NULL text counts as "".
+ * Functions that can fail inside store a fixed text that CVX_GetLastError returns.
  *
  * The last error. Only these exports store a text, and only when they fail inside (memory
  * runs out, a library step fails, compressed data do not match): CVX_CreateImage, CVX_NewSize,
@@ -71,7 +71,8 @@ CVX_API int32_t CVX_CALL CVX_IsDisplayChanged(void) CVX_NOEXCEPT;
    method names, CVX_CATALOGUE_FORMATS the file formats as their extensions (dot-led,
    space-separated; number: 1 read, recognised by content, + 2 written from RGB24 by
    CVX_WriteToFileRGB24 + 4 written from RGBA32 by CVX_WriteToFileRGBA32),
-   CVX_CATALOGUE_ERRORS the fixed last-error texts. `cvx --list blend|mix|resize|formats|errors` prints them. */
+   CVX_CATALOGUE_ERRORS the fixed last-error texts. `cvx --list blend|mix|resize|formats|errors`
+   prints them. */
 #define CVX_CATALOGUE_BLEND 0
 #define CVX_CATALOGUE_MIX 1
 #define CVX_CATALOGUE_RESIZE 2
@@ -551,8 +552,7 @@ CVX_API void CVX_CALL CVX_IPLFreeDstBuffer24(void) CVX_NOEXCEPT;
    names and sizes change nothing. The picture keeps its recorded size: until CVX_NewSize
    with the new width and height, the layers are not picture-sized, so the picture-sized
    reads (CVX_GetRGBA32 and the like) refuse them and return 0. */
-CVX_API void CVX_CALL CVX_IPLResize(int32_t width, int32_t height,
-                                    const char* method) CVX_NOEXCEPT;
+CVX_API void CVX_CALL CVX_IPLResize(int32_t width, int32_t height, const char* method) CVX_NOEXCEPT;
 /* Crops every layer to [left, right) x [top, bottom) inside the picture. */
 CVX_API void CVX_CALL CVX_IPLCrop(int32_t left, int32_t top, int32_t right,
                                   int32_t bottom) CVX_NOEXCEPT;
@@ -604,11 +604,11 @@ CVX_API void CVX_CALL CVX_IPLText(int32_t red, int32_t green, int32_t blue, int3
    layer's alpha. kind "Linear" runs from the centre of pixel (x0, y0) to that of (x1, y1),
    padded beyond; any other kind (NULL too) is radial about (x0, y0) with radius
    trunc(|(x1, y1) - (x0, y0)|). n outside 0..4, a zero axis or radius: nothing. */
-CVX_API int32_t CVX_CALL CVX_IPLGradient(int32_t red1, int32_t green1, int32_t blue1,
-                                         int32_t red2, int32_t green2, int32_t blue2,
-                                         int32_t red3, int32_t green3, int32_t blue3,
-                                         int32_t red4, int32_t green4, int32_t blue4, int32_t n,
-                                         int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+CVX_API int32_t CVX_CALL CVX_IPLGradient(int32_t red1, int32_t green1, int32_t blue1, int32_t red2,
+                                         int32_t green2, int32_t blue2, int32_t red3,
+                                         int32_t green3, int32_t blue3, int32_t red4,
+                                         int32_t green4, int32_t blue4, int32_t n, int32_t x0,
+                                         int32_t y0, int32_t x1, int32_t y1,
                                          const char* kind) CVX_NOEXCEPT;
 /* Loads the 32-bit source work buffer shifted by (dx, dy) into the current layer, not
    weighted (both 32-bit work buffers needed; the source is not refreshed, so the pans of one
@@ -662,8 +662,8 @@ CVX_API int32_t CVX_CALL CVX_ReadFromFileRGBA32(uint8_t* dst, int32_t width, int
 CVX_API int32_t CVX_CALL CVX_WriteToFileRGB24(const uint8_t* src, int32_t width, int32_t height,
                                               const char* path, const char* ext,
                                               int32_t dpi) CVX_NOEXCEPT;
-/* Writes RGBA32 pixels as ".png", ".tga" or ".tif" (JPEG only from RGB24: see CVX_WriteToFileRGB24);
-   1 written, 0 not (file unchanged). */
+/* Writes RGBA32 pixels as ".png", ".tga" or ".tif" (JPEG only from RGB24: see
+   CVX_WriteToFileRGB24); 1 written, 0 not (file unchanged). */
 CVX_API int32_t CVX_CALL CVX_WriteToFileRGBA32(const uint8_t* src, int32_t width, int32_t height,
                                                const char* path, const char* ext,
                                                int32_t dpi) CVX_NOEXCEPT;

@@ -1,6 +1,6 @@
 // Exports: image files and the transfer image.
-#include "base/error_texts.h"
 #include "api/guard.h"
+#include "base/error_texts.h"
 #include "corvex/corvex.h"
 #include "io/files.h"
 #include "io/transfer_image.h"

@@ -1,6 +1,6 @@
 // Exports: undo history.
-#include "base/error_texts.h"
 #include "api/guard.h"
+#include "base/error_texts.h"
 #include "corvex/corvex.h"
 #include "history/history.h"
 

@@ -73,8 +73,7 @@ void CVX_IPLFlipVertical(void) noexcept {
 
 int32_t CVX_IPLFloodFill(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y,
                          int32_t tolerance, const char* mode) noexcept {
-    return imageops::floodFill(red, green, blue, x, y, tolerance, mode,
-                               api::clickedColour(x, y));
+    return imageops::floodFill(red, green, blue, x, y, tolerance, mode, api::clickedColour(x, y));
 }
 int32_t CVX_IPLRectangle(int32_t red, int32_t green, int32_t blue, int32_t x0, int32_t y0,
                          int32_t x1, int32_t y1, int32_t opacity) noexcept {

@@ -28,9 +28,8 @@ void CVX_IPLMaskRectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_
 }
 void CVX_IPLMaskWand(int32_t x, int32_t y, int32_t tolerance, int32_t level,
                      const char* mode) noexcept {
-    guarded(err::IPLMaskWand, [&] {
-        selection::maskWand(x, y, tolerance, level, mode, api::clickedColour(x, y));
-    });
+    guarded(err::IPLMaskWand,
+            [&] { selection::maskWand(x, y, tolerance, level, mode, api::clickedColour(x, y)); });
 }
 
 } // extern "C"

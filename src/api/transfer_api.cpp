@@ -1,6 +1,6 @@
 // Exports: pixel transfer between layers and host buffers, conversions and clears.
-#include "base/error_texts.h"
 #include "api/guard.h"
+#include "base/error_texts.h"
 #include "corvex/corvex.h"
 #include "engine/transfer.h"
 

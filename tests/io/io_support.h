@@ -165,7 +165,8 @@ struct Builder {
     Builder& u16be(unsigned v) { return u8(v >> 8).u8(v); }
     Builder& u32be(uint32_t v) { return u16be(v >> 16).u16be(v & 0xFFFF); }
     Builder& str(const char* s, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) u8(static_cast<unsigned char>(s[i]));
+        for (std::size_t i = 0; i < n; ++i)
+            u8(static_cast<unsigned char>(s[i]));
         return *this;
     }
     Builder& bytes(const Bytes& x) {
