@@ -108,25 +108,21 @@ void resizePicture(int32_t width, int32_t height, const char* method, const char
     // One pass per layer: the resampler reads the layer's high bytes where they lie and
     // writes each result straight into the new block, every byte of which it writes.
     const PictureState& p = state().picture;
-    for (int32_t slot = kBackgroundSlot; slot <= p.topLayer && slot < kLayerSlots; ++slot) {
-        LayerRecord* l = pictureLayerAt(slot);
-        if (!l) continue;
+    eachPictureLayer([&](LayerRecord& l) {
         // The new block exists before the old one goes, so a failure loses nothing.
         Buffer<uint16_t> block;
         if (!block.allocateUninitialised(area(width, height) * 4)) {
             setLastError(failureText);
-            continue;
+            return;
         }
-        const ConstImageView src(reinterpret_cast<const uint8_t*>(l->pixels.data()), p.width,
-                                 p.height, 8, static_cast<std::ptrdiff_t>(p.width) * 8);
-        const ImageView dst{reinterpret_cast<uint8_t*>(block.data()), width, height, 8,
-                            static_cast<std::ptrdiff_t>(width) * 8};
+        const ConstImageView src = layerView(l.pixels.data(), p.width, p.height);
+        const ImageView dst = layerView(block.data(), width, height);
         if (!img::resampleHighBytes(src, dst, *m, &platform::threads::runBands)) {
             setLastError(failureText);
-            continue;
+            return;
         }
-        replaceLayerPixels(*l, std::move(block), width, height);
-    }
+        replaceLayerPixels(l, std::move(block), width, height);
+    });
 }
 
 void cropPicture(int32_t left, int32_t top, int32_t right, int32_t bottom,

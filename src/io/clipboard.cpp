@@ -66,18 +66,6 @@ bool layerCopy(Buffer<uint8_t>& out) noexcept {
     return true;
 }
 
-// A scan or capture staged as the next transfer image.
-class StageTarget final : public platform::PixelTarget {
-  public:
-    explicit StageTarget(NewRGBAStage& s) noexcept : stage_(s) {}
-    uint8_t* allocate(int32_t width, int32_t height) noexcept override {
-        return stage_.allocate(width, height);
-    }
-
-  private:
-    NewRGBAStage& stage_;
-};
-
 // Lays the transfer image onto a private copy of the current layer at (x, y) by its alpha
 // and loads the copy back, weighted; the transfer image is deleted afterwards.
 int32_t pasteTransferImage(int64_t x, int64_t y) {
@@ -186,8 +174,7 @@ int32_t fromClipboardInto(int32_t x, int32_t y, int32_t centred) {
 
 bool screenCapture() {
     NewRGBAStage stage;
-    StageTarget target(stage);
-    const bool captured = platform::captureScreen(target);
+    const bool captured = platform::captureScreen(stage);
     return commitNewRGBA(stage, captured);
 }
 

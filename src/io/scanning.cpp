@@ -15,17 +15,6 @@ ScannerSettings& settings() noexcept {
     return state().scanner;
 }
 
-class StageTarget final : public platform::scanner::ScanTarget {
-  public:
-    explicit StageTarget(NewRGBAStage& s) noexcept : stage_(s) {}
-    uint8_t* allocate(int32_t width, int32_t height) noexcept override {
-        return stage_.allocate(width, height);
-    }
-
-  private:
-    NewRGBAStage& stage_;
-};
-
 } // namespace
 
 int32_t isScannerPresent() noexcept {
@@ -54,8 +43,7 @@ int32_t acquireScan() {
     std::vector<platform::scanner::Option> options;
     if (!platform::scanner::parseOptions(settings().options.c_str(), options)) return 0;
     NewRGBAStage stage;
-    StageTarget target(stage);
-    const bool scanned = platform::scanner::scan(settings().device, options, target);
+    const bool scanned = platform::scanner::scan(settings().device, options, stage);
     return commitNewRGBA(stage, scanned) ? 1 : 0;
 }
 

@@ -9,9 +9,10 @@
 
 namespace cvx::io {
 
-// Where a file reader decodes a new transfer image: the pixels are staged without touching
-// the current image, and become the transfer image only through commitNewRGBA.
-class NewRGBAStage final : public platform::RGBASink {
+// Where a file reader, a screen capture or a scan puts a new transfer image: the pixels are
+// staged without touching the current image, and become the transfer image only through
+// commitNewRGBA.
+class NewRGBAStage final : public RGBASink {
   public:
     uint8_t* allocate(int32_t width, int32_t height) noexcept override;
     bool allocationFailed() const noexcept { return failed_; }

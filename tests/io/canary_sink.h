@@ -11,7 +11,7 @@
 
 namespace iotest {
 
-class CanarySink final : public cvx::platform::RGBASink {
+class CanarySink final : public cvx::RGBASink {
   public:
     static constexpr std::size_t kGuard = 64;
     static constexpr uint8_t kCanary = 0xC3;

@@ -10,6 +10,7 @@
 
 namespace {
 
+using cvxtest::transferRGBA32;
 using iotest::Bytes;
 using xtest::Display;
 
@@ -91,12 +92,6 @@ void offer(const Display& d, const std::string& type, const std::string& file) {
         const xcb_window_t now = owner(x);
         return now != XCB_NONE && now != before;
     }));
-}
-
-Bytes transferImage() {
-    Bytes b(static_cast<std::size_t>(CVX_GetNewRGBAWidth()) * CVX_GetNewRGBAHeight() * 4);
-    CVX_GetNewRGBA32(b.data());
-    return b;
 }
 
 class Clipboard : public cvxtest::EngineTest {
@@ -239,7 +234,7 @@ TEST_F(Clipboard, PastesWhatOthersOffer) {
         const Bytes want = iotest::pilDecode(file, w, h);
         EXPECT_EQ(CVX_GetNewRGBAWidth(), w);
         EXPECT_EQ(CVX_GetNewRGBAHeight(), h);
-        EXPECT_EQ(transferImage(), want) << k.kind;
+        EXPECT_EQ(transferRGBA32(), want) << k.kind;
     }
 }
 
@@ -250,14 +245,14 @@ TEST_F(Clipboard, TextOnlyOrASilentOwnerKeepsTheTransferImage) {
     iotest::pil("make png_rgba_alphas '" + file + "'");
     offer(d, "image/png", file);
     ASSERT_EQ(CVX_FromClipboard(), 1);
-    const Bytes kept = transferImage();
+    const Bytes kept = transferRGBA32();
 
     xtest::run(d.env() + "printf hello | xclip -selection clipboard -i >/dev/null 2>&1");
     ASSERT_TRUE(
         xtest::within(3000, [&] { return targets(d).find("STRING") != std::string::npos; }));
     CVX_SetLastError("kept");
     EXPECT_EQ(CVX_FromClipboard(), 0);
-    EXPECT_EQ(transferImage(), kept);
+    EXPECT_EQ(transferRGBA32(), kept);
     EXPECT_STREQ(CVX_GetLastError(), "kept");
 
     // An owner that never answers.
@@ -275,7 +270,7 @@ TEST_F(Clipboard, TextOnlyOrASilentOwnerKeepsTheTransferImage) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(CVX_FromClipboard(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    EXPECT_EQ(transferImage(), kept);
+    EXPECT_EQ(transferRGBA32(), kept);
 }
 
 TEST_F(Clipboard, LargeImagesGoInPiecesBothWays) {
@@ -288,7 +283,7 @@ TEST_F(Clipboard, LargeImagesGoInPiecesBothWays) {
     int w, h;
     const Bytes noise = iotest::pilDecode(file, w, h);
     ASSERT_EQ(w, 2000);
-    EXPECT_TRUE(transferImage() == noise);
+    EXPECT_TRUE(transferRGBA32() == noise);
 
     CVX_CreateImage(nullptr, 2000, 2000, 10, 0);
     ASSERT_EQ(CVX_CreateLayer(2, 2000, 2000), 1);
@@ -303,7 +298,7 @@ TEST_F(Clipboard, LargeImagesGoInPiecesBothWays) {
     // And back in through the engine's own paste.
     cvx::io::deleteNewRGBA();
     ASSERT_EQ(CVX_FromClipboard(), 1);
-    EXPECT_TRUE(transferImage() == noise);
+    EXPECT_TRUE(transferRGBA32() == noise);
 }
 
 TEST_F(Clipboard, CopyThenPasteGivesTheSamePixels) {
@@ -312,7 +307,7 @@ TEST_F(Clipboard, CopyThenPasteGivesTheSamePixels) {
     picture(64, 48);
     CVX_ToClipboard();
     ASSERT_EQ(CVX_FromClipboard(), 1);
-    EXPECT_EQ(transferImage(), layer32());
+    EXPECT_EQ(transferRGBA32(), layer32());
 }
 
 // A 40 x 20 opaque image of its own colours on the clipboard.

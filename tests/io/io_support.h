@@ -19,6 +19,7 @@
 
 #include "corvex/corvex.h"
 #include "engine_fixture.h"
+#include "transfer_contents.h"
 
 namespace iotest {
 
@@ -141,9 +142,7 @@ inline Bytes readTransfer(const std::string& path, int& w, int& h) {
     if (!CVX_ReadFromFile(path.c_str())) return {};
     w = CVX_GetNewRGBAWidth();
     h = CVX_GetNewRGBAHeight();
-    Bytes b(static_cast<std::size_t>(w) * h * 4);
-    CVX_GetNewRGBA32(b.data());
-    return b;
+    return cvxtest::transferRGBA32();
 }
 
 inline int maxDifference(const Bytes& a, const Bytes& b) {

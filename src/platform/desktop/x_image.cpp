@@ -127,7 +127,7 @@ const xcb_visualtype_t* rootVisual(const xcb_screen_t* screen) noexcept {
 
 } // namespace
 
-bool captureRoot(const XConnection& x, PixelTarget& target) noexcept {
+bool captureRoot(const XConnection& x, RGBASink& target) noexcept {
     if (!x) return false;
     xcb_connection_t* c = x.get();
     const xcb_screen_t* screen = x.screen();

@@ -35,6 +35,6 @@ bool convertXImage(const uint8_t* data, std::size_t size, int32_t width, int32_t
 
 // Captures the default screen's root at full size into `target`. False when the server
 // refuses, the visual is not one convertXImage reads, or target gives no memory.
-bool captureRoot(const XConnection& x, PixelTarget& target) noexcept;
+bool captureRoot(const XConnection& x, RGBASink& target) noexcept;
 
 } // namespace cvx::platform

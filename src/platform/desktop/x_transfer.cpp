@@ -14,7 +14,7 @@ bool displayReachable() noexcept {
     return static_cast<bool>(XConnection());
 }
 
-bool captureScreen(PixelTarget& target) noexcept {
+bool captureScreen(RGBASink& target) noexcept {
     const XConnection x;
     return x && captureRoot(x, target);
 }

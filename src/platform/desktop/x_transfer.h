@@ -7,23 +7,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/rgba_sink.h"
+
 namespace cvx::platform {
-
-// Where a captured or received picture goes: asked once for width x height x 4 bytes
-// (nullptr stops the work).
-class PixelTarget {
-  public:
-    virtual uint8_t* allocate(int32_t width, int32_t height) noexcept = 0;
-
-  protected:
-    ~PixelTarget() = default;
-};
 
 // True when $DISPLAY names a server that accepts a connection.
 bool displayReachable() noexcept;
 
 // The whole default screen (see captureRoot in x_image.h).
-bool captureScreen(PixelTarget& target) noexcept;
+bool captureScreen(RGBASink& target) noexcept;
 
 // The CLIPBOARD's best image as encoded bytes (see readClipboardImage in x_selection.h).
 bool readClipboard(int idleMs, std::size_t maxBytes, std::vector<uint8_t>& out) noexcept;

@@ -54,6 +54,23 @@ inline void copyImage(const ConstImageView& src, const ImageView& dst) noexcept 
         std::memcpy(dst.row(y), src.row(y), n);
 }
 
+// Writes to d the bilinear sample of the 4-byte image src at (sx, sy), a point within its
+// pixel centres (0..width - 1, 0..height - 1).
+inline void bilinearPixel(const ConstImageView& src, double sx, double sy, uint8_t* d) noexcept {
+    const int32_t x0 = static_cast<int32_t>(sx), y0 = static_cast<int32_t>(sy);
+    const int32_t x1 = std::min(x0 + 1, src.width - 1), y1 = std::min(y0 + 1, src.height - 1);
+    const double ax = sx - x0, ay = sy - y0;
+    const uint8_t* p00 = src.row(y0) + x0 * 4;
+    const uint8_t* p01 = src.row(y0) + x1 * 4;
+    const uint8_t* p10 = src.row(y1) + x0 * 4;
+    const uint8_t* p11 = src.row(y1) + x1 * 4;
+    for (int c = 0; c < 4; ++c) {
+        const double top = p00[c] + (p01[c] - p00[c]) * ax;
+        const double bottom = p10[c] + (p11[c] - p10[c]) * ax;
+        d[c] = clampRound(top + (bottom - top) * ay);
+    }
+}
+
 // A packed copy of an image (stride width * bpp); empty when memory runs out.
 inline std::vector<uint8_t> packedCopy(const ConstImageView& v) noexcept {
     std::vector<uint8_t> out;

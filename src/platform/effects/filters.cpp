@@ -14,7 +14,8 @@ namespace {
 enum class Reduce { Sum, Min, Max };
 
 // One axis of a window reduction over n values `step` apart, window +-r with the end
-// values replicated: prefix sums for Sum, a monotonic queue for Min and Max.
+// values replicated: prefix sums for Sum, a monotonic queue for Min and Max. The values are
+// copied into `ext` before any result is written, so `out` may be `in`.
 void reduceLine(const double* in, double* out, int32_t n, std::ptrdiff_t step, int32_t r,
                 Reduce kind, std::vector<double>& ext) {
     ext.resize(static_cast<std::size_t>(n) + 2 * r);
@@ -43,21 +44,13 @@ void reduceLine(const double* in, double* out, int32_t n, std::ptrdiff_t step, i
 
 // The window reduction of one plane of doubles (w x h, packed), in place.
 bool reducePlane(std::vector<double>& plane, int32_t w, int32_t h, int32_t r, Reduce kind) {
-    std::vector<double> line, ext;
-    line.resize(std::max(w, h));
+    std::vector<double> ext;
     for (int32_t y = 0; y < h; ++y) {
         double* row = plane.data() + static_cast<std::size_t>(y) * w;
-        reduceLine(row, line.data(), w, 1, r, kind, ext);
-        std::copy(line.begin(), line.begin() + w, row);
+        reduceLine(row, row, w, 1, r, kind, ext);
     }
-    std::vector<double> col(h), outCol(h);
-    for (int32_t x = 0; x < w; ++x) {
-        for (int32_t y = 0; y < h; ++y)
-            col[y] = plane[static_cast<std::size_t>(y) * w + x];
-        reduceLine(col.data(), outCol.data(), h, 1, r, kind, ext);
-        for (int32_t y = 0; y < h; ++y)
-            plane[static_cast<std::size_t>(y) * w + x] = outCol[y];
-    }
+    for (int32_t x = 0; x < w; ++x)
+        reduceLine(plane.data() + x, plane.data() + x, h, w, r, kind, ext);
     return true;
 }
 

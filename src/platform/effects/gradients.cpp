@@ -122,18 +122,7 @@ bool pushImage(const ConstImageView& src, const ImageView& dst, int32_t x0, int3
             const double wt = (1.0 - q * q) * (1.0 - q * q);
             const double sx = std::clamp(x - wt * dx, 0.0, w - 1.0);
             const double sy = std::clamp(y - wt * dy, 0.0, h - 1.0);
-            const int32_t ix = static_cast<int32_t>(sx), iy = static_cast<int32_t>(sy);
-            const int32_t jx = std::min(ix + 1, w - 1), jy = std::min(iy + 1, h - 1);
-            const double fx = sx - ix, fy = sy - iy;
-            const uint8_t* a = src.row(iy) + ix * 4;
-            const uint8_t* b = src.row(iy) + jx * 4;
-            const uint8_t* c = src.row(jy) + ix * 4;
-            const uint8_t* e = src.row(jy) + jx * 4;
-            for (int k = 0; k < 4; ++k) {
-                const double top = a[k] + (b[k] - a[k]) * fx;
-                const double bottom = c[k] + (e[k] - c[k]) * fx;
-                d[k] = clampRound(top + (bottom - top) * fy);
-            }
+            bilinearPixel(src, sx, sy, d);
         }
     }
     return true;

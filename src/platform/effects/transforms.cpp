@@ -429,19 +429,7 @@ bool transformProcess(const ConstImageView& src, const ImageView& dst, int32_t m
                 std::memcpy(d, fill, 4);
                 continue;
             }
-            const int32_t x0 = static_cast<int32_t>(sx), y0 = static_cast<int32_t>(sy);
-            const int32_t x1 = std::min(x0 + 1, src.width - 1),
-                          y1 = std::min(y0 + 1, src.height - 1);
-            const double ax = sx - x0, ay = sy - y0;
-            const uint8_t* p00 = src.row(y0) + x0 * 4;
-            const uint8_t* p01 = src.row(y0) + x1 * 4;
-            const uint8_t* p10 = src.row(y1) + x0 * 4;
-            const uint8_t* p11 = src.row(y1) + x1 * 4;
-            for (int c = 0; c < 4; ++c) {
-                const double top = p00[c] + (p01[c] - p00[c]) * ax;
-                const double bottom = p10[c] + (p11[c] - p10[c]) * ax;
-                d[c] = clampRound(top + (bottom - top) * ay);
-            }
+            bilinearPixel(src, sx, sy, d);
         }
     return true;
 }

@@ -94,20 +94,7 @@ OwnedImage readImageFileToRGBA(const char* path, const ReadLimits& limits) noexc
 }
 
 bool rgbToRGBA(const ConstImageView& rgb, const ImageView& rgba) noexcept {
-    if (!validInput(rgb, 3) || !validInput(rgba, 4) || rgb.width != rgba.width ||
-        rgb.height != rgba.height)
-        return false;
-    for (int32_t y = 0; y < rgb.height; ++y) {
-        const uint8_t* s = rgb.row(y);
-        uint8_t* d = rgba.row(y);
-        for (int32_t x = 0; x < rgb.width; ++x) {
-            d[4 * x] = s[3 * x];
-            d[4 * x + 1] = s[3 * x + 1];
-            d[4 * x + 2] = s[3 * x + 2];
-            d[4 * x + 3] = 255;
-        }
-    }
-    return true;
+    return combineRGBAndAToRGBA(rgb, nullptr, rgba, 255);
 }
 
 bool splitRGBAToRGBPlusA(const ConstImageView& rgba, const ImageView& rgb,

@@ -19,6 +19,7 @@
 #include <span>
 #include <vector>
 
+#include "base/rgba_sink.h"
 #include "platform/imaging/image.h"
 
 namespace cvx::platform {
@@ -66,17 +67,8 @@ class ImageSource {
 // (alpha dropped without compositing). Metafiles are not read here (readMetafile).
 OwnedImage readImageToRGBA(ByteSpan bytes, const ReadLimits& limits = {}) noexcept;
 
-// Where a reader puts its result: asked once, when the size is known, for width x height x 4
-// writable bytes (nullptr stops the read). The reader fills every byte on success; after a
-// failure the memory holds nothing useful.
-class RGBASink {
-  public:
-    virtual uint8_t* allocate(int32_t width, int32_t height) noexcept = 0;
-
-  protected:
-    ~RGBASink() = default;
-};
-// readImageToRGBA into memory the caller provides (no copy of the result is made).
+// readImageToRGBA into memory the caller provides through an RGBASink (base/rgba_sink.h; no
+// copy of the result is made).
 bool readImageToRGBA(ByteSpan bytes, RGBASink& sink, const ReadLimits& limits = {}) noexcept;
 OwnedImage readImageToRGB(ByteSpan bytes, const ReadLimits& limits = {}) noexcept;
 // Opens a raster file and reads it into RGBA32 in one call; empty on any failure.

@@ -4,6 +4,8 @@
 // Every call returns false, writing nothing, for an unusable image or argument.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "platform/imaging/image.h"
@@ -73,5 +75,18 @@ inline constexpr int32_t kTextBold = 1, kTextItalic = 2, kTextUnderline = 4, kTe
 bool drawSmoothTextOnRGB(const ImageView& image, const char* text, int32_t size, int32_t style,
                          int32_t quality, int32_t x, int32_t y, int32_t width, int32_t height,
                          int32_t r1, int32_t r2, uint32_t colour) noexcept;
+
+namespace detail {
+
+// Rounds to nearest and clamps to 0..255: the byte every mix of the drawing calls stores.
+inline uint8_t roundByte(double v) noexcept {
+    return static_cast<uint8_t>(std::clamp(std::floor(v + 0.5), 0.0, 255.0));
+}
+
+// drawEllipseOnImage's anti-aliased mode on a 4-byte image (smooth_drawing.cpp).
+bool drawEllipseCoverage(const ImageView& image, uint32_t colour, int32_t cx, int32_t cy,
+                         int32_t rx, int32_t ry, double opacity) noexcept;
+
+} // namespace detail
 
 } // namespace cvx::platform

@@ -15,23 +15,19 @@ bool usable(const ConstImageView& v) noexcept {
     return validImage(v) && (v.bytesPerPixel == 3 || v.bytesPerPixel == 4);
 }
 
-uint8_t roundByte(double v) noexcept {
-    return static_cast<uint8_t>(std::clamp(std::floor(v + 0.5), 0.0, 255.0));
-}
-
 // Mixes colour `c` over pixel `p` at opacity o by the rectangle's rule.
 void mixPixel(uint8_t* p, int32_t bpp, const uint8_t c[3], double o) noexcept {
     if (bpp == 3) {
         for (int k = 0; k < 3; ++k)
-            p[k] = roundByte(o * c[k] + (1.0 - o) * p[k]);
+            p[k] = detail::roundByte(o * c[k] + (1.0 - o) * p[k]);
         return;
     }
     const double ad = 1.0 - p[3] / 255.0;
     const double a = o + ad * (1.0 - o);
     if (a > 0.0)
         for (int k = 0; k < 3; ++k)
-            p[k] = roundByte((o * c[k] + ad * (1.0 - o) * p[k]) / a);
-    p[3] = roundByte(255.0 * (1.0 - a));
+            p[k] = detail::roundByte((o * c[k] + ad * (1.0 - o) * p[k]) / a);
+    p[3] = detail::roundByte(255.0 * (1.0 - a));
 }
 
 struct Span {
@@ -258,11 +254,6 @@ bool fillTransparentRectOnImage(const ImageView& image, int32_t left, int32_t to
     return true;
 }
 
-namespace detail {
-bool drawEllipseCoverage(const ImageView& image, uint32_t colour, int32_t cx, int32_t cy,
-                         int32_t rx, int32_t ry, double opacity) noexcept;
-}
-
 bool drawEllipseOnImage(const ImageView& image, uint32_t colour, int32_t cx, int32_t cy, int32_t rx,
                         int32_t ry, int32_t, double opacity, int32_t, int32_t,
                         int32_t mode) noexcept {
@@ -296,7 +287,7 @@ bool drawEllipseOnImage(const ImageView& image, uint32_t colour, int32_t cx, int
             if (fx >= lim - fy) continue;
             uint8_t* p = row + x * bpp;
             for (int k = 0; k < 3; ++k)
-                p[k] = roundByte(opacity * c[k] + (1.0 - opacity) * p[k]);
+                p[k] = detail::roundByte(opacity * c[k] + (1.0 - opacity) * p[k]);
         }
     }
     return true;

@@ -39,18 +39,14 @@ struct Surface {
     }
 };
 
-uint8_t roundByte(double v) noexcept {
-    return static_cast<uint8_t>(std::clamp(std::floor(v + 0.5), 0.0, 255.0));
-}
-
 // Lays colour c with alpha A (0..1) over the straight-alpha pixel p.
 void over(uint8_t* p, const uint8_t c[3], double A) noexcept {
     const double ad = p[3] / 255.0;
     const double a = A + ad * (1.0 - A);
     if (a <= 0.0) return;
     for (int k = 0; k < 3; ++k)
-        p[k] = roundByte((A * c[k] + ad * (1.0 - A) * p[k]) / a);
-    p[3] = roundByte(255.0 * a);
+        p[k] = detail::roundByte((A * c[k] + ad * (1.0 - A) * p[k]) / a);
+    p[3] = detail::roundByte(255.0 * a);
 }
 
 // Latin-1 bytes as UTF-8.

@@ -210,7 +210,7 @@ bool listDevices(std::vector<std::string>& out) noexcept {
 }
 
 bool scan(const std::string& device, const std::vector<Option>& options,
-          ScanTarget& target) noexcept {
+          RGBASink& target) noexcept {
     try {
         const Session session;
         if (!session) return false;

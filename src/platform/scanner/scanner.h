@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/rgba_sink.h"
+
 namespace cvx::platform::scanner {
 
 // One device option to set before scanning, as the user wrote it.
@@ -22,22 +24,12 @@ bool parseOptions(const char* text, std::vector<Option>& out);
 // not start (`out` is then empty).
 bool listDevices(std::vector<std::string>& out) noexcept;
 
-// Where a scan goes: asked once for width x height x 4 bytes (nullptr stops the work).
-class ScanTarget {
-  public:
-    virtual uint8_t* allocate(int32_t width, int32_t height) noexcept = 0;
-
-  protected:
-    ~ScanTarget() = default;
-};
-
 // Scans one picture from `device` ("" is the first device listed; a named device must be
 // listed) after setting `options` in order, into `target` as RGBA32 with alpha 255. Strings
 // are set as given, integers and fixed-point values from decimal text, booleans from
 // yes/no/true/false/1/0. False, with nothing delivered, when the device is missing, an
 // option is unknown, inactive or refused, a frame is of a kind or depth this does not
 // read, or the device reports anything but the end of the data.
-bool scan(const std::string& device, const std::vector<Option>& options,
-          ScanTarget& target) noexcept;
+bool scan(const std::string& device, const std::vector<Option>& options, RGBASink& target) noexcept;
 
 } // namespace cvx::platform::scanner

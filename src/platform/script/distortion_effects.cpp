@@ -49,17 +49,8 @@ double wrapReal(double v, double n) noexcept {
     return m < 0 ? m + n : m;
 }
 
-// A small seeded generator (64-bit linear congruential, high bits out).
-struct Random {
-    uint64_t state;
-    explicit Random(int32_t seed) noexcept
-        : state(static_cast<uint64_t>(static_cast<uint32_t>(seed)) * 0x9E3779B97F4A7C15ull + 1) {}
-    uint32_t next() noexcept {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(state >> 32);
-    }
-    double uniform() noexcept { return next() * (1.0 / 4294967296.0); }
-};
+// The distortions' stream of the seeded generator.
+constexpr uint64_t kStream = 1;
 
 uint32_t blockHash(int64_t bx, int64_t by, int32_t seed, uint32_t salt) noexcept {
     uint64_t h = (static_cast<uint64_t>(bx) << 32 ^ static_cast<uint64_t>(by)) ^
@@ -291,7 +282,7 @@ bool scratchEffect(uint8_t* bgra, int32_t w, int32_t h, const EffectValues& v) n
     } catch (const std::bad_alloc&) {
         return false;
     }
-    Random rng(v[3]);
+    detail::Random rng(v[3], kStream);
     const bool eachOwnAngle = v[7] == 1, wide = v[9] == 1;
     for (int32_t i = 0; i < count; ++i) {
         const double x0 = rng.uniform() * w, y0 = rng.uniform() * h;

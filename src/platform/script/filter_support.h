@@ -40,6 +40,23 @@ inline double greyOf(const std::vector<uint8_t>& img, int32_t w, int32_t h, int3
            256.0;
 }
 
+// A small seeded generator (64-bit linear congruential, high bits out); `stream` keeps the
+// sequences of different effect families apart for the same seed.
+struct Random {
+    uint64_t state;
+    Random(int32_t seed, uint64_t stream) noexcept
+        : state(static_cast<uint64_t>(static_cast<uint32_t>(seed)) * 0x9E3779B97F4A7C15ull +
+                stream) {}
+    uint32_t next() noexcept {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(state >> 32);
+    }
+    // Uniform in [0, 1).
+    double uniform() noexcept { return next() * (1.0 / 4294967296.0); }
+    // Uniform in [lo, hi).
+    double range(double lo, double hi) noexcept { return lo + (hi - lo) * uniform(); }
+};
+
 // HSV of r, g, b (0..1): hue in degrees.
 void rgbToHsv(double r, double g, double b, double& h, double& s, double& v) noexcept;
 void hsvToRgb(double h, double s, double v, double& r, double& g, double& b) noexcept;

@@ -13,17 +13,10 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct Random {
-    uint64_t state;
-    explicit Random(int32_t seed) noexcept
-        : state(static_cast<uint64_t>(static_cast<uint32_t>(seed)) * 0x9E3779B97F4A7C15ull + 7) {}
-    uint32_t next() noexcept {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(state >> 32);
-    }
-    double uniform() noexcept { return next() * (1.0 / 4294967296.0); }
-    double range(double lo, double hi) noexcept { return lo + (hi - lo) * uniform(); }
-};
+using detail::Random;
+
+// The generators' stream of the seeded generator.
+constexpr uint64_t kStream = 7;
 
 // The image being drawn on, with its colour and strength.
 struct Canvas {
@@ -142,7 +135,7 @@ double perlin(double x, double y, int32_t seed) noexcept {
 bool linesEffect(uint8_t* bgra, int32_t w, int32_t h, const EffectValues& v) noexcept {
     if (!usable(bgra, w, h)) return false;
     Canvas cv(bgra, w, h, v, 8, 9, 10, 17);
-    Random rng(v[3]);
+    Random rng(v[3], kStream);
     const int32_t n = count(v[4], w, h);
     const double len = size(v[5], w, h), thick = std::max(1.0, size(v[7], w, h));
     for (int32_t i = 0; i < n; ++i) {
@@ -156,7 +149,7 @@ bool linesEffect(uint8_t* bgra, int32_t w, int32_t h, const EffectValues& v) noe
 bool circlesEffect(uint8_t* bgra, int32_t w, int32_t h, const EffectValues& v) noexcept {
     if (!usable(bgra, w, h)) return false;
     Canvas cv(bgra, w, h, v, 8, 9, 10, 17);
-    Random rng(v[3]);
+    Random rng(v[3], kStream);
     const int32_t n = count(v[4], w, h);
     const double radius = size(v[5], w, h) * 0.5, ring = size(v[7], w, h);
     for (int32_t i = 0; i < n; ++i) {
@@ -182,7 +175,7 @@ bool circlesEffect(uint8_t* bgra, int32_t w, int32_t h, const EffectValues& v) n
 bool rectanglesEffect(uint8_t* bgra, int32_t w, int32_t h, const EffectValues& v) noexcept {
     if (!usable(bgra, w, h)) return false;
     Canvas cv(bgra, w, h, v, 8, 9, 10, 17);
-    Random rng(v[3]);
+    Random rng(v[3], kStream);
     const int32_t n = count(v[4], w, h);
     const double rw = size(v[5], w, h), rh = size(v[6], w, h), frame = size(v[7], w, h);
     for (int32_t i = 0; i < n; ++i) {
@@ -204,7 +197,7 @@ bool rectanglesEffect(uint8_t* bgra, int32_t w, int32_t h, const EffectValues& v
 bool splinesEffect(uint8_t* bgra, int32_t w, int32_t h, const EffectValues& v) noexcept {
     if (!usable(bgra, w, h)) return false;
     Canvas cv(bgra, w, h, v, 9, 10, 11, 17);
-    Random rng(v[3]);
+    Random rng(v[3], kStream);
     const int32_t n = count(v[4], w, h), points = std::clamp(v[5], 2, 64);
     const double span = std::max(1.0, size(v[7], w, h)), thick = std::max(1.0, size(v[8], w, h));
     std::vector<double> px, py;
@@ -240,7 +233,7 @@ bool splinesEffect(uint8_t* bgra, int32_t w, int32_t h, const EffectValues& v) n
 bool plasmaEffect(uint8_t* bgra, int32_t w, int32_t h, const EffectValues& v) noexcept {
     if (!usable(bgra, w, h)) return false;
     Canvas cv(bgra, w, h, v, 5, 6, 7, -1);
-    Random rng(v[3]);
+    Random rng(v[3], kStream);
     // Midpoint displacement on a square grid of side 2^k + 1 covering the image.
     int32_t side = 2;
     while (side < std::max(w, h) && side < 8192)
@@ -308,7 +301,7 @@ bool perlinNoiseEffect(uint8_t* bgra, int32_t w, int32_t h, const EffectValues& 
 bool blobsEffect(uint8_t* bgra, int32_t w, int32_t h, const EffectValues& v) noexcept {
     if (!usable(bgra, w, h)) return false;
     Canvas cv(bgra, w, h, v, 7, 8, 9, -1);
-    Random rng(v[3]);
+    Random rng(v[3], kStream);
     const int32_t n = count(v[4], w, h);
     const double radius = std::max(1.0, size(v[5], w, h) * 0.5);
     const bool hard = v[14] == 1;
@@ -330,7 +323,7 @@ bool blobsEffect(uint8_t* bgra, int32_t w, int32_t h, const EffectValues& v) noe
 bool noiseEffect(uint8_t* bgra, int32_t w, int32_t h, const EffectValues& v) noexcept {
     if (!usable(bgra, w, h)) return false;
     Canvas cv(bgra, w, h, v, 7, 8, 9, 6);
-    Random rng(v[3]);
+    Random rng(v[3], kStream);
     const double chance = std::clamp(v[4], 0, 100) / 100.0;
     const int32_t grain = std::clamp(v[5], 1, std::max(w, h));
     const bool varied = v[14] == 1;
@@ -365,7 +358,7 @@ bool sinePlasmaEffect(uint8_t* bgra, int32_t w, int32_t h, const EffectValues& v
 bool wormsEffect(uint8_t* bgra, int32_t w, int32_t h, const EffectValues& v) noexcept {
     if (!usable(bgra, w, h)) return false;
     Canvas cv(bgra, w, h, v, 8, 9, 10, 16);
-    Random rng(v[3]);
+    Random rng(v[3], kStream);
     const int32_t n = count(v[4], w, h);
     const int32_t steps = static_cast<int32_t>(size(v[5], w, h));
     const double turn = std::clamp(v[6], 0, 3600) / 10.0 * kPi / 180,
@@ -421,7 +414,7 @@ bool patternEffect(uint8_t* bgra, int32_t w, int32_t h, const EffectValues& v) n
 bool pointsEffect(uint8_t* bgra, int32_t w, int32_t h, const EffectValues& v) noexcept {
     if (!usable(bgra, w, h)) return false;
     Canvas cv(bgra, w, h, v, 6, 7, 8, 14);
-    Random rng(v[3]);
+    Random rng(v[3], kStream);
     const int32_t n = count(v[4], w, h, 1000);
     const double radius = size(v[5], w, h);
     for (int32_t i = 0; i < n; ++i) {
@@ -465,7 +458,7 @@ void branch(Canvas& cv, Random& rng, double x, double y, double a, double len, d
 bool treesEffect(uint8_t* bgra, int32_t w, int32_t h, const EffectValues& v) noexcept {
     if (!usable(bgra, w, h)) return false;
     Canvas cv(bgra, w, h, v, 9, 10, 11, 17);
-    Random rng(v[3]);
+    Random rng(v[3], kStream);
     const int32_t n = std::min(count(v[4], w, h), 1000);
     const double trunk = std::max(1.0, size(v[5], w, h) * 0.25),
                  thick = std::max(1.0, size(v[8], w, h));
@@ -482,7 +475,7 @@ bool treesEffect(uint8_t* bgra, int32_t w, int32_t h, const EffectValues& v) noe
 bool fibersEffect(uint8_t* bgra, int32_t w, int32_t h, const EffectValues& v) noexcept {
     if (!usable(bgra, w, h)) return false;
     Canvas cv(bgra, w, h, v, 8, 9, 10, 11);
-    Random rng(v[3]);
+    Random rng(v[3], kStream);
     const int64_t units = std::max<int64_t>(1, static_cast<int64_t>(w) * h / 10000);
     const int32_t n =
         static_cast<int32_t>(std::min<int64_t>(std::clamp(v[4], 0, 104) * units, 1000000));

@@ -71,14 +71,6 @@ class DistortionShaping : public EffectsTest {
         sc::unregisterEffect(sc::kTwirlEffect);
         EffectsTest::TearDown();
     }
-    // A new picture of w x h with its work buffers.
-    static void picture(int32_t w, int32_t h) {
-        CVX_CreateImage(nullptr, w, h, 16, 0);
-        ASSERT_EQ(CVX_CreateLayer(kLayer, w, h), 1);
-        CVX_SetLayer(kLayer);
-        ASSERT_EQ(CVX_IPLAllocSrcBuffer32(), h);
-        ASSERT_EQ(CVX_IPLAllocDstBuffer32(), 1);
-    }
     fx::Operations ops = fx::platformOperations();
 };
 

@@ -77,6 +77,14 @@ class EffectsTest : public EngineTest {
     static void load(const Rgba& img) {
         ASSERT_EQ(CVX_LoadRGBA32Layer(img.data(), kW * 4, kLayer, kW, kH, 0), kH);
     }
+    // A new picture of w x h (its layer blank) with its work buffers.
+    static void picture(int32_t w, int32_t h) {
+        CVX_CreateImage(nullptr, w, h, 16, 0);
+        ASSERT_EQ(CVX_CreateLayer(kLayer, w, h), 1);
+        CVX_SetLayer(kLayer);
+        ASSERT_EQ(CVX_IPLAllocSrcBuffer32(), h);
+        ASSERT_EQ(CVX_IPLAllocDstBuffer32(), 1);
+    }
     // Mask 0 (protected) on the left half, 65535 on the right, and enabled.
     static void protectLeftHalf() {
         cvx::SelectionState& s = cvx::state().selection;

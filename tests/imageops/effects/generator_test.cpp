@@ -33,13 +33,6 @@ class Generators : public EffectsTest {
         sc::unregisterEffect(sc::kLinesEffect);
         EffectsTest::TearDown();
     }
-    static void picture(int32_t w, int32_t h) {
-        CVX_CreateImage(nullptr, w, h, 16, 0);
-        ASSERT_EQ(CVX_CreateLayer(kLayer, w, h), 1);
-        CVX_SetLayer(kLayer);
-        ASSERT_EQ(CVX_IPLAllocSrcBuffer32(), h);
-        ASSERT_EQ(CVX_IPLAllocDstBuffer32(), 1);
-    }
     static int32_t generate(const char* name, int32_t seed, int32_t value = 500) {
         return CVX_IPLImageProcess(0, name, seed, value, value, value, value, value, value, 1, 0, 0,
                                    0, 0, 0, 0, 0, 200, 40, 10, nullptr);

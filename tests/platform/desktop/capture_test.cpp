@@ -6,12 +6,14 @@
 #include "engine_fixture.h"
 #include "io/transfer_image.h"
 #include "platform/desktop/x_image.h"
+#include "transfer_contents.h"
 #include "x_support.h"
 
 namespace {
 
 using cvx::platform::XPixelFormat;
 using Bytes = std::vector<uint8_t>;
+using cvxtest::transferRGBA32;
 
 Bytes convert(const Bytes& data, int w, int h, const XPixelFormat& f) {
     Bytes out(static_cast<std::size_t>(w) * h * 4, 0xEE);
@@ -95,12 +97,6 @@ void draw(const std::vector<Fill>& fills) {
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
-Bytes transfer() {
-    Bytes b(static_cast<std::size_t>(CVX_GetNewRGBAWidth()) * CVX_GetNewRGBAHeight() * 4);
-    CVX_GetNewRGBA32(b.data());
-    return b;
-}
-
 class Capture : public cvxtest::EngineTest {
   protected:
     void TearDown() override {
@@ -116,7 +112,7 @@ TEST_F(Capture, TrueColourScreenExactly) {
     ASSERT_EQ(CVX_ScreenCapture(), 1);
     ASSERT_EQ(CVX_GetNewRGBAWidth(), 320);
     ASSERT_EQ(CVX_GetNewRGBAHeight(), 200);
-    const Bytes got = transfer();
+    const Bytes got = transferRGBA32();
     Bytes want(320 * 200 * 4);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
@@ -137,7 +133,7 @@ TEST_F(Capture, SixteenBitScreenWidensByRepeatingBits) {
     ASSERT_TRUE(d.ok());
     draw({{0x141f, 0, 0, 64, 32}});
     ASSERT_EQ(CVX_ScreenCapture(), 1);
-    const Bytes got = transfer();
+    const Bytes got = transferRGBA32();
     ASSERT_EQ(got.size(), 64u * 32 * 4);
     EXPECT_EQ(Bytes(got.begin(), got.begin() + 4), (Bytes{16, 130, 255, 255}));
     EXPECT_EQ(Bytes(got.end() - 4, got.end()), (Bytes{16, 130, 255, 255}));
@@ -163,7 +159,7 @@ TEST_F(Capture, EightBitScreenGoesThroughTheColormap) {
     }
     draw({{pixel, 0, 0, 64, 32}});
     ASSERT_EQ(CVX_ScreenCapture(), 1);
-    const Bytes got = transfer();
+    const Bytes got = transferRGBA32();
     ASSERT_EQ(got.size(), 64u * 32 * 4);
     EXPECT_EQ(Bytes(got.begin(), got.begin() + 4), (Bytes{0x30, 0x90, 0xF0, 255}));
 }

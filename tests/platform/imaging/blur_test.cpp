@@ -8,6 +8,7 @@
 
 #include "cpu_levels.h"
 #include "platform/imaging/filters.h"
+#include "test_image.h"
 
 namespace cvx::platform::imaging {
 namespace {
@@ -40,14 +41,10 @@ TEST(BlurImage, EveryProcessorFormGivesTheSameBits) {
                           {45, 23, 4, kAllChannels, 15.0},
                           {13, 40, 4, kColourChannels, 2.5}};
     for (const Case& c : cases) {
-        Plane src(static_cast<size_t>(c.w) * c.h * c.bpp);
-        uint32_t seed = 12345;
-        for (uint8_t& v : src) {
-            seed = seed * 1103515245u + 12345u;
-            v = static_cast<uint8_t>(seed >> 23);
-        }
-        const ConstImageView s{src.data(), c.w, c.h, c.bpp, c.w * c.bpp};
-        Plane expected(src.size()), got(src.size());
+        cvx::test::TestImage src(c.w, c.h, c.bpp);
+        src.noise(12345);
+        const ConstImageView s = src.cview();
+        Plane expected(src.bytes.size()), got(src.bytes.size());
         {
             const cvx::test::ScopedCpuLevel portable(cpu::Level::portable);
             ASSERT_TRUE(gaussianBlurImage(s, {expected.data(), c.w, c.h, c.bpp, c.w * c.bpp},
@@ -74,18 +71,12 @@ TEST(SharpenImage, EveryProcessorFormFollowsTheIntegerRule) {
                           {41, 3, 4, kAllChannels, 1},
                           {9, 1, 1, kAllChannels, 55}};
     for (const Case& c : cases) {
-        Plane src(static_cast<size_t>(c.w) * c.h * c.bpp);
-        uint32_t seed = 777;
-        for (uint8_t& v : src) {
-            seed = seed * 1103515245u + 12345u;
-            v = static_cast<uint8_t>(seed >> 23);
-        }
+        cvx::test::TestImage src(c.w, c.h, c.bpp);
+        src.noise(777);
         auto at = [&](int32_t x, int32_t y, int32_t ch) {
-            x = std::clamp(x, 0, c.w - 1);
-            y = std::clamp(y, 0, c.h - 1);
-            return int32_t{src[(static_cast<size_t>(y) * c.w + x) * c.bpp + ch]};
+            return int32_t{src.px(std::clamp(x, 0, c.w - 1), std::clamp(y, 0, c.h - 1))[ch]};
         };
-        Plane expected(src.size());
+        Plane expected(src.bytes.size());
         const int32_t worked = c.bpp == 4 && c.channels != kAllChannels ? 3 : c.bpp;
         for (int32_t y = 0; y < c.h; ++y)
             for (int32_t x = 0; x < c.w; ++x)
@@ -101,8 +92,8 @@ TEST(SharpenImage, EveryProcessorFormFollowsTheIntegerRule) {
                                              : num <= 0   ? 0
                                                           : std::min(255, (num + 45) / 90));
                 }
-        const ConstImageView s{src.data(), c.w, c.h, c.bpp, c.w * c.bpp};
-        Plane got(src.size());
+        const ConstImageView s = src.cview();
+        Plane got(src.bytes.size());
         for (const cpu::Level level : cvx::test::cpuLevels()) {
             const cvx::test::ScopedCpuLevel scoped(level);
             ASSERT_TRUE(sharpenImage(s, {got.data(), c.w, c.h, c.bpp, c.w * c.bpp}, c.strength,

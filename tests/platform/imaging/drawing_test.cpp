@@ -8,21 +8,17 @@
 
 #include "platform/imaging/codecs.h"
 #include "platform/imaging/drawing.h"
+#include "test_image.h"
 
 using namespace cvx::platform;
 
 namespace {
 
-// A packed image of w x h pixels of bpp bytes, every byte `fill`.
-struct Img {
-    std::vector<uint8_t> px;
-    int32_t w, h, bpp;
-    Img(int32_t w_, int32_t h_, int32_t bpp_, uint8_t fill = 0)
-        : px(static_cast<size_t>(w_) * h_ * bpp_, fill), w(w_), h(h_), bpp(bpp_) {}
-    ImageView view() { return {px.data(), w, h, bpp, static_cast<std::ptrdiff_t>(w) * bpp}; }
-    uint8_t* at(int32_t x, int32_t y) { return px.data() + (static_cast<size_t>(y) * w + x) * bpp; }
+// A packed image (TestImage) whose pixels are set from a list of bytes.
+struct Img : cvx::test::TestImage {
+    using TestImage::TestImage;
     void set(int32_t x, int32_t y, std::initializer_list<uint8_t> v) {
-        std::memcpy(at(x, y), v.begin(), v.size());
+        std::memcpy(px(x, y), v.begin(), v.size());
     }
 };
 
@@ -32,13 +28,13 @@ TEST(ColorReplace, ToleranceIsTheSquaredDistanceInclusive) {
     img.set(1, 0, {100 + 44, 100 - 3, 100 + 5, 8}); // 1936 + 9 + 25 = 1970
     img.set(2, 0, {100 + 44, 100, 100 + 3, 9});     // 1936 + 9 = 1945
     ASSERT_TRUE(colorReplaceImage(img.view(), 0x646464, 0x0A0B0C | 0x55000000u, 1950, 0));
-    EXPECT_EQ(std::vector<uint8_t>(img.at(0, 0), img.at(0, 0) + 4),
+    EXPECT_EQ(std::vector<uint8_t>(img.px(0, 0), img.px(0, 0) + 4),
               (std::vector<uint8_t>{12, 11, 10, 7}));
-    EXPECT_EQ(img.at(1, 0)[0], 144); // 1970 > 1950: kept
-    EXPECT_EQ(img.at(2, 0)[0], 12);
+    EXPECT_EQ(img.px(1, 0)[0], 144); // 1970 > 1950: kept
+    EXPECT_EQ(img.px(2, 0)[0], 12);
     // Flag 2 also writes the alpha byte.
     ASSERT_TRUE(colorReplaceImage(img.view(), 0x0A0B0C, 0x01020304, 0, 2));
-    EXPECT_EQ(std::vector<uint8_t>(img.at(0, 0), img.at(0, 0) + 4),
+    EXPECT_EQ(std::vector<uint8_t>(img.px(0, 0), img.px(0, 0) + 4),
               (std::vector<uint8_t>{4, 3, 2, 1}));
     EXPECT_FALSE(colorReplaceImage(ImageView{}, 0, 0, 0, 0));
 }
@@ -74,8 +70,8 @@ TEST(FloodFill, FillsTheFourConnectedRegionOnly) {
     ASSERT_TRUE(floodFillImage(img.view(), 0, 0, 0x00FF00, 1, 1950, 0));
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 6; ++x) {
-            EXPECT_EQ(img.at(x, y)[1] == 255, region[y][x]) << x << "," << y;
-            EXPECT_EQ(img.at(x, y)[3], 200);
+            EXPECT_EQ(img.px(x, y)[1] == 255, region[y][x]) << x << "," << y;
+            EXPECT_EQ(img.px(x, y)[3], 200);
         }
     EXPECT_FALSE(floodFillImage(img.view(), -1, 0, 0, 1, 0, 0));
     EXPECT_FALSE(floodFillImage(img.view(), 6, 0, 0, 1, 0, 0));
@@ -87,8 +83,8 @@ TEST(FloodFill, LongMazeNeedsNoRecursion) {
     const int32_t n = 2001;
     Img img(n, n, 4, 0);
     for (int32_t y = 0; y < n; y += 2) {
-        std::memset(img.at(0, y), 255, static_cast<size_t>(n) * 4);
-        if (y + 1 < n) std::memset(img.at((y / 2) % 2 ? 0 : n - 1, y + 1), 255, 4);
+        std::memset(img.px(0, y), 255, static_cast<size_t>(n) * 4);
+        if (y + 1 < n) std::memset(img.px((y / 2) % 2 ? 0 : n - 1, y + 1), 255, 4);
     }
     std::vector<uint8_t> marks(static_cast<size_t>(n) * n);
     ASSERT_TRUE(floodFillMarks(img.view(), 0, 0, 0, marks.data()));
@@ -101,19 +97,19 @@ TEST(FloodFill, LongMazeNeedsNoRecursion) {
 TEST(Rectangle, MixesByOpacityAndTransparency) {
     Img rgb(4, 4, 3, 100);
     ASSERT_TRUE(fillTransparentRectOnImage(rgb.view(), 3, 3, 1, 1, 0xC8C8C8, 0.5, 0));
-    EXPECT_EQ(rgb.at(1, 1)[0], 150);
-    EXPECT_EQ(rgb.at(2, 2)[0], 150);
-    EXPECT_EQ(rgb.at(3, 3)[0], 100); // right and bottom exclusive
-    EXPECT_EQ(rgb.at(0, 1)[0], 100);
+    EXPECT_EQ(rgb.px(1, 1)[0], 150);
+    EXPECT_EQ(rgb.px(2, 2)[0], 150);
+    EXPECT_EQ(rgb.px(3, 3)[0], 100); // right and bottom exclusive
+    EXPECT_EQ(rgb.px(0, 1)[0], 100);
     Img rgba(2, 1, 4);
     rgba.set(0, 0, {100, 100, 100, 0});   // opaque (transparency 0)
     rgba.set(1, 0, {100, 100, 100, 255}); // clear
     ASSERT_TRUE(fillTransparentRectOnImage(rgba.view(), -5, -5, 99, 99, 0xC8, 0.5, 0));
-    EXPECT_EQ(rgba.at(0, 0)[0], 150);
-    EXPECT_EQ(rgba.at(0, 0)[3], 0);
-    EXPECT_EQ(rgba.at(1, 0)[0], 200); // over clear: the colour itself at alpha 0.5
-    EXPECT_EQ(rgba.at(1, 0)[1], 0);
-    EXPECT_EQ(rgba.at(1, 0)[3], 128); // round(127.5)
+    EXPECT_EQ(rgba.px(0, 0)[0], 150);
+    EXPECT_EQ(rgba.px(0, 0)[3], 0);
+    EXPECT_EQ(rgba.px(1, 0)[0], 200); // over clear: the colour itself at alpha 0.5
+    EXPECT_EQ(rgba.px(1, 0)[1], 0);
+    EXPECT_EQ(rgba.px(1, 0)[3], 128); // round(127.5)
 }
 
 TEST(Ellipse, ExactRuleTable) {
@@ -126,18 +122,18 @@ TEST(Ellipse, ExactRuleTable) {
     Img img(32, 32, 3, 0);
     ASSERT_TRUE(drawEllipseOnImage(img.view(), 0xFFFFFF, 15, 13, 5, 3, 1, 1.0, 0, 0, 2));
     for (const Case& c : cases)
-        EXPECT_EQ(img.at(c.x, c.y)[0] == 255, c.in) << c.x << "," << c.y;
+        EXPECT_EQ(img.px(c.x, c.y)[0] == 255, c.in) << c.x << "," << c.y;
     // Radius 0 covers the centre pixel alone; huge radii clip without overflow.
     Img one(3, 3, 3, 0);
     ASSERT_TRUE(drawEllipseOnImage(one.view(), 0xFFFFFF, 1, 1, 0, 0, 1, 1.0, 0, 0, 2));
-    EXPECT_EQ(one.at(1, 1)[0], 255);
-    EXPECT_EQ(one.at(0, 1)[0], 0);
+    EXPECT_EQ(one.px(1, 1)[0], 255);
+    EXPECT_EQ(one.px(0, 1)[0], 0);
     Img big(4, 4, 3, 0);
     ASSERT_TRUE(
         drawEllipseOnImage(big.view(), 0xFFFFFF, 0, 0, INT32_MAX, INT32_MAX, 1, 1.0, 0, 0, 2));
-    EXPECT_EQ(big.at(3, 3)[0], 255);
+    EXPECT_EQ(big.px(3, 3)[0], 255);
     ASSERT_TRUE(drawEllipseOnImage(big.view(), 0, INT32_MIN, INT32_MIN, 5, 5, 1, 1.0, 0, 0, 2));
-    EXPECT_EQ(big.at(0, 0)[0], 255);
+    EXPECT_EQ(big.px(0, 0)[0], 255);
     EXPECT_FALSE(drawEllipseOnImage(big.view(), 0, 0, 0, -1, 1, 1, 1.0, 0, 0, 2));
 }
 
@@ -147,19 +143,19 @@ TEST(Ellipse, CoverageModeIsExactInsideUntouchedOutsideAndSymmetric) {
         for (int32_t x = 0; x < 41; ++x)
             img.set(x, y, {10, 20, 30, 0});
     ASSERT_TRUE(drawEllipseOnImage(img.view(), 0xFF4080C0u, 20, 20, 12, 8, 1, 1.0, 0, 0, 4));
-    EXPECT_EQ(std::vector<uint8_t>(img.at(20, 20), img.at(20, 20) + 4),
+    EXPECT_EQ(std::vector<uint8_t>(img.px(20, 20), img.px(20, 20) + 4),
               (std::vector<uint8_t>{0xC0, 0x80, 0x40, 255}));
-    EXPECT_EQ(std::vector<uint8_t>(img.at(0, 0), img.at(0, 0) + 4),
+    EXPECT_EQ(std::vector<uint8_t>(img.px(0, 0), img.px(0, 0) + 4),
               (std::vector<uint8_t>{10, 20, 30, 0}));
-    EXPECT_EQ(img.at(20, 10)[3], 0); // two rows above the top
+    EXPECT_EQ(img.px(20, 10)[3], 0); // two rows above the top
     int partial = 0;
     for (int32_t y = 0; y < 41; ++y)
         for (int32_t x = 0; x < 41; ++x) {
-            const int a = img.at(x, y)[3];
+            const int a = img.px(x, y)[3];
             if (a > 0 && a < 255) ++partial;
             // cairo's sample grid is not mirror-symmetric: mirrored edge pixels differ a little.
-            EXPECT_NEAR(a, img.at(40 - x, y)[3], 6);
-            EXPECT_NEAR(a, img.at(x, 40 - y)[3], 6);
+            EXPECT_NEAR(a, img.px(40 - x, y)[3], 6);
+            EXPECT_NEAR(a, img.px(x, 40 - y)[3], 6);
         }
     EXPECT_GT(partial, 20);
 }
@@ -170,7 +166,7 @@ TEST(Text, GlyphCoverageMixesAndClips) {
     int full = 0, changed = 0;
     for (int32_t y = 0; y < 60; ++y)
         for (int32_t x = 0; x < 200; ++x) {
-            const uint8_t* p = img.at(x, y);
+            const uint8_t* p = img.px(x, y);
             if (p[0] != 200) ++changed;
             if (p[0] == 0x30 && p[1] == 0x20 && p[2] == 0x10) ++full;
             if (x < 10 || y < 5) {
@@ -184,15 +180,15 @@ TEST(Text, GlyphCoverageMixesAndClips) {
     ASSERT_TRUE(drawSmoothTextOnRGB(clip.view(), "HHHH", 40, 1, 4, 10, 5, 10, 60, 0, 0, 0));
     for (int32_t y = 0; y < 60; ++y)
         for (int32_t x = 20; x < 200; ++x)
-            ASSERT_EQ(clip.at(x, y)[0], 200);
+            ASSERT_EQ(clip.px(x, y)[0], 200);
     // Empty text draws nothing; invalid UTF-8 is read as Latin-1; far away draws nothing.
     Img same(50, 50, 3, 7);
     EXPECT_TRUE(drawSmoothTextOnRGB(same.view(), "", 20, 0, 4, 0, 0, 50, 50, 0, 0, 0));
     EXPECT_TRUE(
         drawSmoothTextOnRGB(same.view(), "A", 20, 0, 4, INT32_MIN, INT32_MAX, 50, 50, 0, 0, 0));
-    EXPECT_EQ(same.px, std::vector<uint8_t>(same.px.size(), 7));
+    EXPECT_EQ(same.bytes, std::vector<uint8_t>(same.bytes.size(), 7));
     EXPECT_TRUE(drawSmoothTextOnRGB(same.view(), "\xE9\xFF", 20, 0, 4, 0, 0, 50, 50, 0, 0, 0));
-    EXPECT_NE(same.px, std::vector<uint8_t>(same.px.size(), 7));
+    EXPECT_NE(same.bytes, std::vector<uint8_t>(same.bytes.size(), 7));
     EXPECT_FALSE(drawSmoothTextOnRGB(same.view(), nullptr, 20, 0, 4, 0, 0, 50, 50, 0, 0, 0));
 }
 
@@ -203,7 +199,7 @@ TEST(Text, LinesBreakOnlyAtNewline) {
         int32_t last = -1;
         for (int32_t y = 0; y < 120; ++y)
             for (int32_t x = 0; x < 300; ++x)
-                if (img.at(x, y)[0] != 255) last = y;
+                if (img.px(x, y)[0] != 255) last = y;
         return last;
     };
     const int32_t one = rows("Hx");
@@ -213,16 +209,16 @@ TEST(Text, LinesBreakOnlyAtNewline) {
 
 TEST(Combine, InverseOfTheSplit) {
     Img rgba(3, 2, 4);
-    for (size_t i = 0; i < rgba.px.size(); ++i)
-        rgba.px[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 0; i < rgba.bytes.size(); ++i)
+        rgba.bytes[i] = static_cast<uint8_t>(i * 7);
     Img rgb(3, 2, 3), a(3, 2, 1), back(3, 2, 4);
     ImageView av = a.view();
     ASSERT_TRUE(splitRGBAToRGBPlusA(rgba.view(), rgb.view(), &av));
     ConstImageView ac = a.view();
     ASSERT_TRUE(combineRGBAndAToRGBA(rgb.view(), &ac, back.view(), 255));
-    EXPECT_EQ(back.px, rgba.px);
+    EXPECT_EQ(back.bytes, rgba.bytes);
     ASSERT_TRUE(combineRGBAndAToRGBA(rgb.view(), nullptr, back.view(), 9));
-    EXPECT_EQ(back.at(2, 1)[3], 9);
+    EXPECT_EQ(back.px(2, 1)[3], 9);
     EXPECT_FALSE(combineRGBAndAToRGBA(rgb.view(), nullptr, Img(2, 2, 4).view(), 9));
 }
 

@@ -18,10 +18,12 @@
 #include "engine_fixture.h"
 #include "io/transfer_image.h"
 #include "platform/scanner/scanner.h"
+#include "transfer_contents.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using cvxtest::transferRGBA32;
 
 // The backend's own defaults, spelled out (without this file it scans 1 x 1).
 const char* kTestConf = R"(number_of_devices 2
@@ -151,12 +153,6 @@ Bytes reference(const std::string& device, const std::string& options, int& w, i
     return out;
 }
 
-Bytes transfer() {
-    Bytes b(static_cast<std::size_t>(CVX_GetNewRGBAWidth()) * CVX_GetNewRGBAHeight() * 4);
-    CVX_GetNewRGBA32(b.data());
-    return b;
-}
-
 class Scanner : public cvxtest::EngineTest {
   protected:
     void SetUp() override {
@@ -237,32 +233,32 @@ TEST_F(Scanner, ScansEqualScanimage) {
         }
         EXPECT_EQ(CVX_GetNewRGBAWidth(), w) << k.options;
         EXPECT_EQ(CVX_GetNewRGBAHeight(), h) << k.options;
-        EXPECT_TRUE(transfer() == want) << k.options;
+        EXPECT_TRUE(transferRGBA32() == want) << k.options;
     }
     // Three passes give what one pass gives.
     CVX_SetScannerOptions("mode=Color;test-picture=Color pattern");
     ASSERT_EQ(CVX_TwainAcquire(), 1);
-    const Bytes one = transfer();
+    const Bytes one = transferRGBA32();
     CVX_SetScannerOptions(
         "mode=Color;test-picture=Color pattern;three-pass=yes;three-pass-order=BRG");
     ASSERT_EQ(CVX_TwainAcquire(), 1);
-    EXPECT_TRUE(transfer() == one);
+    EXPECT_TRUE(transferRGBA32() == one);
     // Colour at depth 1 (which scanimage cannot write): a set bit is full.
     CVX_SetScannerOptions("mode=Color;depth=1;test-picture=Solid white");
     ASSERT_EQ(CVX_TwainAcquire(), 1);
-    EXPECT_EQ(transfer(), Bytes(static_cast<std::size_t>(157) * 196 * 4, 255));
+    EXPECT_EQ(transferRGBA32(), Bytes(static_cast<std::size_t>(157) * 196 * 4, 255));
 }
 
 TEST_F(Scanner, FailuresKeepTheTransferImage) {
     const SaneConfig config(true);
     ASSERT_EQ(CVX_SetScannerOptions("resolution=25"), 1);
     ASSERT_EQ(CVX_TwainAcquire(), 1);
-    const Bytes kept = transfer();
+    const Bytes kept = transferRGBA32();
     for (const char* options :
          {"nope=1", "mode=Purple", "three-pass=yes", "resolution=abc", "hand-scanner=maybe"}) {
         ASSERT_EQ(CVX_SetScannerOptions(options), 1) << options;
         EXPECT_EQ(CVX_TwainAcquire(), 0) << options;
-        EXPECT_EQ(transfer(), kept) << options;
+        EXPECT_EQ(transferRGBA32(), kept) << options;
     }
     // A jammed device: the backend's reader thread is cancelled asynchronously and now and
     // then stalls on a loaded machine, so the scan runs in a child with a time limit, tried
@@ -273,7 +269,7 @@ TEST_F(Scanner, FailuresKeepTheTransferImage) {
         if (child == 0) {
             alarm(10);
             CVX_SetScannerOptions("resolution=25;read-return-value=SANE_STATUS_JAMMED");
-            const bool ok = CVX_TwainAcquire() == 0 && transfer() == kept;
+            const bool ok = CVX_TwainAcquire() == 0 && transferRGBA32() == kept;
             _exit(ok ? 0 : 1);
         }
         int status = 0;
