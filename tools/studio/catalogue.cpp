@@ -81,8 +81,8 @@ const std::vector<MenuEntry>& imageMenu() {
     static const std::vector<MenuEntry> rows = {
         {"resize",
          "Resize",
-         {{"width", "int", 1, 10000, ""},
-          {"height", "int", 1, 10000, ""},
+         {{"width", "int", 1, kMaxSide, ""},
+          {"height", "int", 1, kMaxSide, ""},
           {"method", "choice", 0, 0, "resize"}}},
         {"rotate-left", "Rotate left", {}},
         {"rotate-right", "Rotate right", {}},

@@ -10,6 +10,9 @@
 
 namespace studio {
 
+// The longest picture side the studio makes, opens, resizes to or shows.
+inline constexpr int32_t kMaxSide = 10000;
+
 // The engine's catalogues are read on first use and kept; the Studio constructor reads them on
 // the engine thread, so that later readers only see constant data. The names point into the
 // engine's tables, which live as long as the library.

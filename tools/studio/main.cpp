@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
             int w = 0, h = 0;
             char x = 0;
             if (std::sscanf(v, "%d%c%d", &w, &x, &h) != 3 || x != 'x' || w < 1 || h < 1 ||
-                w > 10000 || h > 10000) {
+                w > studio::kMaxSide || h > studio::kMaxSide) {
                 usage();
                 return 2;
             }

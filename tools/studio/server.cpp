@@ -360,10 +360,10 @@ struct Server::Impl {
 
         route("GET", "/api/view", [this](const httplib::Request& req, httplib::Response& res) {
             Rect r;
-            r.x = queryInt(req, "x", -10000, 10000);
-            r.y = queryInt(req, "y", -10000, 10000);
-            r.w = queryInt(req, "w", 1, 10000);
-            r.h = queryInt(req, "h", 1, 10000);
+            r.x = queryInt(req, "x", -kMaxSide, kMaxSide);
+            r.y = queryInt(req, "y", -kMaxSide, kMaxSide);
+            r.w = queryInt(req, "w", 1, kMaxSide);
+            r.h = queryInt(req, "h", 1, kMaxSide);
             Zoom zoom;
             if (!parseZoom(req.has_param("zoom") ? req.get_param_value("zoom") : "1", zoom))
                 throw Failure(400, "unknown zoom level");
@@ -448,7 +448,8 @@ struct Server::Impl {
 
         route("POST", "/api/new", [this](const httplib::Request& req, httplib::Response& res) {
             json body = parseBody(req);
-            int32_t w = intField(body, "width", 1, 10000), h = intField(body, "height", 1, 10000);
+            int32_t w = intField(body, "width", 1, kMaxSide),
+                    h = intField(body, "height", 1, kMaxSide);
             mutate(res, [&] {
                 studio.newPicture(w, h);
                 return Rect{0, 0, w, h};
@@ -480,8 +481,8 @@ struct Server::Impl {
             int32_t w = 0, h = 0;
             std::string method;
             if (id == "resize") {
-                w = intField(body, "width", 1, 10000);
-                h = intField(body, "height", 1, 10000);
+                w = intField(body, "width", 1, kMaxSide);
+                h = intField(body, "height", 1, kMaxSide);
                 method = stringField(body, "method");
                 if (!isResizeMethod(method))
                     throw Failure(400, "unknown resize method '" + method + "'");

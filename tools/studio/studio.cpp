@@ -452,8 +452,8 @@ void Studio::open(const std::string& bytes, bool asLayer) {
         ~Release() { CVX_DeleteNewRGBA(); }
     } release;
     int32_t w = CVX_GetNewRGBAWidth(), h = CVX_GetNewRGBAHeight();
-    if (w < 1 || h < 1 || w > 10000 || h > 10000)
-        throw Failure(415, "the image size is outside 1..10000");
+    if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide)
+        throw Failure(415, "the image size is outside 1.." + std::to_string(kMaxSide));
     if (asLayer) {
         addLayer();
         CVX_SetInNewRGBA();
