@@ -395,7 +395,7 @@ struct Server::Impl {
                   int32_t slot = intField(parseBody(req), "slot", 0, 63);
                   mutate(res, [&] {
                       studio.deleteLayer(slot);
-                      return Rect{0, 0, studio.width(), studio.height()};
+                      return studio.whole();
                   });
               });
         route("POST", "/api/layer/select",
@@ -412,7 +412,7 @@ struct Server::Impl {
                   int32_t a = intField(body, "a", 0, 63), b = intField(body, "b", 0, 63);
                   mutate(res, [&] {
                       studio.swapLayers(a, b);
-                      return Rect{0, 0, studio.width(), studio.height()};
+                      return studio.whole();
                   });
               });
         route("POST", "/api/layer/options",
@@ -434,7 +434,7 @@ struct Server::Impl {
                   }
                   mutate(res, [&] {
                       studio.setLayerOptions(slot, o);
-                      return Rect{0, 0, studio.width(), studio.height()};
+                      return studio.whole();
                   });
               });
         route("POST", "/api/layer/merge-down",
@@ -442,7 +442,7 @@ struct Server::Impl {
                   int32_t slot = intField(parseBody(req), "slot", 0, 63);
                   mutate(res, [&] {
                       studio.mergeDown(slot);
-                      return Rect{0, 0, studio.width(), studio.height()};
+                      return studio.whole();
                   });
               });
 
@@ -462,7 +462,7 @@ struct Server::Impl {
             if (req.body.empty()) throw Failure(400, "the upload is empty");
             mutate(res, [&] {
                 studio.open(req.body, as == "layer");
-                return Rect{0, 0, studio.width(), studio.height()};
+                return studio.whole();
             });
         });
         route("GET", "/api/save", [this](const httplib::Request& req, httplib::Response& res) {
@@ -489,7 +489,7 @@ struct Server::Impl {
             }
             mutate(res, [&] {
                 studio.runMenu(id, w, h, method);
-                return Rect{0, 0, studio.width(), studio.height()};
+                return studio.whole();
             });
         });
         route("GET", "/api/layer-pixels",

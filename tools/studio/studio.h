@@ -87,6 +87,8 @@ class Studio {
 
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
+    // The whole picture as a rectangle.
+    Rect whole() const { return {0, 0, width_, height_}; }
     int32_t dabLimit() const { return options_.dabLimit; }
 
     nlohmann::json state() const;
@@ -149,7 +151,6 @@ class Studio {
     void applyBrush(Stroke& s);
     void dab(Stroke& s, double x, double y, double pressure, Rect& changed);
     std::string tempPath(const char* name) const;
-    Rect whole() const { return {0, 0, width_, height_}; }
 
     Options options_;
     int32_t width_ = 0, height_ = 0;

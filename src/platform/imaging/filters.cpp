@@ -8,6 +8,7 @@
 
 #include "platform/imaging/convolve_passes.h"
 #include "platform/imaging/imaging.h"
+#include "platform/imaging/pixel_size.h"
 
 namespace cvx::platform::imaging {
 namespace {
@@ -17,10 +18,8 @@ bool colourImage(const ConstImageView& v) noexcept {
 }
 
 bool samePair(const ConstImageView& src, const ImageView& dst) noexcept {
-    return validImage(src) && validImage(dst) && src.width == dst.width &&
-           src.height == dst.height && src.bytesPerPixel == dst.bytesPerPixel &&
-           (src.bytesPerPixel == 1 || src.bytesPerPixel == 3 || src.bytesPerPixel == 4) &&
-           !imagesOverlap(src, dst);
+    return detail::validPair(src, dst) && src.width == dst.width && src.height == dst.height &&
+           (src.bytesPerPixel == 1 || src.bytesPerPixel == 3 || src.bytesPerPixel == 4);
 }
 
 // Channels a call works on: all of a pixel for selection 15 or pixels without alpha, else

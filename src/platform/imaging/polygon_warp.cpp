@@ -4,6 +4,7 @@
 
 #include "platform/cpu/cpu.h"
 #include "platform/imaging/imaging.h"
+#include "platform/imaging/pixel_size.h"
 #include "platform/imaging/polygon_warp_spans.h"
 
 namespace cvx::platform::imaging {
@@ -149,8 +150,7 @@ SampleSpanFn warpSampler() noexcept {
 
 bool polygonWarpImage(const ConstImageView& src, const ImageView& dst, const Point srcCorners[4],
                       const Point dstCorners[4]) noexcept {
-    if (!validImage(src) || !validImage(dst) || !srcCorners || !dstCorners ||
-        src.bytesPerPixel != 4 || dst.bytesPerPixel != 4 || imagesOverlap(src, ConstImageView(dst)))
+    if (!detail::validPair(src, dst) || src.bytesPerPixel != 4 || !srcCorners || !dstCorners)
         return false;
     if (degenerate(srcCorners) || degenerate(dstCorners)) return true;
     double h[9];

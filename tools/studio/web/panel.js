@@ -66,24 +66,21 @@ export class Panel {
       const li = document.createElement('li');
       li.dataset.slot = layer.slot;
       if (layer.slot === state.current) li.classList.add('current');
-      const visible = document.createElement('input');
-      visible.type = 'checkbox';
-      visible.checked = layer.visible;
-      visible.title = 'Visible';
-      visible.className = 'visible';
-      visible.onclick = (e) => {
-        e.stopPropagation();
-        this.actions.layer('options', { slot: layer.slot, visible: visible.checked });
+      // A check box that sets one layer option without selecting the row.
+      const option = (key, title, className) => {
+        const box = document.createElement('input');
+        box.type = 'checkbox';
+        box.checked = layer[key];
+        box.title = title;
+        box.className = className;
+        box.onclick = (e) => {
+          e.stopPropagation();
+          this.actions.layer('options', { slot: layer.slot, [key]: box.checked });
+        };
+        return box;
       };
-      const lock = document.createElement('input');
-      lock.type = 'checkbox';
-      lock.checked = layer.alphaLock;
-      lock.title = 'Alpha lock';
-      lock.className = 'alpha-lock';
-      lock.onclick = (e) => {
-        e.stopPropagation();
-        this.actions.layer('options', { slot: layer.slot, alphaLock: lock.checked });
-      };
+      const visible = option('visible', 'Visible', 'visible');
+      const lock = option('alphaLock', 'Alpha lock', 'alpha-lock');
       const name = document.createElement('span');
       name.className = 'name';
       name.textContent = layer.name;
