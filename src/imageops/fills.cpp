@@ -293,9 +293,7 @@ void pan(int32_t dx, int32_t dy, int32_t mode, int32_t f0, int32_t f1, int32_t f
         ok = platform::imaging::overlayImage(dst, src, dx, dy, 1.0, 0);
     } else {
         // The mode is the offset's edge rule; outside positions take the fill colour.
-        const uint32_t colour =
-            static_cast<uint32_t>(f0 & 0xFF) | static_cast<uint32_t>(f1 & 0xFF) << 8 |
-            static_cast<uint32_t>(f2 & 0xFF) << 16 | static_cast<uint32_t>(f3 & 0xFF) << 24;
+        const uint32_t colour = packRGB(f0, f1, f2) | static_cast<uint32_t>(f3 & 0xFF) << 24;
         fx::clearAllTransforms();
         ok = fx::addOffsetTransform(src.width, src.height, dx, dy, mode) &&
              fx::transformProcess(src, dst, 0, colour);

@@ -55,17 +55,6 @@ void maskAlpha(uint8_t* rgba, int32_t w, int32_t h, std::size_t stride) noexcept
     maskRows(rgba, s.mask.data(), std::min(w, p.width), std::min(h, p.height), stride);
 }
 
-// The current picture-sized layer as masked RGBA32 in `out`; false without one, or when
-// the memory cannot be had.
-bool layerCopy(Buffer<uint8_t>& out) noexcept {
-    if (!currentPictureLayer()) return false;
-    const PictureState& p = pictureState();
-    if (!out.allocateUninitialised(pictureArea() * 4)) return false;
-    if (!getRGBA32Layer(out.data(), p.width * 4, p.currentNumber)) return false;
-    maskAlpha(out.data(), p.width, p.height, static_cast<std::size_t>(p.width) * 4);
-    return true;
-}
-
 // Lays the transfer image onto a private copy of the current layer at (x, y) by its alpha
 // and loads the copy back, weighted; the transfer image is deleted afterwards.
 int32_t pasteTransferImage(int64_t x, int64_t y) {
@@ -133,18 +122,17 @@ void toClipboardRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     const int64_t top = std::clamp<int64_t>(std::min(y0, y1), 0, p.height);
     const int64_t bottom = std::clamp<int64_t>(std::max(y0, y1), 0, p.height);
     if (right <= left || bottom <= top) return;
+    const auto x = static_cast<int32_t>(left), y = static_cast<int32_t>(top);
     const auto w = static_cast<int32_t>(right - left), h = static_cast<int32_t>(bottom - top);
-    Buffer<uint8_t> copy, part;
-    if (!layerCopy(copy) ||
-        !part.allocateUninitialised(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4))
-        throw std::bad_alloc();
-    const platform::ConstImageView src{copy.data(), p.width, p.height, 4,
-                                       static_cast<std::ptrdiff_t>(p.width) * 4};
-    const platform::ImageView dst{part.data(), w, h, 4, static_cast<std::ptrdiff_t>(w) * 4};
-    if (!platform::imaging::cropImage(src, dst, static_cast<int32_t>(left),
-                                      static_cast<int32_t>(top), static_cast<int32_t>(right),
-                                      static_cast<int32_t>(bottom)))
-        return;
+    // Only the rectangle is narrowed and masked, not a copy of the whole layer.
+    Buffer<uint8_t> part;
+    if (!part.allocateUninitialised(area(w, h) * 4)) throw std::bad_alloc();
+    rgba64RectToRGBA32(reinterpret_cast<const uint8_t*>(currentPictureLayer()->pixels.data()), x, y,
+                       w, h, p.width, part.data());
+    const SelectionState& s = state().selection;
+    if (s.enabled && !s.mask.empty())
+        maskRows(part.data(), s.mask.data() + static_cast<std::size_t>(y) * p.width + x, w, h,
+                 static_cast<std::size_t>(w) * 4);
     platform::offerClipboard(part.data(), w, h);
 }
 

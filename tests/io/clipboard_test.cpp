@@ -147,6 +147,27 @@ TEST_F(Clipboard, CopyOutMasksAlpha) {
     }
 }
 
+// A rectangle is masked by the mask values under it.
+TEST_F(Clipboard, RectangleCopyMasksByTheMaskUnderIt) {
+    const Display d;
+    ASSERT_TRUE(d.ok());
+    picture(64, 48);
+    Bytes want = layer32();
+    uint16_t* mask = cvx::state().selection.mask.data();
+    for (std::size_t i = 0; i < 64 * 48; ++i) {
+        const uint16_t v = i % 5 == 0 ? 0xFFFF : static_cast<uint16_t>(i * 97);
+        mask[i] = v;
+        if (v != 0xFFFF) want[i * 4 + 3] = static_cast<uint8_t>((want[i * 4 + 3] * (v >> 8)) >> 8);
+    }
+    CVX_EnableMask(1);
+    CVX_ToClipboardRect(3, 2, 40, 30);
+    int w, h;
+    const Bytes got = clip(d, dir, "image/png", w, h);
+    EXPECT_EQ(w, 37);
+    EXPECT_EQ(h, 28);
+    EXPECT_EQ(got, rect(want, 64, 3, 2, 37, 28));
+}
+
 TEST_F(Clipboard, RectanglesAreSortedAndClipped) {
     const Display d;
     ASSERT_TRUE(d.ok());

@@ -418,4 +418,21 @@ TEST(StudioServer, LayersFilesAndTheImageMenu) {
     EXPECT_FALSE(st["canUndo"]);
 }
 
+// The whole picture is saved even where it has more pixels than one view may show.
+TEST(StudioServer, SavesPicturesLargerThanTheLargestView) {
+    Studio s({"--size", "4100x4097"});
+    auto saved = s.client().Get("/api/save?format=png");
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->status, 200) << saved->body;
+    ASSERT_GE(saved->body.size(), 24u);
+    const auto be32 = [&](std::size_t at) {
+        uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            v = v << 8 | static_cast<uint8_t>(saved->body[at + i]);
+        return v;
+    };
+    EXPECT_EQ(be32(16), 4100u);
+    EXPECT_EQ(be32(20), 4097u);
+}
+
 } // namespace

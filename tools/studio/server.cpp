@@ -392,7 +392,7 @@ struct Server::Impl {
         });
         route("POST", "/api/layer/delete",
               [this](const httplib::Request& req, httplib::Response& res) {
-                  int32_t slot = intField(parseBody(req), "slot", 0, 63);
+                  int32_t slot = intField(parseBody(req), "slot", 0, kLayerSlots - 1);
                   mutate(res, [&] {
                       studio.deleteLayer(slot);
                       return studio.whole();
@@ -400,7 +400,7 @@ struct Server::Impl {
               });
         route("POST", "/api/layer/select",
               [this](const httplib::Request& req, httplib::Response& res) {
-                  int32_t slot = intField(parseBody(req), "slot", 0, 63);
+                  int32_t slot = intField(parseBody(req), "slot", 0, kLayerSlots - 1);
                   mutate(res, [&] {
                       studio.selectLayer(slot);
                       return Rect{};
@@ -409,7 +409,8 @@ struct Server::Impl {
         route("POST", "/api/layer/swap",
               [this](const httplib::Request& req, httplib::Response& res) {
                   json body = parseBody(req);
-                  int32_t a = intField(body, "a", 0, 63), b = intField(body, "b", 0, 63);
+                  int32_t a = intField(body, "a", 0, kLayerSlots - 1),
+                          b = intField(body, "b", 0, kLayerSlots - 1);
                   mutate(res, [&] {
                       studio.swapLayers(a, b);
                       return studio.whole();
@@ -418,7 +419,7 @@ struct Server::Impl {
         route("POST", "/api/layer/options",
               [this](const httplib::Request& req, httplib::Response& res) {
                   json body = parseBody(req);
-                  int32_t slot = intField(body, "slot", 0, 63);
+                  int32_t slot = intField(body, "slot", 0, kLayerSlots - 1);
                   LayerOptions o;
                   if (body.contains("visible")) o.visible = boolField(body, "visible");
                   if (body.contains("alphaLock")) o.alphaLock = boolField(body, "alphaLock");
@@ -439,7 +440,7 @@ struct Server::Impl {
               });
         route("POST", "/api/layer/merge-down",
               [this](const httplib::Request& req, httplib::Response& res) {
-                  int32_t slot = intField(parseBody(req), "slot", 0, 63);
+                  int32_t slot = intField(parseBody(req), "slot", 0, kLayerSlots - 1);
                   mutate(res, [&] {
                       studio.mergeDown(slot);
                       return studio.whole();
@@ -494,7 +495,7 @@ struct Server::Impl {
         });
         route("GET", "/api/layer-pixels",
               [this](const httplib::Request& req, httplib::Response& res) {
-                  int32_t slot = queryInt(req, "slot", 0, 63);
+                  int32_t slot = queryInt(req, "slot", 0, kLayerSlots - 1);
                   std::string rgba = worker.call([&] { return studio.layerPixels(slot); });
                   res.set_header("Cache-Control", "no-store");
                   res.set_content(std::move(rgba), "application/octet-stream");

@@ -118,7 +118,7 @@ int32_t Studio::below(int32_t slot) const {
 }
 
 int32_t Studio::above(int32_t slot) const {
-    for (int32_t i = slot + 1; i < 64; ++i)
+    for (int32_t i = slot + 1; i < kLayerSlots; ++i)
         if (exists(i)) return i;
     return -1;
 }
@@ -131,15 +131,16 @@ void Studio::select(int32_t slot) {
 void Studio::addLayer() {
     closeStroke();
     int32_t top = 1;
-    for (int32_t i = 1; i < 64; ++i)
+    for (int32_t i = 1; i < kLayerSlots; ++i)
         if (exists(i)) top = i;
     int32_t slot = top + 1;
-    if (slot > 63) {
+    if (slot >= kLayerSlots) {
         slot = -1;
-        for (int32_t i = 2; i < 64 && slot < 0; ++i)
+        for (int32_t i = 2; i < kLayerSlots && slot < 0; ++i)
             if (!exists(i)) slot = i;
     }
-    if (slot < 0) throw Failure(409, "all 62 layer slots are in use");
+    if (slot < 0)
+        throw Failure(409, "all " + std::to_string(kLayerSlots - 2) + " layer slots are in use");
     if (!CVX_CreateLayer(slot, width_, height_))
         throw Failure(507, withEngineError("not enough memory for a layer"));
     layers_[slot] = Layer{"Layer " + std::to_string(++layerCounter_)};
@@ -387,6 +388,14 @@ void Studio::idle() {
 
 // ---- view and history ----
 
+std::string Studio::renderBGR(const Rect& rect, const Zoom& zoom, int32_t width, int32_t height) {
+    CVX_SetScale(zoom.enlarge, zoom.reduce);
+    CVX_SetViewSize(width, height);
+    std::string bgr(static_cast<std::size_t>(width) * height * 3, '\0');
+    CVX_Render(reinterpret_cast<uint8_t*>(bgr.data()), width * 3, rect.x, rect.y, rect.w, rect.h);
+    return bgr;
+}
+
 Pixels Studio::view(const Rect& rect, const Zoom& zoom) {
     Pixels out;
     out.rect = rect.clipped(width_, height_);
@@ -397,11 +406,7 @@ Pixels Studio::view(const Rect& rect, const Zoom& zoom) {
     if (w == 0 || h == 0) return out;
     out.width = static_cast<int32_t>(w);
     out.height = static_cast<int32_t>(h);
-    CVX_SetScale(zoom.enlarge, zoom.reduce);
-    CVX_SetViewSize(out.width, out.height);
-    std::string bgr(static_cast<std::size_t>(w * h * 3), '\0');
-    CVX_Render(reinterpret_cast<uint8_t*>(bgr.data()), out.width * 3, out.rect.x, out.rect.y,
-               out.rect.w, out.rect.h);
+    const std::string bgr = renderBGR(out.rect, zoom, out.width, out.height);
     out.rgba.resize(static_cast<std::size_t>(w * h * 4));
     const auto* src = reinterpret_cast<const uint8_t*>(bgr.data());
     auto* dst = reinterpret_cast<uint8_t*>(out.rgba.data());
@@ -473,14 +478,14 @@ std::string Studio::save(const std::string& format) {
     closeStroke();
     const char* ext = format == "png" ? ".png" : format == "jpeg" ? ".jpg" : nullptr;
     if (!ext) throw Failure(400, "unknown format " + format);
-    Pixels all = view(whole(), Zoom{});
-    std::string rgb(static_cast<std::size_t>(all.width) * all.height * 3, '\0');
-    for (std::size_t i = 0, n = std::size_t(all.width) * all.height; i < n; ++i)
-        std::copy_n(all.rgba.data() + i * 4, 3, rgb.data() + i * 3);
+    // The whole picture at full size, whatever the largest view is.
+    std::string rgb = renderBGR(whole(), Zoom{}, width_, height_);
+    for (std::size_t i = 0; i < rgb.size(); i += 3)
+        std::swap(rgb[i], rgb[i + 2]);
     std::string path = tempPath(format == "png" ? "save.png" : "save.jpg");
     CVX_SetLastError("");
-    int32_t ok = CVX_WriteToFileRGB24(reinterpret_cast<const uint8_t*>(rgb.data()), all.width,
-                                      all.height, path.c_str(), ext, 72);
+    int32_t ok = CVX_WriteToFileRGB24(reinterpret_cast<const uint8_t*>(rgb.data()), width_, height_,
+                                      path.c_str(), ext, 72);
     std::ifstream f(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     f.close();
@@ -534,7 +539,7 @@ std::string Studio::layerPixels(int32_t slot) {
 
 nlohmann::json Studio::state() const {
     nlohmann::json layers = nlohmann::json::array();
-    for (int32_t i = 1; i < 64; ++i) {
+    for (int32_t i = 1; i < kLayerSlots; ++i) {
         if (!exists(i)) continue;
         const Layer& l = *layers_[i];
         layers.push_back({{"slot", i},

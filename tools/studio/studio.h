@@ -17,6 +17,9 @@
 
 namespace studio {
 
+// The engine's layer slots, 0 .. kLayerSlots - 1; 1 is the background.
+inline constexpr int32_t kLayerSlots = 64;
+
 // A failure with the HTTP status it is answered with.
 struct Failure : std::runtime_error {
     int status;
@@ -140,7 +143,9 @@ class Studio {
 
     void createPicture(int32_t width, int32_t height);
     void pushOptions(int32_t slot);
-    bool exists(int32_t slot) const { return slot >= 0 && slot < 64 && layers_[slot].has_value(); }
+    bool exists(int32_t slot) const {
+        return slot >= 0 && slot < kLayerSlots && layers_[slot].has_value();
+    }
     void requireLayer(int32_t slot) const;
     int32_t below(int32_t slot) const;
     int32_t above(int32_t slot) const;
@@ -150,12 +155,14 @@ class Studio {
     void openStroke(const Stroke& s);
     void applyBrush(Stroke& s);
     void dab(Stroke& s, double x, double y, double pressure, Rect& changed);
+    // `rect` of the picture drawn at `zoom` into width x height BGR24 pixels.
+    std::string renderBGR(const Rect& rect, const Zoom& zoom, int32_t width, int32_t height);
     std::string tempPath(const char* name) const;
 
     Options options_;
     int32_t width_ = 0, height_ = 0;
     int32_t current_ = 2;
-    std::optional<Layer> layers_[64];
+    std::optional<Layer> layers_[kLayerSlots];
     int32_t layerCounter_ = 0;
     std::optional<Stroke> stroke_;
     std::map<int64_t, Stroke> recent_; // closed strokes that may still get points
