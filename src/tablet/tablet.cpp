@@ -36,6 +36,12 @@ int32_t normalised(uint32_t raw) noexcept {
     return static_cast<int32_t>(static_cast<float>(offset) * s.pressureScale);
 }
 
+// A screen position against the origin; the difference wraps in 32 bits rather than
+// overflows.
+int32_t fromOrigin(int32_t position, int32_t origin) noexcept {
+    return static_cast<int32_t>(static_cast<uint32_t>(position) - static_cast<uint32_t>(origin));
+}
+
 } // namespace
 
 int32_t open(void* window) noexcept {
@@ -125,19 +131,14 @@ uint32_t status(uint32_t index) noexcept {
     return p ? p->status : 0;
 }
 
-// Differences wrap in 32 bits rather than overflow.
 int32_t x(uint32_t index) noexcept {
     const Packet* p = packetAt(index);
-    return p ? static_cast<int32_t>(static_cast<uint32_t>(p->x) -
-                                    static_cast<uint32_t>(tabletState().originX))
-             : 0;
+    return p ? fromOrigin(p->x, tabletState().originX) : 0;
 }
 
 int32_t y(uint32_t index) noexcept {
     const Packet* p = packetAt(index);
-    return p ? static_cast<int32_t>(static_cast<uint32_t>(p->y) -
-                                    static_cast<uint32_t>(tabletState().originY))
-             : 0;
+    return p ? fromOrigin(p->y, tabletState().originY) : 0;
 }
 
 } // namespace cvx::tablet

@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -29,6 +28,27 @@ bool parseValue(std::string_view rest, uint64_t& bytes) noexcept {
     return true;
 }
 
+// The first line of `text` without its newline; `text` moves past it.
+std::string_view takeLine(std::string_view& text) noexcept {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    return line;
+}
+
+// Up to `size` bytes of the file at `path`, read with plain system calls into `text` (so it
+// maps no memory); -1 when the file cannot be opened.
+long readText(const char* path, char* text, std::size_t size) noexcept {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    std::size_t n = 0;
+    ssize_t r;
+    while (n < size && (r = read(fd, text + n, size - n)) > 0)
+        n += static_cast<std::size_t>(r);
+    close(fd);
+    return static_cast<long>(n);
+}
+
 } // namespace
 
 bool parseMemInfo(std::string_view text, MemoryStatus& out) noexcept {
@@ -36,9 +56,7 @@ bool parseMemInfo(std::string_view text, MemoryStatus& out) noexcept {
     bool haveTotal = false, haveAvailable = false;
     uint64_t memFree = 0;
     while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        const std::string_view line = takeLine(text);
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
         const std::string_view name = line.substr(0, colon);
@@ -64,12 +82,10 @@ bool parseMemInfo(std::string_view text, MemoryStatus& out) noexcept {
 
 bool readMemoryStatus(MemoryStatus& out) noexcept {
     out = {};
-    std::FILE* f = std::fopen("/proc/meminfo", "re");
-    if (!f) return false;
     char text[8192];
-    const std::size_t n = std::fread(text, 1, sizeof text, f);
-    std::fclose(f);
-    return parseMemInfo(std::string_view(text, n), out);
+    const long n = readText("/proc/meminfo", text, sizeof text);
+    if (n < 0) return false;
+    return parseMemInfo(std::string_view(text, static_cast<std::size_t>(n)), out);
 }
 
 uint64_t userAddressSpace() noexcept {
@@ -85,9 +101,7 @@ uint64_t userAddressSpace() noexcept {
 bool parseVmSize(std::string_view text, uint64_t& bytes) noexcept {
     bytes = 0;
     while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        const std::string_view line = takeLine(text);
         if (line.substr(0, 7) == "VmSize:") return parseValue(line.substr(7), bytes);
     }
     return false;
@@ -102,18 +116,11 @@ bool readAddressSpace(AddressSpace& out) noexcept {
                                                   : static_cast<uint64_t>(lim.rlim_cur);
     else
         ok = false;
-    // Plain system calls into a stack buffer: nothing here maps memory.
+    // Into a stack buffer: nothing here maps memory.
     char text[16384];
-    std::size_t n = 0;
-    const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ssize_t r;
-        while (n < sizeof text && (r = read(fd, text + n, sizeof text - n)) > 0)
-            n += static_cast<std::size_t>(r);
-        close(fd);
-    }
+    const long n = readText("/proc/self/status", text, sizeof text);
     uint64_t vmSize = 0;
-    if (fd >= 0 && parseVmSize(std::string_view(text, n), vmSize))
+    if (n >= 0 && parseVmSize(std::string_view(text, static_cast<std::size_t>(n)), vmSize))
         out.available = out.total > vmSize ? out.total - vmSize : 0;
     else
         ok = false;
