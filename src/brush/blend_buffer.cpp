@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "brush/settings.h"
+#include "engine/blend_modes.h"
 #include "engine/picture.h"
 #include "history/history.h"
 
@@ -132,7 +133,7 @@ void filterBlendBuffer(int32_t filter, int32_t amount) noexcept {
         for (int64_t c = 0; c < size; ++c, px += 4) {
             switch (filter) {
             case kFilterGrey: {
-                const uint16_t g = static_cast<uint16_t>((px[0] + px[1] + px[2]) / 3);
+                const uint16_t g = static_cast<uint16_t>(blend::lightness(px[0], px[1], px[2]));
                 px[0] = px[1] = px[2] = g;
                 break;
             }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "engine/blend_modes.h"
 #include "engine/picture.h"
 #include "platform/imaging/filters.h"
 
@@ -21,7 +22,7 @@ void createBlobFromImage(int32_t layer, int32_t keepColor) noexcept {
     uint16_t* px = l->pixels.data();
     const std::size_t n = std::min(area(l->width, l->height) * 4, l->pixels.size()) / 4;
     for (std::size_t i = 0; i < n; ++i, px += 4) {
-        const uint32_t lightness = (static_cast<uint32_t>(px[0]) + px[1] + px[2]) / 3;
+        const uint32_t lightness = blend::lightness(px[0], px[1], px[2]);
         if (keepColor != 1) {
             px[0] = px[1] = px[2] = kMidGrey;
         } else if (lightness >= kMidGrey) {

@@ -29,7 +29,7 @@ bool createTexture(int32_t layer) noexcept {
     const uint16_t* px = l->pixels.data();
     uint8_t* out = t.data();
     for (std::size_t i = 0; i < n; ++i, px += 4) {
-        const uint32_t v = ((static_cast<uint32_t>(px[0]) + px[1] + px[2]) / 3) >> 8;
+        const uint32_t v = blend::lightness(px[0], px[1], px[2]) >> 8;
         out[i] = static_cast<uint8_t>(std::clamp<uint32_t>(v, 4, 250));
     }
     return true;

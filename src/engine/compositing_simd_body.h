@@ -35,6 +35,16 @@ inline V::T effectiveAlpha(V::T s, uint32_t k) {
     return k >= 256 ? a : V::mulhi(a, V::set1(static_cast<uint16_t>(k << 8)));
 }
 
+// The base colour of the Normal rule for source S of effective alpha A over destination D
+// (T = (1 - DA) x A; isZero and isFull mark DA = 0 and DA = 65535): the source over a
+// transparent destination and the destination over an opaque one; only destinations in
+// between need the mix.
+inline V::T overBase(V::T isZero, V::T isFull, V::T d, V::T s, V::T t) {
+    if (V::all(isFull)) return d;
+    if (V::all(isZero)) return s;
+    return V::select(isZero, s, V::select(isFull, d, mixV(V::notv(t), d, t, s)));
+}
+
 // One pixel of one layer over one running colour, as the vector body computes it.
 inline void overOpaquePixel(const uint16_t* s, uint32_t k, uint16_t* r) {
     const uint16_t a = scaled16(s[3], k);
@@ -162,16 +172,7 @@ void overBody(const uint16_t* src, uint16_t* dst, uint32_t k, std::size_t count)
             continue;
         }
         const V::T t = V::mulhi(V::notv(da), a);
-        // The base is the source over a transparent destination and the destination over an
-        // opaque one; only destinations in between need the mix.
-        const V::T isZero = V::cmpeq(da, zero), isFull = V::cmpeq(da, full);
-        V::T base;
-        if (V::all(isFull))
-            base = d;
-        else if (V::all(isZero))
-            base = s;
-        else
-            base = V::select(isZero, s, V::select(isFull, d, mixV(V::notv(t), d, t, s)));
+        const V::T base = overBase(V::cmpeq(da, zero), V::cmpeq(da, full), d, s, t);
         const V::T colour = mixV(V::notv(a), base, a, s);
         const V::T alpha = KeepAlpha ? d : V::adds(da, t);
         V::store(dst + i * 4, V::select(alphaLanes, alpha, colour));

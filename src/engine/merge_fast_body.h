@@ -1,8 +1,9 @@
 // Vector body of the fused paint-layer merge (Normal mode, no mask), written once over a
 // vector type. Included by the compositing family's form files (compositing_fast.cpp, one
 // pixel per "vector", compositing_fast_sse2.cpp and compositing_fast_avx2.cpp) over the `V`
-// each defines. No includes here: the including file decides the instruction set this code is
-// compiled for.
+// each defines, in a namespace inside the one holding compositing_simd_body.h, whose `mixV`,
+// `effectiveAlpha` and `overBase` it uses. No includes here: the including file decides the
+// instruction set this code is compiled for.
 //
 // Per vector of paint pixels S over destination pixels D, with A = (S alpha x k) >> 8 the
 // effective alpha and DA the destination alpha, the compositing rule gives:
@@ -20,17 +21,6 @@
 // equals hi(x) + hi(y) + (((lo(x) >> 8) + (lo(y) >> 8)) >> 8) of their 16-bit halves.
 
 namespace {
-
-inline V::T mixV(V::T ia, V::T b, V::T a, V::T c) {
-    const V::T low = V::srli8(V::add(V::srli8(V::mullo(ia, b)), V::srli8(V::mullo(a, c))));
-    return V::add(V::add(V::mulhi(ia, b), V::mulhi(a, c)), low);
-}
-
-// Effective alpha of each pixel in all four of its lanes: (a * k) >> 8.
-inline V::T effectiveAlpha(V::T s, uint32_t k) {
-    const V::T a = V::broadcastAlpha(s);
-    return k >= 256 ? a : V::mulhi(a, V::set1(static_cast<uint16_t>(k << 8)));
-}
 
 // Merges the whole vectors of `count` pixels; returns how many pixels that was.
 template <bool KeepAlpha>
@@ -61,16 +51,7 @@ std::size_t mergeBody(uint16_t* paint, uint16_t* dst, uint32_t k, std::size_t co
         if (V::all(V::cmpeq(a, full))) {
             colour = V::subs(s, one);
         } else {
-            // The base is the paint over a transparent destination and the destination over
-            // an opaque one; only destinations in between need the mix.
-            V::T base;
-            if (V::all(isFull))
-                base = d;
-            else if (V::all(isZero))
-                base = s;
-            else
-                base = V::select(isZero, s, V::select(isFull, d, mixV(V::notv(t), d, t, s)));
-            colour = mixV(V::notv(a), base, a, s);
+            colour = mixV(V::notv(a), overBase(isZero, isFull, d, s, t), a, s);
         }
         const V::T alpha = KeepAlpha ? d : V::adds(da, t);
         V::store(q, V::select(alphaLanes, alpha, colour));

@@ -109,9 +109,6 @@ struct Step {
     CoverageMap* map = nullptr;
 };
 
-// What a segment of one step holds, from its alpha: all 0, all 65535 or anything else.
-enum class Cover : uint8_t { clear, opaque, mixed };
-
 // What a render call composites, gathered once: the steps in order, the background, the
 // trace layer and whether the selection tint applies.
 struct Plan {
@@ -159,7 +156,9 @@ Plan makePlan() noexcept {
     return plan;
 }
 
-Cover classify(const LayerRecord& l, const Segment& s, int64_t width) noexcept {
+// What a segment of one step holds, from its alpha: all 0, all 65535 or anything else
+// (never stale).
+Coverage classify(const LayerRecord& l, const Segment& s, int64_t width) noexcept {
     const uint16_t* p = l.pixels.data() + pixelIndex(s, 0, width) * 4;
     uint32_t all = 0xFFFF, any = 0;
     if (s.step == 1) {
@@ -181,19 +180,19 @@ Cover classify(const LayerRecord& l, const Segment& s, int64_t width) noexcept {
             any |= p[i * step + 3];
         }
     }
-    return any == 0 ? Cover::clear : all == 0xFFFF ? Cover::opaque : Cover::mixed;
+    return any == 0 ? Coverage::clear : all == 0xFFFF ? Coverage::opaque : Coverage::mixed;
 }
 
 // What each step holds in each segment of a stretch of a row, and the step each segment
 // starts at (-1: the background).
 struct RowCover {
-    Cover cover[kRowSegments][kLayerSlots + 1];
+    Coverage cover[kRowSegments][kLayerSlots + 1];
     int32_t first[kRowSegments];
 };
 
 // A segment's cover from the map entries it spans, or false where the entries cannot tell
 // (one is stale, or a mixed entry is only partly in the segment or only sampled).
-bool coverFromMap(const CoverageMap& m, const Segment& s, Cover& out) noexcept {
+bool coverFromMap(const CoverageMap& m, const Segment& s, Coverage& out) noexcept {
     constexpr int64_t kCols = CoverageMap::kColumns;
     const int64_t last = s.px0 + (s.count - 1) * s.step;
     const int64_t e0 = s.px0 / kCols, e1 = last / kCols;
@@ -218,16 +217,16 @@ bool coverFromMap(const CoverageMap& m, const Segment& s, Cover& out) noexcept {
         const bool whole = s.step == 1 && e0 == e1 && s.px0 == e0 * kCols &&
                            s.count == std::min<int64_t>(kCols, m.width() - s.px0);
         if (!whole) return false;
-        out = Cover::mixed;
+        out = Coverage::mixed;
         return true;
     }
-    out = anyClear && anyOpaque ? Cover::mixed : anyClear ? Cover::clear : Cover::opaque;
+    out = anyClear && anyOpaque ? Coverage::mixed : anyClear ? Coverage::clear : Coverage::opaque;
     // Sampled pixels of a clear-and-opaque span may all fall on one side.
     return !(anyClear && anyOpaque && s.step != 1);
 }
 
-Cover classifyStep(const Step& st, const Segment& s, int64_t width) noexcept {
-    Cover c;
+Coverage classifyStep(const Step& st, const Segment& s, int64_t width) noexcept {
+    Coverage c;
     if (st.map && coverFromMap(*st.map, s, c)) return c;
     return classify(*st.layer, s, width);
 }
@@ -245,13 +244,13 @@ void classifyRow(const Plan& plan, const Segment* segs, int32_t count, RowCover&
         for (int32_t k = 0; k < count; ++k) {
             if (rc.first[k] >= 0) continue;
             if (st.invisible) {
-                rc.cover[k][j] = Cover::clear;
+                rc.cover[k][j] = Coverage::clear;
                 continue;
             }
-            const Cover c =
-                st.covers || st.clearSkips ? classifyStep(st, segs[k], width) : Cover::mixed;
+            const Coverage c =
+                st.covers || st.clearSkips ? classifyStep(st, segs[k], width) : Coverage::mixed;
             rc.cover[k][j] = c;
-            if (st.covers && c == Cover::opaque) {
+            if (st.covers && c == Coverage::opaque) {
                 rc.first[k] = j;
                 --open;
             }
@@ -285,10 +284,7 @@ void refreshRows(const Plan& plan, int64_t y0, int64_t y1, int64_t x0, int64_t x
                 if (!st.map) continue;
                 Coverage c = st.map->at(py, e);
                 if (c == Coverage::stale) {
-                    const Cover read = classify(*st.layer, seg, width);
-                    c = read == Cover::clear    ? Coverage::clear
-                        : read == Cover::opaque ? Coverage::opaque
-                                                : Coverage::mixed;
+                    c = classify(*st.layer, seg, width);
                     st.map->set(py, e, c);
                 }
                 if (st.covers && c == Coverage::opaque) break;
@@ -300,7 +296,7 @@ void refreshRows(const Plan& plan, int64_t y0, int64_t y1, int64_t x0, int64_t x
 // transparent stretches between other steps are composited as one stack, each pixel's colour
 // kept in registers from the first of them to the last (and read straight from the
 // background layer where the stack starts there).
-void renderSegment(const Plan& plan, const Segment& s, const Cover* cover, int32_t first,
+void renderSegment(const Plan& plan, const Segment& s, const Coverage* cover, int32_t first,
                    Running& run, uint8_t* out) noexcept {
     const int64_t width = plan.width;
     const std::size_t at = pixelIndex(s, 0, width) * 4;
@@ -324,7 +320,7 @@ void renderSegment(const Plan& plan, const Segment& s, const Cover* cover, int32
     };
     for (int32_t j = first; j < plan.count; ++j) {
         const Step& st = plan.steps[j];
-        if (st.clearSkips && cover[j] == Cover::clear) {
+        if (st.clearSkips && cover[j] == Coverage::clear) {
             // Transparent steps in a row lower the colour by their number, 65535 at most.
             if (stacked && !stack[stacked - 1].src)
                 stack[stacked - 1].k = std::min<uint32_t>(stack[stacked - 1].k + 1, 65535);
