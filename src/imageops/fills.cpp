@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/tool_arguments.h"
 #include "engine/layer_ops.h"
 #include "engine/picture.h"
 #include "engine/state.h"
@@ -53,10 +54,6 @@ OwnedImage takeLayer() noexcept {
 void loadBack(const uint8_t* image, bool weighted) noexcept {
     const PictureState& p = state().picture;
     loadRGBA32Layer(image, p.width * 4, p.currentNumber, p.width, p.height, weighted ? 1 : 0);
-}
-
-bool is(const char* text, const char* name) noexcept {
-    return text && std::strcmp(text, name) == 0;
 }
 
 // The marked pixels take the colour c (red, green, blue) and alpha byte a.
@@ -136,20 +133,18 @@ int32_t findUnusedColor(const ConstImageView& image) noexcept {
     return kNoUnusedColor;
 }
 
-uint32_t fillTolerance(int32_t percent) noexcept {
-    return static_cast<uint32_t>(std::clamp(percent, 0, 100) * 0.01 * 195075);
-}
-
 bool floodFill(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y, int32_t percent,
                const char* mode, uint32_t clicked) {
-    const bool replace = is(mode, "Replace"), replaceAlpha = is(mode, "Replace to Alpha");
-    const bool flood = is(mode, "Flood"), floodAlpha = is(mode, "Flood to Alpha");
+    const bool replace = args::is(mode, "Replace");
+    const bool replaceAlpha = args::is(mode, "Replace to Alpha");
+    const bool flood = args::is(mode, "Flood");
+    const bool floodAlpha = args::is(mode, "Flood to Alpha");
     if (!replace && !replaceAlpha && !flood && !floodAlpha) return false;
     const PictureState& p = state().picture;
     if (x < 0 || y < 0 || x >= p.width || y >= p.height) return false;
     OwnedImage img = takeLayer();
     if (img.empty()) return false;
-    const uint32_t T = fillTolerance(percent);
+    const uint32_t T = args::colourTolerance(percent);
     const ImageView v = img.view();
     if (replace) {
         if (!platform::colorReplaceImage(v, clicked, packRGB(red, green, blue), T, 0)) return false;
@@ -268,7 +263,7 @@ bool gradient(const int32_t colours[12], int32_t n, int32_t x0, int32_t y0, int3
     OwnedImage img = takeLayer();
     bool ok = false;
     if (!img.empty()) {
-        if (is(kind, "Linear")) {
+        if (args::is(kind, "Linear")) {
             ok = fx::gradientFillImageLinear(img.view(), x0, y0, x1, y1, stops, positions, count, 1,
                                              1.0, 0);
         } else {

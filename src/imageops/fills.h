@@ -21,14 +21,11 @@ inline constexpr int32_t kNoUnusedColor = -1;
 // green = blue = 0; only when all are taken does a second pass fill a 2^24-bit table.
 int32_t findUnusedColor(const platform::ConstImageView& image) noexcept;
 
-// Tolerance for a percentage: trunc(p x 0.01 x 195075) (p clamped to 0..100).
-uint32_t fillTolerance(int32_t percent) noexcept;
-
 // The fills, shapes and gradients return true when they drew into the layer.
 // Fill modes "Replace", "Replace to Alpha", "Flood", "Flood to Alpha" (exact texts; others and
 // NULL change nothing) from the clicked colour `clicked` (red in bits 0-7), which the caller
-// samples. Points outside the picture
-// (negative ones included) change nothing.
+// samples, within the colour tolerance of `percent` (`args::colourTolerance`,
+// base/tool_arguments.h). Points outside the picture (negative ones included) change nothing.
 bool floodFill(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y, int32_t percent,
                const char* mode, uint32_t clicked);
 bool rectangle(int32_t red, int32_t green, int32_t blue, int32_t x0, int32_t y0, int32_t x1,

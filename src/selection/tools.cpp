@@ -1,10 +1,10 @@
 #include "selection/tools.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <new>
 
+#include "base/tool_arguments.h"
 #include "engine/picture.h"
 #include "engine/state.h"
 #include "engine/transfer.h"
@@ -20,10 +20,6 @@ using platform::OwnedImage;
 bool maskPresent() noexcept {
     const Buffer<uint16_t>& m = state().selection.mask;
     return pictureExists() && !m.empty() && m.size() == pictureArea();
-}
-
-bool is(const char* text, const char* name) noexcept {
-    return text && std::strcmp(text, name) == 0;
 }
 
 // The mask as a picture-sized RGB24 grey picture; empty without a picture or mask.
@@ -75,9 +71,11 @@ void maskRectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t level
 
 void maskWand(int32_t x, int32_t y, int32_t percent, int32_t level, const char* mode,
               uint32_t clicked) {
-    const bool nonContiguous = is(mode, "Non-Contiguous"), contiguous = is(mode, "Contiguous");
-    const bool colourRange = is(mode, "Color Range"), luminance = is(mode, "Luminance Range");
-    const bool hue = is(mode, "Hue Range");
+    const bool nonContiguous = args::is(mode, "Non-Contiguous");
+    const bool contiguous = args::is(mode, "Contiguous");
+    const bool colourRange = args::is(mode, "Color Range");
+    const bool luminance = args::is(mode, "Luminance Range");
+    const bool hue = args::is(mode, "Hue Range");
     if (!nonContiguous && !contiguous && !colourRange && !luminance && !hue) return;
     const PictureState& p = state().picture;
     if (!maskPresent() || x < 0 || y < 0 || x >= p.width || y >= p.height) return;
@@ -96,7 +94,7 @@ void maskWand(int32_t x, int32_t y, int32_t percent, int32_t level, const char* 
     const std::size_t n = pictureArea();
     std::unique_ptr<uint8_t[]> marks(new (std::nothrow) uint8_t[n]);
     if (!marks) throw std::bad_alloc();
-    const uint32_t T = static_cast<uint32_t>(pc * 0.01 * 195075);
+    const uint32_t T = args::colourTolerance(pc);
     const bool ok = nonContiguous ? platform::colorMatchMarks(img.view(), clicked, T, marks.get())
                                   : platform::floodFillMarks(img.view(), x, y, T, marks.get());
     if (ok) createMaskFromMarks(marks.get(), L);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/tool_arguments.h"
 #include "corvex/corvex.h"
 #include "engine/picture.h"
 #include "engine/state.h"
@@ -149,6 +150,25 @@ TEST_F(Fills, ToleranceTransparentClickAndRefusals) {
         EXPECT_EQ(CVX_IPLFloodFill(1, 2, 3, r.x, r.y, 50, r.mode), 0);
         EXPECT_EQ(pixels(2), before);
     }
+}
+
+// The mode texts and the tolerance the fills and the wand share.
+TEST(ToolArguments, ModeTextAndTolerance) {
+    struct Text {
+        const char* text;
+        bool matches;
+    } texts[] = {{"Flood", true}, {"flood", false}, {"Flood ", false},
+                 {"Floo", false}, {"", false},      {nullptr, false}};
+    for (const Text& t : texts)
+        EXPECT_EQ(args::is(t.text, "Flood"), t.matches) << (t.text ? t.text : "null");
+    struct Tolerance {
+        int32_t percent;
+        uint32_t tolerance;
+    } tolerances[] = {{INT32_MIN, 0}, {-1, 0},       {0, 0},        {1, 1950},          {50, 97537},
+                      {99, 193124},   {100, 195075}, {101, 195075}, {INT32_MAX, 195075}};
+    for (const Tolerance& t : tolerances)
+        EXPECT_EQ(args::colourTolerance(t.percent), t.tolerance) << t.percent;
+    static_assert(args::colourTolerance(100) == args::kMaxColourDistance);
 }
 
 TEST_F(Fills, Rectangle) {
