@@ -117,6 +117,7 @@ void createAlphaFromMask() noexcept {
 
 void createMaskFromImage() noexcept {
     forLayerAndMask([](uint16_t& v, uint16_t* px) {
+        // G is the plain integer average of the three channels on purpose.
         v = maskValueFromGrey((int64_t{px[0]} + px[1] + px[2]) / 3);
     });
 }
@@ -170,6 +171,7 @@ void createMaskFromLuminanceRange(const uint8_t* image, int32_t red, int32_t gre
     const int64_t reference = (int64_t{red} + green + blue) / 3;
     const uint16_t written = selectionValue(t);
     forImageAndMask(image, [&](uint16_t& v, const uint8_t* px) {
+        // The plain integer average on purpose, as for the reference.
         const int64_t l = (px[0] + px[1] + px[2]) / 3;
         if (std::llabs(l - reference) <= tol) v = written;
     });
