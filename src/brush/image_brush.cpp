@@ -16,12 +16,12 @@
 namespace cvx::brush {
 namespace {
 
-// Replaces the image brush by width x height pixels left for the caller to fill; throws
-// std::bad_alloc with no brush left when they cannot be had.
-uint16_t* newImageBrush(int32_t width, int32_t height, unsigned char fill) {
+// Replaces the image brush by width x height pixels left unwritten, for the caller to write
+// every value; throws std::bad_alloc with no brush left when they cannot be had.
+uint16_t* newImageBrush(int32_t width, int32_t height) {
     BrushResources& r = brushResources();
     r.imageBrushWidth = r.imageBrushHeight = 0;
-    if (!r.imageBrush.allocateFilled(area(width, height) * 4, fill)) throw std::bad_alloc();
+    if (!r.imageBrush.allocateUninitialised(area(width, height) * 4)) throw std::bad_alloc();
     r.imageBrushWidth = width;
     r.imageBrushHeight = height;
     return r.imageBrush.data();
@@ -77,7 +77,7 @@ void sizeImageBrushWith(platform::imaging::Resampler shrink,
 int32_t fillImageBrush(int32_t r, int32_t g, int32_t b) {
     const int32_t size = brushState().size;
     if (size < 1) return 0;
-    uint16_t* px = newImageBrush(size, size, 0);
+    uint16_t* px = newImageBrush(size, size);
     const uint16_t colour[4] = {static_cast<uint16_t>((r & 0xFF) * 257),
                                 static_cast<uint16_t>((g & 0xFF) * 257),
                                 static_cast<uint16_t>((b & 0xFF) * 257), 65535};
@@ -88,11 +88,8 @@ int32_t fillImageBrush(int32_t r, int32_t g, int32_t b) {
 
 int32_t colorImageBrush(int32_t r, int32_t g, int32_t b) {
     BrushResources& res = brushResources();
-    if (res.imageBrush.empty()) {
-        const int32_t size = brushState().size;
-        if (size < 1) return 0;
-        newImageBrush(size, size, 0xFF);
-    }
+    // Without a brush the new one is opaque and all of it takes the colour: a fill.
+    if (res.imageBrush.empty()) return fillImageBrush(r, g, b) ? res.imageBrushHeight : 0;
     const uint16_t cr = static_cast<uint16_t>((r & 0xFF) * 257);
     const uint16_t cg = static_cast<uint16_t>((g & 0xFF) * 257);
     const uint16_t cb = static_cast<uint16_t>((b & 0xFF) * 257);
@@ -110,7 +107,7 @@ void copyToImageBrush() {
     if (!blend) return;
     const int32_t size = brushState().size;
     const std::size_t limit = static_cast<std::size_t>(pictureState().dabLimit);
-    uint16_t* px = newImageBrush(size, size, 0);
+    uint16_t* px = newImageBrush(size, size);
     const std::size_t row = static_cast<std::size_t>(size) * 4;
     for (int32_t y = 0; y < size; ++y)
         std::memcpy(px + y * row, blend + y * limit * 4, row * sizeof(uint16_t));
@@ -145,7 +142,7 @@ void loadImageBrush(const char* path) {
     limits.maxPixels = std::min<uint64_t>(limits.maxPixels, static_cast<uint64_t>(limit) * limit);
     const platform::OwnedImage image = platform::readImageFileToRGBA(path, limits);
     if (image.empty() || image.width() > limit || image.height() > limit) return;
-    uint16_t* px = newImageBrush(image.width(), image.height(), 0);
+    uint16_t* px = newImageBrush(image.width(), image.height());
     const uint8_t* bytes = image.data();
     for (std::size_t i = 0, n = area(image.width(), image.height()) * 4; i < n; ++i)
         px[i] = static_cast<uint16_t>(bytes[i] << 8);

@@ -119,7 +119,8 @@ TEST_F(ImageBrushTest, KeepPercentWeighsBlendBufferAgainstBrush) {
 TEST_F(ImageBrushTest, ColourKeepsEachAlphaAndReturnsRows) {
     CVX_SetSize(3);                             // no picture needed
     EXPECT_EQ(CVX_ColorImageBrush(1, 2, 3), 3); // made first: opaque white, then coloured
-    EXPECT_EQ(brushPx(8), (Px{257, 514, 771, 65535}));
+    for (std::size_t i = 0; i < 9; ++i)
+        EXPECT_EQ(brushPx(i), (Px{257, 514, 771, 65535})) << i;
     const Bytes rgba = {9, 9, 9, 0, 9, 9, 9, 128, 9, 9, 9, 255, 9, 9, 9, 7};
     writePng(path("a.png"), rgba, 2, 2);
     CVX_LoadImageBrush(path("a.png").c_str());
@@ -142,6 +143,10 @@ TEST_F(ImageBrushTest, CopyToTakesTheUsedPartOfTheBlendBuffer) {
     EXPECT_EQ(brushPx(0), (Px{0, 1, 2, 3}));
     EXPECT_EQ(brushPx(3), (Px{32, 33, 34, 35})); // row 1 starts at blend pixel 8
     EXPECT_EQ(brushPx(8), (Px{72, 73, 74, 75}));
+    const std::vector<uint16_t> words = brushWords();
+    ASSERT_EQ(words.size(), 36u);
+    for (std::size_t i = 0; i < words.size(); ++i) // every value from its blend row
+        EXPECT_EQ(words[i], (i / 12) * 32 + i % 12) << i;
 }
 
 TEST_F(ImageBrushTest, SavedPngHasItsHeaderAndResolution) {
