@@ -55,16 +55,15 @@ template <class Fn> void eachPictureLayer(Fn fn) {
         if (LayerRecord* l = pictureLayerAt(slot)) fn(*l);
 }
 
-// The common frame of crop and turns: each layer's new block of the result's size is
-// filled in bands of its rows, `band(source, result rows y0..y1, y0, y1)` moving the pixels
-// and the high bytes kept while the rows are at hand. A layer whose new block cannot be had
-// stays as it was, with `failureText` as the last error; the other layers go on.
-template <class Band>
-void transformLayers(int32_t resultW, int32_t resultH, Band band, const char* failureText) {
+// Every picture-sized layer in turn into a new block of resultW x resultH, which
+// `fill(source, result)` writes whole, false when it could not. The new block exists before
+// the old one goes, so a layer whose block cannot be had or filled stays as it was, with
+// `failureText` as the last error; the other layers go on.
+template <class Fill>
+void eachLayerIntoNewBlock(int32_t resultW, int32_t resultH, Fill fill, const char* failureText) {
     if (!pictureToTransform()) return;
     const PictureState& p = state().picture;
     eachPictureLayer([&](LayerRecord& l) {
-        // The new block exists before the old one goes, so a failure loses nothing.
         Buffer<uint16_t> block;
         if (!block.allocateUninitialised(area(resultW, resultH) * 4)) {
             setLastError(failureText);
@@ -72,13 +71,31 @@ void transformLayers(int32_t resultW, int32_t resultH, Band band, const char* fa
         }
         const ConstImageView src = layerView(l.pixels.data(), p.width, p.height);
         const ImageView dst = layerView(block.data(), resultW, resultH);
-        platform::threads::parallelRows(resultH, kMinRows, [&](int64_t y0, int64_t y1) noexcept {
-            const ImageView rows = rowsOf(dst, y0, y1);
-            band(src, rows, static_cast<int32_t>(y0), static_cast<int32_t>(y1));
-            keepHighBytes(rows);
-        });
+        if (!fill(src, dst)) {
+            setLastError(failureText);
+            return;
+        }
         replaceLayerPixels(l, std::move(block), resultW, resultH);
     });
+}
+
+// The common frame of crop and turns: each layer's new block of the result's size is
+// filled in bands of its rows, `band(source, result rows y0..y1, y0, y1)` moving the pixels
+// and the high bytes kept while the rows are at hand.
+template <class Band>
+void transformLayers(int32_t resultW, int32_t resultH, Band band, const char* failureText) {
+    eachLayerIntoNewBlock(
+        resultW, resultH,
+        [&](const ConstImageView& src, const ImageView& dst) {
+            platform::threads::parallelRows(
+                resultH, kMinRows, [&](int64_t y0, int64_t y1) noexcept {
+                    const ImageView rows = rowsOf(dst, y0, y1);
+                    band(src, rows, static_cast<int32_t>(y0), static_cast<int32_t>(y1));
+                    keepHighBytes(rows);
+                });
+            return true;
+        },
+        failureText);
 }
 
 // A quarter turn of every layer: the result is the picture's height wide. Result rows
@@ -104,25 +121,14 @@ void resizePicture(int32_t width, int32_t height, const char* method, const char
     const img::ResizeMethod* m = img::findResizeMethod(method);
     if (!m) return;
     if (width < 1 || width > kMaxPictureSide || height < 1 || height > kMaxPictureSide) return;
-    if (!pictureToTransform()) return;
     // One pass per layer: the resampler reads the layer's high bytes where they lie and
     // writes each result straight into the new block, every byte of which it writes.
-    const PictureState& p = state().picture;
-    eachPictureLayer([&](LayerRecord& l) {
-        // The new block exists before the old one goes, so a failure loses nothing.
-        Buffer<uint16_t> block;
-        if (!block.allocateUninitialised(area(width, height) * 4)) {
-            setLastError(failureText);
-            return;
-        }
-        const ConstImageView src = layerView(l.pixels.data(), p.width, p.height);
-        const ImageView dst = layerView(block.data(), width, height);
-        if (!img::resampleHighBytes(src, dst, *m, &platform::threads::runBands)) {
-            setLastError(failureText);
-            return;
-        }
-        replaceLayerPixels(l, std::move(block), width, height);
-    });
+    eachLayerIntoNewBlock(
+        width, height,
+        [m](const ConstImageView& src, const ImageView& dst) {
+            return img::resampleHighBytes(src, dst, *m, &platform::threads::runBands);
+        },
+        failureText);
 }
 
 void cropPicture(int32_t left, int32_t top, int32_t right, int32_t bottom,
