@@ -72,6 +72,20 @@ void paintMarks(const ImageView& image, const uint8_t* marks, const uint8_t c[3]
     });
 }
 
+// Draws on the current layer with its alpha inverted, so that a drawing which reads
+// transparency sees it where the layer has opacity: the layer is taken after the inversion,
+// `draw(image)` changes it and a successful result is loaded back weighted; the alpha is
+// inverted back in every case, even when the layer could not be taken.
+template <class Draw> bool drawWithAlphaInverted(Draw draw) {
+    const int32_t layer = state().picture.currentNumber;
+    invertAlpha(layer);
+    OwnedImage img = takeLayer();
+    const bool ok = !img.empty() && draw(img.view());
+    if (ok) loadBack(img.data(), true);
+    invertAlpha(layer);
+    return ok;
+}
+
 } // namespace
 
 int32_t findUnusedColor(const ConstImageView& image) noexcept {
@@ -179,17 +193,11 @@ bool floodFill(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y, i
 
 bool rectangle(int32_t red, int32_t green, int32_t blue, int32_t x0, int32_t y0, int32_t x1,
                int32_t y1, int32_t percent) {
-    // The layer's alpha is inverted around the fill, which reads transparency.
-    const int32_t layer = state().picture.currentNumber;
-    invertAlpha(layer);
-    OwnedImage img = takeLayer();
-    const bool ok =
-        !img.empty() && platform::fillTransparentRectOnImage(
-                            img.view(), std::min(x0, x1), std::min(y0, y1), std::max(x0, x1),
-                            std::max(y0, y1), packRGB(red, green, blue), opacityOf(percent), 0);
-    if (ok) loadBack(img.data(), true);
-    invertAlpha(layer);
-    return ok;
+    return drawWithAlphaInverted([&](const ImageView& v) {
+        return platform::fillTransparentRectOnImage(
+            v, std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1),
+            packRGB(red, green, blue), opacityOf(percent), 0);
+    });
 }
 
 bool ellipse(int32_t blue, int32_t green, int32_t red, int32_t x0, int32_t y0, int32_t x1,
@@ -258,24 +266,14 @@ bool gradient(const int32_t colours[12], int32_t n, int32_t x0, int32_t y0, int3
             setStop(k, k, 0, static_cast<double>(k * step));
         count = n;
     }
-    const int32_t layer = state().picture.currentNumber;
-    invertAlpha(layer);
-    OwnedImage img = takeLayer();
-    bool ok = false;
-    if (!img.empty()) {
-        if (args::is(kind, "Linear")) {
-            ok = fx::gradientFillImageLinear(img.view(), x0, y0, x1, y1, stops, positions, count, 1,
-                                             1.0, 0);
-        } else {
-            const double dx = static_cast<double>(x1) - x0, dy = static_cast<double>(y1) - y0;
-            const double r = std::fabs(std::trunc(std::sqrt(dx * dx + dy * dy)));
-            ok = fx::gradientFillImageRadial(img.view(), r, x0, y0, stops, positions, count, 0, 1.0,
-                                             0);
-        }
-        if (ok) loadBack(img.data(), true);
-    }
-    invertAlpha(layer);
-    return ok;
+    return drawWithAlphaInverted([&](const ImageView& v) {
+        if (args::is(kind, "Linear"))
+            return fx::gradientFillImageLinear(v, x0, y0, x1, y1, stops, positions, count, 1, 1.0,
+                                               0);
+        const double dx = static_cast<double>(x1) - x0, dy = static_cast<double>(y1) - y0;
+        const double r = std::fabs(std::trunc(std::sqrt(dx * dx + dy * dy)));
+        return fx::gradientFillImageRadial(v, r, x0, y0, stops, positions, count, 0, 1.0, 0);
+    });
 }
 
 void pan(int32_t dx, int32_t dy, int32_t mode, int32_t f0, int32_t f1, int32_t f2, int32_t f3) {
