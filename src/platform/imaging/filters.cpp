@@ -16,6 +16,7 @@ namespace cvx::platform::imaging {
 using detail::clampRound;
 using detail::colourImage;
 using detail::copyImage;
+using detail::gaussianKernel;
 using detail::workedChannels;
 
 namespace {
@@ -74,20 +75,6 @@ bool convolve(const ConstImageView& src, const ImageView& dst, const std::vector
         }
     }
     return true;
-}
-
-// Gaussian weights for taps -taps..taps, normalised to sum 1.
-std::vector<double> gaussianKernel(double sigma, int32_t taps) {
-    std::vector<double> k(static_cast<std::size_t>(taps) * 2 + 1);
-    double sum = 0;
-    for (int32_t i = -taps; i <= taps; ++i) {
-        const double v = std::exp(-(double(i) * i) / (2 * sigma * sigma));
-        k[i + taps] = v;
-        sum += v;
-    }
-    for (double& v : k)
-        v /= sum;
-    return k;
 }
 
 bool gaussian(const ConstImageView& src, const ImageView& dst, double sigma, int32_t taps,

@@ -1,11 +1,13 @@
 // Helpers the imaging and effects operations share on 8-bit images: which images are colour
-// images, which channels a channel selection works on, rounding to a byte and whole-image
-// copies.
+// images, which channels a channel selection works on, rounding to a byte, whole-image
+// copies and Gaussian weights.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "platform/imaging/filters.h"
 #include "platform/imaging/image.h"
@@ -36,6 +38,21 @@ inline void copyImage(const ConstImageView& src, const ImageView& dst) noexcept 
     const std::size_t n = static_cast<std::size_t>(src.width) * src.bytesPerPixel;
     for (int32_t y = 0; y < src.height; ++y)
         std::memcpy(dst.row(y), src.row(y), n);
+}
+
+// Gaussian weights for taps -taps..taps, normalised to sum 1 (summed and divided in tap
+// order, so every caller gets the same bits); throws std::bad_alloc.
+inline std::vector<double> gaussianKernel(double sigma, int32_t taps) {
+    std::vector<double> k(static_cast<std::size_t>(taps) * 2 + 1);
+    double sum = 0;
+    for (int32_t i = -taps; i <= taps; ++i) {
+        const double v = std::exp(-(double(i) * i) / (2 * sigma * sigma));
+        k[i + taps] = v;
+        sum += v;
+    }
+    for (double& v : k)
+        v /= sum;
+    return k;
 }
 
 } // namespace cvx::platform::imaging::detail
