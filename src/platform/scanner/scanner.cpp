@@ -137,7 +137,8 @@ class Helper {
         return true;
     }
 
-    // After a whole answer: the helper gets a moment to close its device and end.
+    // After a whole answer (a failure is one too): the helper gets a moment to close its
+    // device and end. Otherwise it is killed at once.
     void finish() noexcept { end(true); }
 
   private:
@@ -188,8 +189,12 @@ bool listDevices(std::vector<std::string>& out) noexcept {
     try {
         Helper helper({"list"});
         AnswerHeader h{};
-        if (!helper || !header(helper, h) || h.kind != kAnswerDevices || h.a > kMaxDevices)
+        if (!helper || !header(helper, h)) return false;
+        if (h.kind == kAnswerFailed) {
+            helper.finish();
             return false;
+        }
+        if (h.kind != kAnswerDevices || h.a > kMaxDevices) return false;
         std::vector<std::string> names;
         for (uint32_t i = 0; i < h.a; ++i) {
             uint32_t length = 0;
@@ -217,7 +222,12 @@ bool scan(const std::string& device, const std::vector<Option>& options,
         }
         Helper helper(std::move(args));
         AnswerHeader h{};
-        if (!helper || !header(helper, h) || h.kind != kAnswerPicture) return false;
+        if (!helper || !header(helper, h)) return false;
+        if (h.kind == kAnswerFailed) {
+            helper.finish();
+            return false;
+        }
+        if (h.kind != kAnswerPicture) return false;
         if (h.a < 1 || h.b < 1 || h.a > kMaxPictureBytes / 4 / h.b) return false;
         const auto width = static_cast<int32_t>(h.a), height = static_cast<int32_t>(h.b);
         uint8_t* pixels = target.allocate(width, height);
