@@ -139,16 +139,20 @@ void fillInPlace(const ImageView& image, int32_t x, int32_t y, const uint8_t c[3
     };
     std::vector<Span> stack;
     stack.reserve(256);
-    {
-        uint8_t* row = image.row(y);
-        int32_t l = x, r = x;
+    // Extends the run through pixel i of row ry both ways, paints it and queues it for its
+    // neighbours; returns its right end.
+    auto claimRun = [&](int32_t i, int32_t ry) {
+        uint8_t* row = image.row(ry);
+        int32_t l = i, r = i;
         while (l > 0 && match(px(row, l - 1)))
             --l;
         while (r + 1 < w && match(px(row, r + 1)))
             ++r;
         paint(row, l, r);
-        stack.push_back({l, r, y});
-    }
+        stack.push_back({l, r, ry});
+        return r;
+    };
+    claimRun(x, y); // the seed's own run
     while (!stack.empty()) {
         const Span s = stack.back();
         stack.pop_back();
@@ -161,14 +165,7 @@ void fillInPlace(const ImageView& image, int32_t x, int32_t y, const uint8_t c[3
                     ++i;
                     continue;
                 }
-                int32_t l = i, r = i;
-                while (l > 0 && match(px(row, l - 1)))
-                    --l;
-                while (r + 1 < w && match(px(row, r + 1)))
-                    ++r;
-                paint(row, l, r);
-                stack.push_back({l, r, ny});
-                i = r + 2;
+                i = claimRun(i, ny) + 2; // a new run
             }
         }
     }
