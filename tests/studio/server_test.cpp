@@ -418,6 +418,49 @@ TEST(StudioServer, LayersFilesAndTheImageMenu) {
     EXPECT_FALSE(st["canUndo"]);
 }
 
+// Every row of the image menu the page is offered runs, with the size it should leave; the
+// flips mirror the layer.
+TEST(StudioServer, EveryImageMenuRowRuns) {
+    Studio s;
+    auto r = s.client().Get("/api/catalogue");
+    ASSERT_TRUE(r && r->status == 200);
+    json menu = json::parse(r->body)["menu"];
+    struct Expect {
+        std::string id;
+        int width, height;
+    };
+    // Starting from 320 x 200; the resize form gets 320 x 200 back so later rows see the start.
+    const Expect expected[] = {{"resize", 320, 200},
+                               {"rotate-left", 200, 320},
+                               {"rotate-right", 320, 200},
+                               {"flip-horizontal", 320, 200},
+                               {"flip-vertical", 320, 200}};
+    ASSERT_EQ(menu.size(), std::size(expected));
+    for (std::size_t i = 0; i < menu.size(); ++i) {
+        const Expect& e = expected[i];
+        ASSERT_EQ(menu[i]["id"], e.id);
+        json body = {{"id", e.id}};
+        for (const json& p : menu[i]["params"])
+            body[p["name"].get<std::string>()] =
+                p["kind"] == "int" ? json(p["name"] == "width" ? 320 : 200) : p["default"];
+        json st = s.post("/api/menu", body)["state"];
+        EXPECT_EQ(st["width"], e.width) << e.id;
+        EXPECT_EQ(st["height"], e.height) << e.id;
+    }
+
+    paint(s, "#000000", 30); // x 20..200 at y 30, 8 wide
+    EXPECT_GT(alphaAt(s.layer(2), 100, 30), 200);
+    s.post("/api/menu", {{"id", "flip-vertical"}});
+    std::string layer = s.layer(2);
+    EXPECT_EQ(alphaAt(layer, 100, 30), 0);
+    EXPECT_GT(alphaAt(layer, 100, 169), 200);
+    EXPECT_EQ(alphaAt(layer, 300, 169), 0);
+    s.post("/api/menu", {{"id", "flip-horizontal"}});
+    layer = s.layer(2);
+    EXPECT_GT(alphaAt(layer, 300, 169), 200);
+    EXPECT_EQ(alphaAt(layer, 10, 169), 0);
+}
+
 // The whole picture is saved even where it has more pixels than one view may show.
 TEST(StudioServer, SavesPicturesLargerThanTheLargestView) {
     Studio s({"--size", "4100x4097"});

@@ -495,26 +495,12 @@ std::string Studio::save(const std::string& format) {
     return bytes;
 }
 
-void Studio::runMenu(const std::string& id, int32_t width, int32_t height,
-                     const std::string& method) {
+void Studio::runMenu(const MenuEntry& entry, const MenuArgs& args) {
     closeStroke();
     CVX_DeletePaintLayer();
     CVX_SetLastError("");
     int32_t w = width_, h = height_;
-    if (id == "resize") {
-        CVX_IPLResize(width, height, method.c_str());
-        w = width;
-        h = height;
-    } else if (id == "rotate-left" || id == "rotate-right") {
-        id == "rotate-left" ? CVX_IPLRotateLeft() : CVX_IPLRotateRight();
-        std::swap(w, h);
-    } else if (id == "flip-horizontal") {
-        CVX_IPLFlipHorizontal();
-    } else if (id == "flip-vertical") {
-        CVX_IPLFlipVertical();
-    } else {
-        throw Failure(404, "unknown menu entry " + id);
-    }
+    entry.run(args, w, h);
     std::string error = lastError();
     if (!error.empty()) throw Failure(500, error);
     if (w != width_ || h != height_) {
@@ -576,8 +562,8 @@ nlohmann::json Studio::catalogue(int32_t dabLimit) {
                 row["min"] = p.min;
                 row["max"] = p.max;
             } else {
-                row["choices"] = resizeMethods();
-                row["default"] = kDefaultResizeMethod;
+                row["choices"] = p.choices();
+                row["default"] = p.defaultChoice;
             }
             params.push_back(row);
         }
