@@ -461,6 +461,21 @@ TEST(StudioServer, EveryImageMenuRowRuns) {
     EXPECT_EQ(alphaAt(layer, 10, 169), 0);
 }
 
+// The longest side the catalogue offers the page is the one the server holds to.
+TEST(StudioServer, TheCatalogueNamesTheLongestSide) {
+    Studio s;
+    auto r = s.client().Get("/api/catalogue");
+    ASSERT_TRUE(r && r->status == 200);
+    int side = json::parse(r->body)["maxSide"];
+    EXPECT_EQ(side, 10000);
+    EXPECT_EQ(s.post("/api/new", {{"width", side}, {"height", 1}})["state"]["width"], side);
+    s.post("/api/new", {{"width", 1}, {"height", side + 1}}, 400);
+    s.post("/api/menu",
+           {{"id", "resize"}, {"width", side + 1}, {"height", 1}, {"method", "Bilinear"}}, 400);
+    EXPECT_EQ(s.client().Get("/api/view?x=0&y=0&w=" + std::to_string(side + 1) + "&h=1")->status,
+              400);
+}
+
 // The whole picture is saved even where it has more pixels than one view may show.
 TEST(StudioServer, SavesPicturesLargerThanTheLargestView) {
     Studio s({"--size", "4100x4097"});

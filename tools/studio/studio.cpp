@@ -574,7 +574,8 @@ nlohmann::json Studio::catalogue(int32_t dabLimit) {
         zooms.push_back(z.reduce > 1 ? "1/" + std::to_string(z.reduce) : std::to_string(z.enlarge));
     return {{"blendModes", blendModes()}, {"mixModes", mix},
             {"gritPresets", grit},        {"menu", menu},
-            {"zoomLevels", zooms},        {"maxBrushSize", dabLimit}};
+            {"zoomLevels", zooms},        {"maxBrushSize", dabLimit},
+            {"maxSide", kMaxSide}};
 }
 
 } // namespace studio
