@@ -99,6 +99,12 @@ class Studio {
         return r ? json::parse(r->body) : json();
     }
 
+    json catalogue() const {
+        auto r = client().Get("/api/catalogue");
+        EXPECT_TRUE(r && r->status == 200);
+        return r ? json::parse(r->body) : json();
+    }
+
     std::string layer(int slot) const {
         auto r = client().Get("/api/layer-pixels?slot=" + std::to_string(slot));
         EXPECT_TRUE(r && r->status == 200);
@@ -422,9 +428,7 @@ TEST(StudioServer, LayersFilesAndTheImageMenu) {
 // flips mirror the layer.
 TEST(StudioServer, EveryImageMenuRowRuns) {
     Studio s;
-    auto r = s.client().Get("/api/catalogue");
-    ASSERT_TRUE(r && r->status == 200);
-    json menu = json::parse(r->body)["menu"];
+    json menu = s.catalogue()["menu"];
     struct Expect {
         std::string id;
         int width, height;
@@ -464,9 +468,7 @@ TEST(StudioServer, EveryImageMenuRowRuns) {
 // The longest side the catalogue offers the page is the one the server holds to.
 TEST(StudioServer, TheCatalogueNamesTheLongestSide) {
     Studio s;
-    auto r = s.client().Get("/api/catalogue");
-    ASSERT_TRUE(r && r->status == 200);
-    int side = json::parse(r->body)["maxSide"];
+    int side = s.catalogue()["maxSide"];
     EXPECT_EQ(side, 10000);
     EXPECT_EQ(s.post("/api/new", {{"width", side}, {"height", 1}})["state"]["width"], side);
     s.post("/api/new", {{"width", 1}, {"height", side + 1}}, 400);

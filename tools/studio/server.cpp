@@ -410,22 +410,25 @@ struct Server::Impl {
                 return Rect{};
             });
         });
-        route("POST", "/api/layer/delete",
-              [this](const httplib::Request& req, httplib::Response& res) {
-                  int32_t slot = intField(parseBody(req), "slot", 0, kLayerSlots - 1);
-                  mutate(res, [&] {
-                      studio.deleteLayer(slot);
-                      return studio.whole();
-                  });
-              });
-        route("POST", "/api/layer/select",
-              [this](const httplib::Request& req, httplib::Response& res) {
-                  int32_t slot = intField(parseBody(req), "slot", 0, kLayerSlots - 1);
-                  mutate(res, [&] {
-                      studio.selectLayer(slot);
-                      return Rect{};
-                  });
-              });
+        // Layer operations that take one slot, and whether the picture is redrawn after them.
+        struct SlotRoute {
+            const char* path;
+            void (Studio::*op)(int32_t slot);
+            bool redraw;
+        };
+        static const SlotRoute kSlotRoutes[] = {
+            {"/api/layer/delete", &Studio::deleteLayer, true},
+            {"/api/layer/select", &Studio::selectLayer, false},
+            {"/api/layer/merge-down", &Studio::mergeDown, true},
+        };
+        for (const SlotRoute& r : kSlotRoutes)
+            route("POST", r.path, [this, &r](const httplib::Request& req, httplib::Response& res) {
+                int32_t slot = intField(parseBody(req), "slot", 0, kLayerSlots - 1);
+                mutate(res, [&] {
+                    (studio.*r.op)(slot);
+                    return r.redraw ? studio.whole() : Rect{};
+                });
+            });
         route("POST", "/api/layer/swap",
               [this](const httplib::Request& req, httplib::Response& res) {
                   json body = parseBody(req);
@@ -455,14 +458,6 @@ struct Server::Impl {
                   }
                   mutate(res, [&] {
                       studio.setLayerOptions(slot, o);
-                      return studio.whole();
-                  });
-              });
-        route("POST", "/api/layer/merge-down",
-              [this](const httplib::Request& req, httplib::Response& res) {
-                  int32_t slot = intField(parseBody(req), "slot", 0, kLayerSlots - 1);
-                  mutate(res, [&] {
-                      studio.mergeDown(slot);
                       return studio.whole();
                   });
               });

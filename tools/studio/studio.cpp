@@ -420,17 +420,18 @@ Pixels Studio::view(const Rect& rect, const Zoom& zoom) {
 }
 
 Rect Studio::undo() {
-    closeStroke();
-    if (!CVX_CanUndo()) return {};
-    CVX_Undo();
-    current_ = CVX_GetLayerNum();
-    return whole();
+    return stepHistory(CVX_CanUndo, CVX_Undo);
 }
 
 Rect Studio::redo() {
+    return stepHistory(CVX_CanRedo, CVX_Redo);
+}
+
+// One step back or forward; the step may land on another layer, which becomes the current one.
+Rect Studio::stepHistory(int32_t (*can)(), int32_t (*step)()) {
     closeStroke();
-    if (!CVX_CanRedo()) return {};
-    CVX_Redo();
+    if (!can()) return {};
+    step();
     current_ = CVX_GetLayerNum();
     return whole();
 }

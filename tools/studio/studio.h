@@ -152,6 +152,7 @@ class Studio {
     int32_t above(int32_t slot) const;
     void select(int32_t slot);
     Rect closeStroke();
+    Rect stepHistory(int32_t (*can)(), int32_t (*step)());
     void mergePaintLayer(const Rect& keep);
     void openStroke(const Stroke& s);
     void applyBrush(Stroke& s);
