@@ -30,30 +30,26 @@ struct Recording {
 std::unique_ptr<Recording> current;
 const char* encoderSetting = platform::video::kRawEncoder;
 
-uint32_t le32(platform::ByteSpan b, std::size_t at) noexcept {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-
-// The rows of a plain 24-bit bitmap (BI_RGB, either row order) where they lie in the file,
-// so the common frame is neither decoded nor copied; false for every other form, which the
-// reader decodes. Every size is checked against the bytes present.
+// The rows of a plain 24-bit bitmap (uncompressed, either row order) where they lie in the
+// file, so the common frame is neither decoded nor copied; false for every other form, which
+// the BMP reader decodes. The headers are read by the BMP codec's own field reader; the limits
+// for rows used in place are checked here: an info header of 40 bytes or more, one plane, and
+// every row with its padding present after the pixel offset.
 bool plainBitmapRows(platform::ByteSpan b, Frame& f) noexcept {
-    if (b.size() < 54) return false;
-    const uint32_t offset = le32(b, 10), header = le32(b, 14);
-    const auto width = static_cast<int32_t>(le32(b, 18));
-    const auto height = static_cast<int32_t>(le32(b, 22));
-    const unsigned planes = b[26] | b[27] << 8, bits = b[28] | b[29] << 8;
-    if (header < 40 || planes != 1 || bits != 24 || le32(b, 30) != 0) return false;
-    if (height == 0 || height == INT32_MIN) return false;
-    const int32_t rows = height < 0 ? -height : height;
-    if (!platform::imageSizeAllowed(width, rows, {})) return false;
-    const uint64_t stride = (static_cast<uint64_t>(width) * 3 + 3) & ~uint64_t{3};
-    if (offset < 14ull + header || offset > b.size() ||
-        stride * static_cast<uint64_t>(rows) > b.size() - offset)
+    platform::BmpFields h;
+    if (!platform::readBMPFields(b, h)) return false;
+    if (h.headerSize < 40 || h.planes != 1 || h.bits != 24 || h.compression != 0) return false;
+    if (h.height == 0 || h.height == INT32_MIN) return false;
+    const int32_t rows = h.height < 0 ? -h.height : h.height;
+    if (!platform::imageSizeAllowed(h.width, rows, {})) return false;
+    const uint64_t stride = (static_cast<uint64_t>(h.width) * 3 + 3) & ~uint64_t{3};
+    // readBMPFields keeps the pixel offset within the file.
+    if (h.pixelOffset < 14ull + h.headerSize ||
+        stride * static_cast<uint64_t>(rows) > b.size() - h.pixelOffset)
         return false;
-    const uint8_t* first = b.data() + offset;
+    const uint8_t* first = b.data() + h.pixelOffset;
     const auto s = static_cast<std::ptrdiff_t>(stride);
-    f = Frame{height > 0 ? first + (rows - 1) * s : first, width, rows, height > 0 ? -s : s,
+    f = Frame{h.height > 0 ? first + (rows - 1) * s : first, h.width, rows, h.height > 0 ? -s : s,
               platform::video::FrameOrder::BGR};
     return true;
 }

@@ -147,6 +147,13 @@ Bytes pixelsAt(Bytes bmp, uint32_t offset) {
     return bmp;
 }
 
+// `bmp` with the 32-bit header field at byte `at` set to `value`.
+Bytes withField(Bytes bmp, std::size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bmp[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    return bmp;
+}
+
 TEST_F(VideoTest, RefusedFramesAreSkipped) {
     const int w = 12, h = 6;
     const Bytes good = bmpFromRGB(smoothFrame(w, h, 1), w, h);
@@ -172,6 +179,12 @@ TEST_F(VideoTest, RefusedFramesAreSkipped) {
         {"one byte short", Bytes(good.begin(), good.end() - 1), true},
         {"pixels past the end", pixelsAt(good, static_cast<uint32_t>(good.size())), true},
         {"header only", Bytes(good.begin(), good.begin() + 30), true},
+        {"pixel offset one past the end", pixelsAt(good, static_cast<uint32_t>(good.size() + 1)),
+         true},
+        {"width one more than the rows hold", withField(good, 18, w + 1), true},
+        {"negative width", withField(good, 18, static_cast<uint32_t>(-w)), true},
+        {"zero height", withField(good, 22, 0), true},
+        {"height of -2^31", withField(good, 22, 0x80000000u), true},
         {"PNG as a frame", Bytes(png.begin(), png.end()), true},
         {"smaller frame", bmpFromRGB(smoothFrame(w - 1, h, 0), w - 1, h), true},
         {"larger frame", bmpFromRGB(smoothFrame(w, h + 1, 0), w, h + 1), true},

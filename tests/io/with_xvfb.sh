@@ -1,21 +1,57 @@
 #!/bin/sh
 # with_xvfb.sh COMMAND...: runs COMMAND with DISPLAY naming a private Xvfb (320 x 200 x 24),
-# which is killed afterwards.
-d=$(mktemp -d)
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 320x200x24 3>"$d/n" 2>/dev/null &
-pid=$!
-i=0
-# A loaded machine (sanitizer builds, parallel tests) can take seconds to start the server.
-while ! grep -q . "$d/n" 2>/dev/null && [ $i -lt 600 ]; do sleep 0.05; i=$((i + 1)); done
-if ! grep -q . "$d/n" 2>/dev/null; then
-    echo "with_xvfb.sh: Xvfb did not start within 30 s" >&2
-    kill "$pid" 2>/dev/null
+# which is stopped afterwards; the result is COMMAND's.
+#
+# Every wait ends on its event and has a limit, so a loaded machine only makes the run slower
+# and a hang fails with a message naming the step:
+# - the server's start: it writes its display number into a pipe (or ends, which closes the
+#   pipe); at most XVFB_START_LIMIT seconds (60);
+# - COMMAND: at most XVFB_COMMAND_LIMIT seconds (180), then SIGTERM, and SIGKILL 10 s later;
+# - the server's end: SIGTERM, and SIGKILL 10 s later.
+# Together they stay within the test's ctest timeout (tests/io/CMakeLists.txt).
+start_limit=${XVFB_START_LIMIT:-60}
+command_limit=${XVFB_COMMAND_LIMIT:-180}
+
+d=$(mktemp -d) || exit 1
+pipe="$d/display"
+if ! mkfifo "$pipe"; then
     rm -rf "$d"
     exit 1
 fi
-DISPLAY=":$(head -n1 "$d/n")" "$@"
+# timeout without a limit of its own (0) hands the SIGTERM below to the server and kills it
+# if it has not ended 10 s later.
+timeout -k 10 0 Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 320x200x24 \
+    3>"$pipe" 2>/dev/null &
+pid=$!
+stop_server() {
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    rm -rf "$d"
+}
+
+# The first line is the display number; end of file without one means the server ended.
+display=$(timeout "$start_limit" head -n1 "$pipe")
+started=$?
+case "$display" in
+'' | *[!0-9]*)
+    if [ "$started" -eq 124 ]; then
+        echo "with_xvfb.sh: Xvfb did not report a display within $start_limit s" >&2
+    else
+        echo "with_xvfb.sh: Xvfb ended without reporting a display" >&2
+    fi
+    stop_server
+    exit 1
+    ;;
+esac
+
+DISPLAY=":$display" timeout -k 10 "$command_limit" "$@"
 rc=$?
-kill "$pid"
-wait "$pid" 2>/dev/null
-rm -rf "$d"
+if [ "$rc" -eq 124 ]; then
+    echo "with_xvfb.sh: $1 did not finish within $command_limit s" >&2
+    rc=1
+elif [ "$rc" -eq 137 ]; then
+    echo "with_xvfb.sh: $1 was killed (SIGKILL; the $command_limit s limit ends with one)" >&2
+    rc=1
+fi
+stop_server
 exit $rc

@@ -67,41 +67,62 @@ struct DibHeader {
     uint32_t paletteCount = 0;
 };
 
+// The leading fields of an info header: core headers (12 bytes) hold 16-bit sizes and no
+// compression or colours-used fields; every other size is read as the 40-byte layout, which
+// the newer headers extend. False when the fields run past `info`.
+bool readInfoFields(ByteSpan info, BmpFields& f) noexcept {
+    ByteReader r(info);
+    f.headerSize = r.u32le();
+    if (f.headerSize == 12) {
+        f.width = r.u16le();
+        f.height = r.u16le();
+        f.planes = r.u16le();
+        f.bits = r.u16le();
+        f.compression = kBiRGB;
+        f.coloursUsed = 0;
+    } else {
+        f.width = r.i32le();
+        f.height = r.i32le();
+        f.planes = r.u16le();
+        f.bits = r.u16le();
+        f.compression = r.u32le();
+        r.seek(32);
+        f.coloursUsed = r.u32le();
+    }
+    return r.ok();
+}
+
+// Where a BMP file's pixels start, after its 14-byte file header; false when the file does
+// not start with "BM" or the offset leaves no room for the smallest info header or lies past
+// the end.
+bool pixelOffset(ByteSpan b, uint32_t& offset) noexcept {
+    ByteReader r(b);
+    if (r.u16le() != 0x4D42) return false;
+    r.skip(8);
+    offset = r.u32le();
+    return r.ok() && offset >= 14 + 12 && offset <= b.size();
+}
+
 // Parses the info header, masks and palette. Palette entries are packed red in bits 0-7.
 bool parseHeader(ByteSpan info, DibHeader& h) noexcept {
-    ByteReader r(info);
-    const uint32_t headerSize = r.u32le();
-    bool core = false;
-    if (headerSize == 12) {
-        core = true;
-        h.width = r.u16le();
-        h.height = r.u16le();
-        r.u16le();
-        h.bits = r.u16le();
-    } else if (headerSize >= 40 && headerSize <= 124) {
-        h.width = r.i32le();
-        const int32_t height = r.i32le();
-        r.u16le();
-        h.bits = r.u16le();
-        h.compression = r.u32le();
-        if (height < 0) {
-            if (height == INT32_MIN) return false;
-            h.topDown = true;
-            h.height = -static_cast<int64_t>(height);
-        } else {
-            h.height = height;
-        }
+    BmpFields f;
+    if (!readInfoFields(info, f)) return false;
+    const uint32_t headerSize = f.headerSize;
+    const bool core = headerSize == 12;
+    if (!core && (headerSize < 40 || headerSize > 124)) return false;
+    h.width = f.width;
+    h.bits = f.bits;
+    h.compression = f.compression;
+    if (f.height < 0) {
+        if (f.height == INT32_MIN) return false;
+        h.topDown = true;
+        h.height = -static_cast<int64_t>(f.height);
     } else {
-        return false;
+        h.height = f.height;
     }
-    if (!r.ok() || h.width < 1 || h.height < 1) return false;
+    if (h.width < 1 || h.height < 1) return false;
 
-    uint32_t clrUsed = 0;
-    if (!core) {
-        r.seek(32);
-        clrUsed = r.u32le();
-        if (!r.ok()) return false;
-    }
+    const uint32_t clrUsed = f.coloursUsed;
     const uint32_t c = h.compression;
     const uint32_t bits = h.bits;
     bool valid = false;
@@ -335,11 +356,8 @@ void appendDIB24(ByteWriter& w, const ConstImageView& rgb, uint32_t dotsPerMetre
 }
 
 bool readBMP(ByteSpan b, const ReadLimits& limits, RGBASink& sink) noexcept {
-    ByteReader r(b);
-    if (r.u16le() != 0x4D42) return false;
-    r.skip(8);
-    const uint32_t offBits = r.u32le();
-    if (!r.ok() || offBits < 14 + 12 || offBits > b.size()) return false;
+    uint32_t offBits = 0;
+    if (!pixelOffset(b, offBits)) return false;
     return decodeDIB(b.subspan(14, offBits - 14), b.subspan(offBits), limits, sink);
 }
 
@@ -420,6 +438,14 @@ bool writeBMP32(const ConstImageView& rgba, ByteVector& out) noexcept {
         ByteVector().swap(out);
         return false;
     }
+}
+
+bool readBMPFields(ByteSpan b, BmpFields& out) noexcept {
+    BmpFields f;
+    if (!pixelOffset(b, f.pixelOffset) || !readInfoFields(b.subspan(14, f.pixelOffset - 14), f))
+        return false;
+    out = f;
+    return true;
 }
 
 bool getBMPDims(ByteSpan b, ImageDims& out) noexcept {

@@ -105,6 +105,24 @@ bool getPNGDims(ByteSpan bytes, ImageDims& out) noexcept;
 bool getTIFFDims(ByteSpan bytes, ImageDims& out) noexcept;
 bool getPSDDims(ByteSpan bytes, ImageDims& out) noexcept;
 
+// The fields of a BMP file's headers that place and shape its pixels, read as stored and not
+// judged, so the reader and callers that use a file's rows where they lie read them alike.
+// A core (12-byte) info header gives 16-bit sizes and no compression; any other size is read
+// as the 40-byte layout (a negative height: rows stored top-down).
+struct BmpFields {
+    uint32_t pixelOffset = 0; // from the start of the file
+    uint32_t headerSize = 0;  // of the info header, as stored
+    int32_t width = 0;
+    int32_t height = 0;
+    uint16_t planes = 0;
+    uint16_t bits = 0;
+    uint32_t compression = 0; // 0 for plain rows
+    uint32_t coloursUsed = 0;
+};
+// False when `bytes` does not start with "BM", its pixel offset lies past the end or before
+// the smallest info header, or the fields do not lie between the file header and the pixels.
+bool readBMPFields(ByteSpan bytes, BmpFields& out) noexcept;
+
 // ---- The codec table ----
 
 // Quality of the JPEG files the engine writes.
