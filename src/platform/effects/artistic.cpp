@@ -30,7 +30,7 @@ void dot(const ImageView& dst, int32_t x, int32_t y, int32_t size, const uint8_t
 
 bool oilPaintRGB(const ConstImageView& src, const ImageView& dst, int32_t radius, int32_t levels,
                  int32_t bits) noexcept {
-    if (!samePair(src, dst)) return false;
+    if (!colourPair(src, dst)) return false;
     const int32_t r = clampSize(radius, src);
     if (r == 0) {
         copyImage(src, dst);
@@ -86,7 +86,7 @@ bool oilPaintRGB(const ConstImageView& src, const ImageView& dst, int32_t radius
 
 bool stipple(const ConstImageView& src, const ImageView& dst, int32_t density, int32_t seed,
              int32_t size) noexcept {
-    if (!samePair(src, dst) || src.bytesPerPixel != 3) return false;
+    if (!colourPair(src, dst) || src.bytesPerPixel != 3) return false;
     density = std::clamp(density, 0, 100);
     size = std::clamp(size, 1, 16);
     for (int32_t y = 0; y < dst.height; ++y)
@@ -181,7 +181,7 @@ bool shadeBevelEdge(const ImageView& image, int32_t width, double light, double 
 
 bool crackleRGB(const ConstImageView& src, const ImageView& dst, int32_t seed, int32_t size,
                 int32_t flag) noexcept {
-    if (!samePair(src, dst)) return false;
+    if (!colourPair(src, dst)) return false;
     const int32_t cell = std::max(2, clampSize(size, src));
     const int32_t w = src.width, h = src.height, bpp = src.bytesPerPixel;
     const int32_t gw = w / cell + 2, gh = h / cell + 2;
@@ -300,7 +300,7 @@ bool fingerprint(const ConstImageView& grey, const ImageView& out, double spacin
 
 bool gauzyRGB(const ConstImageView& src, const ImageView& dst, double g1, double g2, double g3,
               int32_t seed) noexcept {
-    if (!samePair(src, dst) || std::isnan(g1) || std::isnan(g2) || std::isnan(g3)) return false;
+    if (!colourPair(src, dst) || std::isnan(g1) || std::isnan(g2) || std::isnan(g3)) return false;
     const double strength = std::clamp(g1, 0.0, 1.0) * 0.8 + 0.2;
     const int32_t spacing = 2 + static_cast<int32_t>(std::clamp(g2, 0.0, 1.0) * 10);
     const int32_t blur = static_cast<int32_t>(std::clamp(g3, 0.0, 1.0) * 2);
@@ -339,7 +339,7 @@ bool gauzyRGB(const ConstImageView& src, const ImageView& dst, double g1, double
 
 bool scribble(const ConstImageView& src, const ImageView& dst, int32_t seed, int32_t flag,
               int32_t strength) noexcept {
-    if (!samePair(src, dst) || src.bytesPerPixel != 3) return false;
+    if (!colourPair(src, dst) || src.bytesPerPixel != 3) return false;
     const int32_t len = std::max(2, clampSize(strength, src));
     if (flag)
         copyImage(src, dst);

@@ -9,49 +9,32 @@
 #include <vector>
 
 #include "platform/imaging/image.h"
+#include "platform/imaging/image_util.h"
+#include "platform/imaging/pixel_size.h"
 
 namespace cvx::platform::effects::detail {
 
-inline bool colourImage(const ConstImageView& v) noexcept {
-    return validImage(v) && (v.bytesPerPixel == 3 || v.bytesPerPixel == 4);
+using imaging::detail::clampRound;
+using imaging::detail::colourImage;
+using imaging::detail::copyImage;
+using imaging::detail::workedChannels;
+
+// A colour source and a destination of its size and pixel size, apart in memory. Unlike the
+// blurs' pair check in the imaging component, grey sources are refused: these effects read
+// three colour channels.
+inline bool colourPair(const ConstImageView& src, const ImageView& dst) noexcept {
+    return colourImage(src) && imaging::detail::validPair(src, dst) && src.width == dst.width &&
+           src.height == dst.height;
 }
 
-inline bool overlap(const ConstImageView& a, const ConstImageView& b) noexcept {
-    const uint8_t* a0 = a.pixels;
-    const uint8_t* a1 = a.pixels + (a.height - 1) * a.stride + a.width * a.bytesPerPixel;
-    const uint8_t* b0 = b.pixels;
-    const uint8_t* b1 = b.pixels + (b.height - 1) * b.stride + b.width * b.bytesPerPixel;
-    return a0 < b1 && b0 < a1;
-}
-
-inline bool samePair(const ConstImageView& src, const ImageView& dst) noexcept {
-    return colourImage(src) && validImage(dst) && src.width == dst.width &&
-           src.height == dst.height && src.bytesPerPixel == dst.bytesPerPixel && !overlap(src, dst);
-}
-
+// Two grey (1-byte) images of one size, apart in memory.
 inline bool greyPair(const ConstImageView& a, const ImageView& b) noexcept {
-    return validImage(a) && validImage(b) && a.bytesPerPixel == 1 && b.bytesPerPixel == 1 &&
-           a.width == b.width && a.height == b.height && !overlap(a, b);
-}
-
-inline int32_t workedChannels(int32_t bpp, int32_t channels) noexcept {
-    return (bpp == 4 && channels != 15) ? 3 : bpp;
-}
-
-inline uint8_t clampRound(double v) noexcept {
-    if (!(v > 0.0)) return 0;
-    if (v >= 255.0) return 255;
-    return static_cast<uint8_t>(v + 0.5);
+    return imaging::detail::validPair(a, b) && a.bytesPerPixel == 1 && a.width == b.width &&
+           a.height == b.height;
 }
 
 inline int32_t clampSize(int32_t v, const ConstImageView& img) noexcept {
     return std::clamp(v, 0, std::max(img.width, img.height));
-}
-
-inline void copyImage(const ConstImageView& src, const ImageView& dst) noexcept {
-    const std::size_t n = static_cast<std::size_t>(src.width) * src.bytesPerPixel;
-    for (int32_t y = 0; y < src.height; ++y)
-        std::memcpy(dst.row(y), src.row(y), n);
 }
 
 // Writes to d the bilinear sample of the 4-byte image src at (sx, sy), a point within its

@@ -60,7 +60,7 @@ enum class Stat { Mean, Geometric, Harmonic, Max, Min, Midpoint };
 // are copied.
 bool windowFilter(const ConstImageView& src, const ImageView& dst, int32_t radius, int32_t channels,
                   Stat stat) noexcept {
-    if (!samePair(src, dst)) return false;
+    if (!colourPair(src, dst)) return false;
     const int32_t w = src.width, h = src.height, bpp = src.bytesPerPixel;
     const int32_t worked = workedChannels(bpp, channels);
     const int32_t r = clampSize(radius, src);
@@ -169,7 +169,7 @@ bool medianInto(const ConstImageView& src, std::vector<uint8_t>& out, int32_t r,
 
 bool blurImage(const ConstImageView& src, const ImageView& dst, int32_t radius, double mix,
                int32_t channels) noexcept {
-    if (!samePair(src, dst) || std::isnan(mix)) return false;
+    if (!colourPair(src, dst) || std::isnan(mix)) return false;
     if (!windowFilter(src, dst, radius, channels, Stat::Mean)) return false;
     mix = std::clamp(mix, 0.0, 1.0);
     const int32_t n = src.width * src.bytesPerPixel;
@@ -184,7 +184,7 @@ bool blurImage(const ConstImageView& src, const ImageView& dst, int32_t radius, 
 
 bool motionBlur(const ConstImageView& src, const ImageView& dst, double angle, double length,
                 int32_t strength, int32_t mode) noexcept {
-    if (!samePair(src, dst) || std::isnan(angle) || std::isnan(length) || mode < 0 || mode > 2)
+    if (!colourPair(src, dst) || std::isnan(angle) || std::isnan(length) || mode < 0 || mode > 2)
         return false;
     const int32_t w = src.width, h = src.height, bpp = src.bytesPerPixel;
     const int32_t n = clampSize(static_cast<int32_t>(std::min(length, 1e9)), src);
@@ -231,7 +231,7 @@ bool motionBlur(const ConstImageView& src, const ImageView& dst, double angle, d
 
 bool sharpenImage(const ConstImageView& src, const ImageView& dst, int32_t radius, double strength,
                   int32_t channels) noexcept {
-    if (!samePair(src, dst) || std::isnan(strength)) return false;
+    if (!colourPair(src, dst) || std::isnan(strength)) return false;
     strength = std::clamp(strength, 0.0, 10.0);
     if (!windowFilter(src, dst, std::max(radius, 1), channels, Stat::Mean)) return false;
     const int32_t bpp = src.bytesPerPixel, worked = workedChannels(bpp, channels);
@@ -271,7 +271,7 @@ bool midpointFilter(const ConstImageView& src, const ImageView& dst, int32_t rad
 
 bool medianCutImage(const ConstImageView& src, const ImageView& dst, int32_t radius,
                     int32_t channels) noexcept {
-    if (!samePair(src, dst)) return false;
+    if (!colourPair(src, dst)) return false;
     try {
         std::vector<uint8_t> out;
         medianInto(src, out, clampSize(radius, src), workedChannels(src.bytesPerPixel, channels));
@@ -286,7 +286,7 @@ bool medianCutImage(const ConstImageView& src, const ImageView& dst, int32_t rad
 
 bool dustAndScratches(const ConstImageView& src, const ImageView& dst, int32_t radius,
                       int32_t threshold, double amount, int32_t channels) noexcept {
-    if (!samePair(src, dst) || std::isnan(amount)) return false;
+    if (!colourPair(src, dst) || std::isnan(amount)) return false;
     amount = std::clamp(amount, 0.0, 1.0);
     const int32_t bpp = src.bytesPerPixel, worked = workedChannels(bpp, channels);
     try {

@@ -106,7 +106,7 @@ bool gradientFillImageRadial(const ImageView& image, double radius, double cx, d
 
 bool pushImage(const ConstImageView& src, const ImageView& dst, int32_t x0, int32_t y0, int32_t x1,
                int32_t y1, int32_t) noexcept {
-    if (!samePair(src, dst) || src.bytesPerPixel != 4) return false;
+    if (!colourPair(src, dst) || src.bytesPerPixel != 4) return false;
     const double dx = static_cast<double>(x1) - x0, dy = static_cast<double>(y1) - y0;
     const double R = 2.0 * std::hypot(dx, dy);
     const int32_t w = src.width, h = src.height;

@@ -177,12 +177,8 @@ bool cannyEdgeDetector(const ConstImageView& grey, const ImageView& edges, doubl
     const int32_t taps = std::min(static_cast<int32_t>(std::ceil(3 * sigma)), std::max(w, h));
     try {
         const std::size_t n = static_cast<std::size_t>(w) * h;
-        std::vector<double> k(2 * taps + 1), a(n), b(n), mag(n);
-        double ks = 0;
-        for (int32_t i = -taps; i <= taps; ++i)
-            ks += k[i + taps] = std::exp(-double(i) * i / (2 * sigma * sigma));
-        for (double& v : k)
-            v /= ks;
+        const std::vector<double> k = imaging::detail::gaussianKernel(sigma, taps);
+        std::vector<double> a(n), b(n), mag(n);
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
                 double acc = 0;

@@ -126,7 +126,7 @@ bool adjustTint(const ImageView& image, int32_t degrees) noexcept {
 
 bool watercolorTintRGB(const ConstImageView& src, const ImageView& dst, double t,
                        int32_t bits) noexcept {
-    if (!samePair(src, dst) || std::isnan(t)) return false;
+    if (!colourPair(src, dst) || std::isnan(t)) return false;
     t = std::clamp(t, 0.0, 1.0);
     const int32_t w = src.width, h = src.height, bpp = src.bytesPerPixel;
     const int32_t r = (bits & 1) ? 2 : 1;

@@ -386,7 +386,7 @@ bool bumpMapDisplacementTransform(int32_t width, int32_t height, double scale,
 
 bool transformProcess(const ConstImageView& src, const ImageView& dst, int32_t mode,
                       uint32_t colour) noexcept {
-    if (!samePair(src, dst) || src.bytesPerPixel != 4 || list().empty()) return false;
+    if (!colourPair(src, dst) || src.bytesPerPixel != 4 || list().empty()) return false;
     for (const Transform& t : list())
         if (t.width != src.width || t.height != src.height) return false;
     const uint8_t fill[4] = {static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),

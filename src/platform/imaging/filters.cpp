@@ -7,44 +7,29 @@
 #include <vector>
 
 #include "platform/imaging/convolve_passes.h"
+#include "platform/imaging/image_util.h"
 #include "platform/imaging/imaging.h"
 #include "platform/imaging/pixel_size.h"
 
 namespace cvx::platform::imaging {
-namespace {
 
-bool colourImage(const ConstImageView& v) noexcept {
-    return validImage(v) && (v.bytesPerPixel == 3 || v.bytesPerPixel == 4);
-}
+using detail::clampRound;
+using detail::colourImage;
+using detail::copyImage;
+using detail::gaussianKernel;
+using detail::workedChannels;
+
+namespace {
 
 bool samePair(const ConstImageView& src, const ImageView& dst) noexcept {
     return detail::validPair(src, dst) && src.width == dst.width && src.height == dst.height &&
            (src.bytesPerPixel == 1 || src.bytesPerPixel == 3 || src.bytesPerPixel == 4);
 }
 
-// Channels a call works on: all of a pixel for selection 15 or pixels without alpha, else
-// the colour channels.
-int32_t workedChannels(int32_t bpp, int32_t channels) noexcept {
-    if (bpp == 4 && channels != kAllChannels) return 3;
-    return bpp;
-}
-
-uint8_t clampRound(double v) noexcept {
-    if (!(v > 0.0)) return 0;
-    if (v >= 255.0) return 255;
-    return static_cast<uint8_t>(v + 0.5);
-}
-
 int32_t clampRadius(double r, const ConstImageView& v) noexcept {
     if (!(r > 0.0)) return 0;
     const int32_t m = std::max(v.width, v.height);
     return r >= m ? m : static_cast<int32_t>(r);
-}
-
-void copyImage(const ConstImageView& src, const ImageView& dst) noexcept {
-    const std::size_t n = static_cast<std::size_t>(src.width) * src.bytesPerPixel;
-    for (int32_t y = 0; y < src.height; ++y)
-        std::memcpy(dst.row(y), src.row(y), n);
 }
 
 // Separable convolution with a normalised symmetric kernel (taps -k..k), edges replicated,
@@ -90,20 +75,6 @@ bool convolve(const ConstImageView& src, const ImageView& dst, const std::vector
         }
     }
     return true;
-}
-
-// Gaussian weights for taps -taps..taps, normalised to sum 1.
-std::vector<double> gaussianKernel(double sigma, int32_t taps) {
-    std::vector<double> k(static_cast<std::size_t>(taps) * 2 + 1);
-    double sum = 0;
-    for (int32_t i = -taps; i <= taps; ++i) {
-        const double v = std::exp(-(double(i) * i) / (2 * sigma * sigma));
-        k[i + taps] = v;
-        sum += v;
-    }
-    for (double& v : k)
-        v /= sum;
-    return k;
 }
 
 bool gaussian(const ConstImageView& src, const ImageView& dst, double sigma, int32_t taps,

@@ -128,6 +128,24 @@ void sampleSpan(const uint8_t* base, std::ptrdiff_t stride, std::ptrdiff_t end,
 } // namespace avx2
 #endif
 
+WarpStep warpStep(const double h[9], int32_t width, int32_t height,
+                  std::ptrdiff_t stride) noexcept {
+    WarpStep step;
+    step.dnx = h[0], step.dny = h[3], step.dw = h[6];
+    step.limX = (width - 1) * 2048.0 + 0.5, step.limY = (height - 1) * 2048.0 + 0.5;
+    step.stride = stride;
+    return step;
+}
+
+BandSums bandSums(const double h[9], int32_t y0, int32_t rows) noexcept {
+    BandSums sums = {};
+    for (int32_t r = 0; r < rows; ++r) {
+        const int32_t y = y0 + r;
+        sums.nx[r] = h[1] * y + h[2], sums.ny[r] = h[4] * y + h[5], sums.w[r] = h[7] * y + h[8];
+    }
+    return sums;
+}
+
 bool wideFits(int32_t width, int32_t height, std::ptrdiff_t stride) noexcept {
     return width <= kWideSide && height <= kWideSide && stride < (std::ptrdiff_t{1} << 31);
 }
@@ -163,10 +181,7 @@ bool polygonWarpImage(const ConstImageView& src, const ImageView& dst, const Poi
     // outside) and the two fractions; the source's address and stride are held apart from
     // the written rows.
     using namespace detail;
-    WarpStep step;
-    step.dnx = h[0], step.dny = h[3], step.dw = h[6];
-    step.limX = (src.width - 1) * 2048.0 + 0.5, step.limY = (src.height - 1) * 2048.0 + 0.5;
-    step.stride = src.stride;
+    const WarpStep step = warpStep(h, src.width, src.height, src.stride);
     std::ptrdiff_t at[kBandRows * kSpan];
     uint32_t frac[kBandRows * kSpan];
     const uint8_t* const base = src.pixels;
@@ -176,11 +191,7 @@ bool polygonWarpImage(const ConstImageView& src, const ImageView& dst, const Poi
     const SampleSpanFn sample = warpSampler();
     for (int32_t y0 = 0; y0 < dst.height; y0 += kBandRows) {
         const int32_t rows = std::min(kBandRows, dst.height - y0);
-        BandSums sums = {};
-        for (int32_t r = 0; r < rows; ++r) {
-            const int32_t y = y0 + r;
-            sums.nx[r] = h[1] * y + h[2], sums.ny[r] = h[4] * y + h[5], sums.w[r] = h[7] * y + h[8];
-        }
+        BandSums sums = bandSums(h, y0, rows);
         for (int32_t x0 = 0; x0 < dst.width; x0 += kSpan) {
             const int32_t n = std::min(kSpan, dst.width - x0);
             positions(step, sums, rows, n, at, frac);

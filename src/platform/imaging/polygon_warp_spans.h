@@ -32,6 +32,14 @@ struct WarpStep {
     std::ptrdiff_t stride = 0;
 };
 
+// The set-up of a warp by the homography h (destination pixel to source point) over a
+// source of width x height pixels, `stride` bytes a row: the steps, limits and stride every
+// pixel shares.
+WarpStep warpStep(const double h[9], int32_t width, int32_t height, std::ptrdiff_t stride) noexcept;
+// The sums of destination rows y0..y0 + rows - 1 (rows <= kBandRows) at their first pixel;
+// the band's other rows are 0.
+BandSums bandSums(const double h[9], int32_t y0, int32_t rows) noexcept;
+
 // Source positions of n <= kSpan pixels on each of the band's first `rows` rows, each sum
 // stepped pixel by pixel along its row (the order of a plain loop, so every position is the
 // same double): with w = 0 (|w| <= 1e-12) outside, else fx = nx * (2048 / w), fy likewise;

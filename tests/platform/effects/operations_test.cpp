@@ -80,6 +80,30 @@ TEST(EffectOperations, RefuseUnusableImages) {
     EXPECT_FALSE(fx::cannyEdgeDetector(src.view(), grey.view(), 1, 0.5, 0.2));
 }
 
+TEST(EffectOperations, ImagesInOneBufferOverlapFromTheirLastByte) {
+    // Destinations that start right after the source's last byte are apart; one byte
+    // earlier they share it.
+    for (const int32_t bpp : {1, 4}) {
+        SCOPED_TRACE(bpp);
+        const int32_t w = 5, h = 3;
+        const std::ptrdiff_t stride = w * bpp + 3, end = (h - 1) * stride + w * bpp;
+        std::vector<uint8_t> buffer(static_cast<size_t>(2 * end), 60);
+        const ConstImageView src(buffer.data(), w, h, bpp, stride);
+        const ImageView apart{buffer.data() + end, w, h, bpp, stride};
+        const ImageView sharing{buffer.data() + end - 1, w, h, bpp, stride};
+        if (bpp == 1) {
+            EXPECT_TRUE(fx::cannyEdgeDetector(src, apart, 1, 0.5, 0.2));
+            EXPECT_FALSE(fx::cannyEdgeDetector(src, sharing, 1, 0.5, 0.2));
+            continue;
+        }
+        for (auto& [name, op] : neighbourhoodOps()) {
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(op(src, apart));
+            EXPECT_FALSE(op(src, sharing));
+        }
+    }
+}
+
 TEST(EffectOperations, RadiiBeyondThePictureTakeTheWholeWindow) {
     Img src(5, 3, 3), dst(5, 3, 3);
     for (size_t i = 0; i < src.px.size(); ++i)

@@ -43,23 +43,6 @@ const Quad kQuads[] = {
     {"degenerate", {{0, 20}, {10, 10}, {20, 0}, {300, 300}}, false},
 };
 
-WarpStep stepOf(const double h[9]) {
-    WarpStep s;
-    s.dnx = h[0], s.dny = h[3], s.dw = h[6];
-    s.limX = (kSW - 1) * 2048.0 + 0.5, s.limY = (kSH - 1) * 2048.0 + 0.5;
-    s.stride = kSW * 4;
-    return s;
-}
-
-BandSums sumsAt(const double h[9], int32_t y0, int32_t rows) {
-    BandSums b = {};
-    for (int32_t r = 0; r < rows; ++r) {
-        const int32_t y = y0 + r;
-        b.nx[r] = h[1] * y + h[2], b.ny[r] = h[4] * y + h[5], b.w[r] = h[7] * y + h[8];
-    }
-    return b;
-}
-
 TEST(WarpSpans, EveryLevelPlacesAndSamplesAsThePlainForms) {
     const std::vector<uint8_t> src = patterned(kSW * kSH * 4);
     for (const cpu::Level level : cvx::test::cpuLevels()) {
@@ -80,7 +63,7 @@ TEST(WarpSpans, EveryLevelPlacesAndSamplesAsThePlainForms) {
             }
             double h[9];
             ASSERT_TRUE(homography(q.to, kFrom, h));
-            const WarpStep step = stepOf(h);
+            const WarpStep step = warpStep(h, kSW, kSH, kSW * 4);
             // Band heights from one row to a full band, spans from one pixel (no four-pixel
             // step), through a ragged one, to a full span; two spans in a row continue the sums.
             for (const int32_t rows : {1, 3, 5, kBandRows})
@@ -88,7 +71,7 @@ TEST(WarpSpans, EveryLevelPlacesAndSamplesAsThePlainForms) {
                     for (const int32_t y0 : {0, 32, 250}) {
                         SCOPED_TRACE(testing::Message()
                                      << rows << " rows, " << n << " px at " << y0);
-                        BandSums ours = sumsAt(h, y0, rows), plain = ours;
+                        BandSums ours = bandSums(h, y0, rows), plain = ours;
                         std::vector<std::ptrdiff_t> at(kBandRows * kSpan, 5), plainAt(at);
                         std::vector<uint32_t> frac(kBandRows * kSpan, 6), plainFrac(frac);
                         for (int span = 0; span < 2; ++span) {
