@@ -722,7 +722,9 @@ CVX_API int32_t CVX_CALL CVX_IsTwain(void) CVX_NOEXCEPT;
    a listed name gives 1; otherwise 0 and the setting stays. */
 CVX_API int32_t CVX_CALL CVX_TwainSelectSource(void) CVX_NOEXCEPT;
 /* Scans from the set device (or the first listed) with the set options into the transfer
-   image; 1 on success, else 0 with the transfer image kept. */
+   image; 1 on success, else 0 with the transfer image kept. The scan runs in a helper
+   process, which is killed (and the call gives 0) when it sends nothing for
+   CORVEX_SCAN_TIMEOUT seconds (environment, default 120). */
 CVX_API int32_t CVX_CALL CVX_TwainAcquire(void) CVX_NOEXCEPT;
 /* The scanner device to use (a copy is kept; NULL or "" = automatic); returns 1. */
 CVX_API int32_t CVX_CALL CVX_SetScannerDevice(const char* name) CVX_NOEXCEPT;

@@ -41,3 +41,12 @@ assert(cvx.GetRGBA32Layer(out, W * 4, 1) == H)
 assert(out:get("u8", 0) == out:get("u8", 1) and out:get("u8", 0) > 200, "charcoal ran")
 LUA
 env -u CORVEX_SCRIPT_DIR LD_LIBRARY_PATH="$libdir" "$prefix/bin/cvx" "$work/charcoal.lua"
+
+# The scanner helper lies in <libexecdir>/corvex, and the relocated library starts it there.
+test -x "$(find "$prefix" -path '*/corvex/corvex-scand' | head -n 1)"
+cat > "$work/scan.lua" <<'LUA'
+local names = cvx.GetScannerDevices()
+assert(names == "test:0\ntest:1", "devices: " .. names)
+LUA
+SANE_CONFIG_DIR="$(dirname "$0")/../../examples/sane" LD_LIBRARY_PATH="$libdir" \
+    "$prefix/bin/cvx" "$work/scan.lua"

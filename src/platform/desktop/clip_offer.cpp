@@ -6,13 +6,15 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "base/own_folder.h"
+#include "base/unique_fd.h"
 
 #ifndef CVX_CLIPD_RELATIVE
 #define CVX_CLIPD_RELATIVE "../libexec/corvex"
@@ -27,43 +29,6 @@ namespace {
 std::string& helperOverride() {
     static std::string path;
     return path;
-}
-
-// The folder of the file that holds this code (the shared library), or "" when unknown.
-std::string ownFolder() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&offerClipboardImage), &info) || !info.dli_fname) return {};
-    std::string p = info.dli_fname;
-    const std::size_t slash = p.rfind('/');
-    return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
-}
-
-class Fd {
-  public:
-    explicit Fd(int fd = -1) noexcept : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const noexcept { return fd_; }
-    void reset(int fd = -1) noexcept {
-        if (fd_ >= 0) close(fd_);
-        fd_ = fd;
-    }
-
-  private:
-    int fd_;
-};
-
-// Moves a descriptor above the numbers the helper receives, so the dup2 below always
-// makes a fresh, inheritable copy.
-bool lift(Fd& fd) noexcept {
-    if (fd.get() > kOfferReadyFd) return true;
-    const int moved = fcntl(fd.get(), F_DUPFD_CLOEXEC, 10);
-    if (moved < 0) return false;
-    fd.reset(moved);
-    return true;
 }
 
 bool writeAll(int fd, const void* data, std::size_t n) noexcept {
@@ -124,7 +89,7 @@ bool OfferBuffer::append(const uint8_t* pixels, std::size_t bytes) noexcept {
 bool OfferBuffer::offer(const char* display) noexcept {
     if (!display) display = std::getenv("DISPLAY");
     if (!display || !*display || fd_ < 0 || left_ != 0) return false;
-    Fd pixels(fd_);
+    UniqueFd pixels(fd_);
     fd_ = -1;
     try {
         const std::string helper = clipboardHelperPath();
@@ -132,8 +97,8 @@ bool OfferBuffer::offer(const char* display) noexcept {
 
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0) return false;
-        Fd readEnd(ends[0]), writeEnd(ends[1]);
-        if (!lift(pixels) || !lift(writeEnd)) return false;
+        UniqueFd readEnd(ends[0]), writeEnd(ends[1]);
+        if (!liftAbove(pixels, kOfferReadyFd) || !liftAbove(writeEnd, kOfferReadyFd)) return false;
 
         posix_spawn_file_actions_t actions;
         if (posix_spawn_file_actions_init(&actions) != 0) return false;

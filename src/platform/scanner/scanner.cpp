@@ -1,179 +1,166 @@
-// The SANE scanner source.
+// Scanning through the helper program: starting it, reading its one answer under the stall
+// limit, and ending it.
 #include "platform/scanner/scanner.h"
 
 #include <cerrno>
-#include <cmath>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
-#include <sane/sane.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "base/own_folder.h"
+#include "base/unique_fd.h"
+#include "platform/scanner/scan_answer.h"
+
+#ifndef CVX_SCAND_RELATIVE
+#define CVX_SCAND_RELATIVE "../libexec/corvex"
+#endif
+
+extern char** environ;
 
 namespace cvx::platform::scanner {
 
 namespace {
 
-// The library from sane_init to sane_exit.
-class Session {
-  public:
-    Session() noexcept { ok_ = sane_init(nullptr, nullptr) == SANE_STATUS_GOOD; }
-    ~Session() {
-        if (ok_) sane_exit();
-    }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-    explicit operator bool() const noexcept { return ok_; }
+using Clock = std::chrono::steady_clock;
 
-  private:
-    bool ok_ = false;
-};
+constexpr int kDefaultStallSeconds = 120;
+// How long a helper that answered may take to close its device and end.
+constexpr int kCloseGraceMs = 5000;
 
-// An open device; a scan in progress is cancelled and the device closed on the way out.
-class Device {
-  public:
-    explicit Device(const char* name) noexcept {
-        if (sane_open(name, &h_) != SANE_STATUS_GOOD) h_ = nullptr;
-    }
-    ~Device() {
-        if (h_) {
-            sane_cancel(h_);
-            sane_close(h_);
-        }
-    }
-    Device(const Device&) = delete;
-    Device& operator=(const Device&) = delete;
-    SANE_Handle get() const noexcept { return h_; }
-
-  private:
-    SANE_Handle h_ = nullptr;
-};
-
-bool devices(std::vector<std::string>& out) {
-    const SANE_Device** list = nullptr;
-    if (sane_get_devices(&list, SANE_TRUE) != SANE_STATUS_GOOD || !list) return false;
-    for (; *list; ++list)
-        out.emplace_back((*list)->name ? (*list)->name : "");
-    return true;
+std::string& helperOverride() {
+    static std::string path;
+    return path;
 }
 
-bool parseInt(const std::string& s, SANE_Word& v) noexcept {
-    if (s.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long n = std::strtoll(s.c_str(), &end, 10);
-    if (errno || *end || n < std::numeric_limits<SANE_Word>::min() ||
-        n > std::numeric_limits<SANE_Word>::max())
-        return false;
-    v = static_cast<SANE_Word>(n);
-    return true;
-}
-
-bool parseFixed(const std::string& s, SANE_Word& v) noexcept {
-    if (s.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    const double d = std::strtod(s.c_str(), &end);
-    if (errno || *end || !std::isfinite(d) || std::fabs(d) >= 32768.0) return false;
-    v = SANE_FIX(d);
-    return true;
-}
-
-bool parseBool(const std::string& s, SANE_Word& v) noexcept {
-    if (s == "yes" || s == "true" || s == "1") {
-        v = SANE_TRUE;
-    } else if (s == "no" || s == "false" || s == "0") {
-        v = SANE_FALSE;
-    } else {
-        return false;
+int stallLimitMs() noexcept {
+    const char* env = std::getenv("CORVEX_SCAN_TIMEOUT");
+    if (env && *env) {
+        errno = 0;
+        char* end = nullptr;
+        const long seconds = std::strtol(env, &end, 10);
+        if (!errno && !*end && seconds >= 1 && seconds <= 86400)
+            return static_cast<int>(seconds * 1000);
     }
-    return true;
+    return kDefaultStallSeconds * 1000;
 }
 
-// Sets one option by name; descriptors are looked up afresh each time, so a reload caused
-// by an earlier option is seen.
-bool setOption(SANE_Handle h, const Option& o) {
-    SANE_Int count = 0;
-    const SANE_Option_Descriptor* d0 = sane_get_option_descriptor(h, 0);
-    if (!d0 ||
-        sane_control_option(h, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
-        return false;
-    for (SANE_Int i = 1; i < count; ++i) {
-        const SANE_Option_Descriptor* d = sane_get_option_descriptor(h, i);
-        if (!d || !d->name || o.name != d->name) continue;
-        if (d->type == SANE_TYPE_GROUP || !SANE_OPTION_IS_ACTIVE(d->cap) ||
-            !SANE_OPTION_IS_SETTABLE(d->cap))
-            return false;
-        SANE_Int info = 0;
-        SANE_Status status = SANE_STATUS_INVAL;
-        switch (d->type) {
-        case SANE_TYPE_STRING: {
-            if (d->size < 1 || o.value.size() >= static_cast<std::size_t>(d->size)) return false;
-            std::vector<char> text(static_cast<std::size_t>(d->size), '\0');
-            std::memcpy(text.data(), o.value.data(), o.value.size());
-            status = sane_control_option(h, i, SANE_ACTION_SET_VALUE, text.data(), &info);
-            break;
-        }
-        case SANE_TYPE_INT:
-        case SANE_TYPE_FIXED:
-        case SANE_TYPE_BOOL: {
-            SANE_Word v = 0;
-            const bool parsed = d->type == SANE_TYPE_INT     ? parseInt(o.value, v)
-                                : d->type == SANE_TYPE_FIXED ? parseFixed(o.value, v)
-                                                             : parseBool(o.value, v);
-            if (!parsed) return false;
-            // A vector option takes the value in every element.
-            const std::size_t n =
-                std::max<std::size_t>(1, static_cast<std::size_t>(d->size) / sizeof(SANE_Word));
-            std::vector<SANE_Word> words(n, v);
-            status = sane_control_option(h, i, SANE_ACTION_SET_VALUE, words.data(), &info);
-            break;
-        }
-        case SANE_TYPE_BUTTON:
-            status = sane_control_option(h, i, SANE_ACTION_SET_VALUE, nullptr, &info);
-            break;
-        default:
-            return false;
-        }
-        return status == SANE_STATUS_GOOD;
-    }
-    return false;
+int msLeft(Clock::time_point deadline) noexcept {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
 }
 
-constexpr std::size_t kMaxBytes = std::size_t{1} << 31; // raw data of one frame
-
-// Reads one started frame to its end into `data`.
-bool readFrame(SANE_Handle h, std::vector<uint8_t>& data) {
-    data.clear();
-    uint8_t chunk[64 * 1024];
+// Waits until `fd` is readable or `deadline` passes; false on the deadline or an error.
+bool readable(int fd, Clock::time_point deadline) noexcept {
     for (;;) {
-        SANE_Int got = 0;
-        const SANE_Status s = sane_read(h, chunk, static_cast<SANE_Int>(sizeof chunk), &got);
-        if (s == SANE_STATUS_EOF) return true;
-        if (s != SANE_STATUS_GOOD || got < 0 || static_cast<std::size_t>(got) > sizeof chunk)
-            return false;
-        if (data.size() + static_cast<std::size_t>(got) > kMaxBytes) return false;
-        data.insert(data.end(), chunk, chunk + got);
+        pollfd p{fd, POLLIN, 0};
+        const int r = poll(&p, 1, msLeft(deadline));
+        if (r < 0 && errno == EINTR) continue;
+        return r > 0;
     }
 }
 
-// Sample c (0-based, `perPixel` samples a pixel) of pixel x of a row, as 8 bits.
-inline uint8_t sample(const uint8_t* row, int32_t x, int perPixel, int c, int depth,
-                      bool oneIsBlack) noexcept {
-    const std::size_t i = static_cast<std::size_t>(x) * perPixel + c;
-    if (depth == 8) return row[i];
-    if (depth == 16) {
-        uint16_t v;
-        std::memcpy(&v, row + 2 * i, 2); // host order
-        return static_cast<uint8_t>(v >> 8);
+// True when child `pid` ended within `ms`; it is left to be reaped.
+bool endsWithin(pid_t pid, int ms) noexcept {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+    const UniqueFd process(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+    if (process.get() >= 0) return readable(process.get(), deadline);
+    // Without process descriptors: look every 10 ms, leaving the child to be reaped.
+    for (;;) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+            return errno != EINTR; // ECHILD: reaped by a host that ignores SIGCHLD
+        if (info.si_pid == pid) return true;
+        if (msLeft(deadline) == 0) return false;
+        const timespec step{0, 10'000'000};
+        nanosleep(&step, nullptr);
     }
-    const bool bit = (row[i >> 3] >> (7 - (i & 7))) & 1;
-    return (bit != oneIsBlack) ? 255 : 0;
 }
 
-struct Frame {
-    SANE_Parameters p{};
-    std::vector<uint8_t> data;
-    int32_t rows = 0;
+// One run of the helper: started with its arguments, its answer read from a pipe, ended
+// (politely after a whole answer, at once otherwise) when this goes.
+class Helper {
+  public:
+    explicit Helper(std::vector<std::string> args) noexcept : stallMs_(stallLimitMs()) {
+        try {
+            std::string path = scanHelperPath();
+            if (path.empty() || access(path.c_str(), X_OK) != 0) return;
+            int ends[2];
+            if (pipe2(ends, O_CLOEXEC) != 0) return;
+            UniqueFd readEnd(ends[0]), writeEnd(ends[1]);
+            if (!liftAbove(writeEnd, kAnswerFd)) return;
+            std::vector<char*> argv = {path.data()};
+            for (std::string& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            posix_spawn_file_actions_t actions;
+            if (posix_spawn_file_actions_init(&actions) != 0) return;
+            // Nothing a backend prints reaches the host's output; diagnostics go to stderr.
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), kAnswerFd);
+            pid_t pid = -1;
+            const int spawned =
+                posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+            posix_spawn_file_actions_destroy(&actions);
+            if (spawned != 0) return;
+            pid_ = pid;
+            answer_.reset(readEnd.release());
+        } catch (...) {
+        }
+    }
+    ~Helper() { end(false); }
+    Helper(const Helper&) = delete;
+    Helper& operator=(const Helper&) = delete;
+    explicit operator bool() const noexcept { return pid_ > 0; }
+
+    // The next `n` bytes of the answer; false at its end, on an error, or when no byte came
+    // for the stall limit.
+    bool read(void* data, std::size_t n) noexcept {
+        auto* p = static_cast<uint8_t*>(data);
+        while (n) {
+            if (!readable(answer_.get(), Clock::now() + std::chrono::milliseconds(stallMs_)))
+                return false;
+            const ssize_t got = ::read(answer_.get(), p, n);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            p += got;
+            n -= static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+    // After a whole answer (a failure is one too): the helper gets a moment to close its
+    // device and end. Otherwise it is killed at once.
+    void finish() noexcept { end(true); }
+
+  private:
+    void end(bool answered) noexcept {
+        if (pid_ <= 0) return;
+        answer_.reset();
+        if (!answered || !endsWithin(pid_, kCloseGraceMs)) kill(pid_, SIGKILL);
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+    }
+
+    int stallMs_;
+    pid_t pid_ = -1;
+    UniqueFd answer_;
 };
+
+// Reads the answer's header; true when it is one of this form.
+bool header(Helper& helper, AnswerHeader& h) noexcept {
+    return helper.read(&h, sizeof h) && std::memcmp(h.magic, kAnswerMagic, sizeof h.magic) == 0;
+}
 
 } // namespace
 
@@ -200,112 +187,69 @@ bool parseOptions(const char* text, std::vector<Option>& out) {
 bool listDevices(std::vector<std::string>& out) noexcept {
     out.clear();
     try {
-        const Session session;
-        if (!session) return false;
-        if (devices(out)) return true;
+        Helper helper({"list"});
+        AnswerHeader h{};
+        if (!helper || !header(helper, h)) return false;
+        if (h.kind == kAnswerFailed) {
+            helper.finish();
+            return false;
+        }
+        if (h.kind != kAnswerDevices || h.a > kMaxDevices) return false;
+        std::vector<std::string> names;
+        for (uint32_t i = 0; i < h.a; ++i) {
+            uint32_t length = 0;
+            if (!helper.read(&length, sizeof length) || length > kMaxDeviceName) return false;
+            std::string name(length, '\0');
+            if (!helper.read(name.data(), length)) return false;
+            names.push_back(std::move(name));
+        }
+        helper.finish();
+        out = std::move(names);
+        return true;
     } catch (...) {
+        out.clear();
+        return false;
     }
-    out.clear();
-    return false;
 }
 
 bool scan(const std::string& device, const std::vector<Option>& options,
           RGBASink& target) noexcept {
     try {
-        const Session session;
-        if (!session) return false;
-        std::vector<std::string> names;
-        if (!devices(names) || names.empty()) return false;
-        std::string name = device;
-        if (name.empty()) {
-            name = names.front();
-        } else {
-            bool listed = false;
-            for (const std::string& n : names)
-                listed = listed || n == name;
-            if (!listed) return false;
+        std::vector<std::string> args = {"scan", device};
+        for (const Option& o : options) {
+            args.push_back(o.name);
+            args.push_back(o.value);
         }
-        const Device dev(name.c_str());
-        SANE_Handle h = dev.get();
-        if (!h) return false;
-        for (const Option& o : options)
-            if (!setOption(h, o)) return false;
-
-        // One frame (grey or colour) or three, one per colour, in any order.
-        Frame frames[3];
-        int channelOf[3] = {-1, -1, -1};
-        int count = 0;
-        for (;;) {
-            if (count == 3) return false;
-            if (sane_start(h) != SANE_STATUS_GOOD) return false;
-            Frame& f = frames[count];
-            if (sane_get_parameters(h, &f.p) != SANE_STATUS_GOOD) return false;
-            const SANE_Parameters& p = f.p;
-            if (p.depth != 1 && p.depth != 8 && p.depth != 16) return false;
-            if (p.pixels_per_line < 1 || p.bytes_per_line < 1) return false;
-            const int perPixel = p.format == SANE_FRAME_RGB ? 3 : 1;
-            const uint64_t need = (uint64_t(p.pixels_per_line) * perPixel * p.depth + 7) / 8;
-            if (need > uint64_t(p.bytes_per_line)) return false;
-            if (!readFrame(h, f.data)) return false;
-            uint64_t rows = f.data.size() / static_cast<std::size_t>(p.bytes_per_line);
-            if (p.lines > 0 && rows > uint64_t(p.lines)) rows = uint64_t(p.lines);
-            if (rows < 1 || rows > 1u << 30) return false;
-            f.rows = static_cast<int32_t>(rows);
-            if (p.format == SANE_FRAME_GRAY || p.format == SANE_FRAME_RGB) {
-                if (count != 0) return false;
-                count = 1;
-                break;
-            }
-            const int c = p.format == SANE_FRAME_RED     ? 0
-                          : p.format == SANE_FRAME_GREEN ? 1
-                          : p.format == SANE_FRAME_BLUE  ? 2
-                                                         : -1;
-            if (c < 0 || channelOf[c] >= 0) return false;
-            channelOf[c] = count;
-            if (count > 0 && (p.pixels_per_line != frames[0].p.pixels_per_line)) return false;
-            ++count;
-            if (p.last_frame) break;
+        Helper helper(std::move(args));
+        AnswerHeader h{};
+        if (!helper || !header(helper, h)) return false;
+        if (h.kind == kAnswerFailed) {
+            helper.finish();
+            return false;
         }
-        if (count == 3 || frames[0].p.format == SANE_FRAME_RED ||
-            frames[0].p.format == SANE_FRAME_GREEN || frames[0].p.format == SANE_FRAME_BLUE)
-            for (int c = 0; c < 3; ++c)
-                if (channelOf[c] < 0) return false;
-
-        const int32_t w = frames[0].p.pixels_per_line;
-        int32_t hgt = frames[0].rows;
-        for (int i = 1; i < count; ++i)
-            hgt = std::min(hgt, frames[i].rows);
-        if (static_cast<uint64_t>(w) * static_cast<uint64_t>(hgt) * 4 > 0x7FFFFFFFull) return false;
-        uint8_t* dst = target.allocate(w, hgt);
-        if (!dst) return false;
-        for (int32_t y = 0; y < hgt; ++y) {
-            uint8_t* d = dst + static_cast<std::size_t>(y) * w * 4;
-            for (int32_t x = 0; x < w; ++x, d += 4) {
-                d[3] = 255;
-                if (count == 1) {
-                    const Frame& f = frames[0];
-                    const uint8_t* row =
-                        f.data.data() + static_cast<std::size_t>(y) * f.p.bytes_per_line;
-                    if (f.p.format == SANE_FRAME_GRAY) {
-                        d[0] = d[1] = d[2] = sample(row, x, 1, 0, f.p.depth, true);
-                    } else {
-                        for (int c = 0; c < 3; ++c)
-                            d[c] = sample(row, x, 3, c, f.p.depth, false);
-                    }
-                } else {
-                    for (int c = 0; c < 3; ++c) {
-                        const Frame& f = frames[channelOf[c]];
-                        const uint8_t* row =
-                            f.data.data() + static_cast<std::size_t>(y) * f.p.bytes_per_line;
-                        d[c] = sample(row, x, 1, 0, f.p.depth, false);
-                    }
-                }
-            }
-        }
+        if (h.kind != kAnswerPicture) return false;
+        if (h.a < 1 || h.b < 1 || h.a > kMaxPictureBytes / 4 / h.b) return false;
+        const auto width = static_cast<int32_t>(h.a), height = static_cast<int32_t>(h.b);
+        uint8_t* pixels = target.allocate(width, height);
+        if (!pixels || !helper.read(pixels, std::size_t{h.a} * h.b * 4)) return false;
+        helper.finish();
         return true;
     } catch (...) {
         return false;
     }
+}
+
+void setScanHelperPath(const std::string& path) {
+    helperOverride() = path;
+}
+
+std::string scanHelperPath() {
+    if (!helperOverride().empty()) return helperOverride();
+    const std::string folder = ownFolder();
+    if (folder.empty()) return {};
+    const std::string beside = folder + "/corvex-scand";
+    if (access(beside.c_str(), X_OK) == 0) return beside;
+    return folder + "/" CVX_SCAND_RELATIVE "/corvex-scand";
 }
 
 } // namespace cvx::platform::scanner

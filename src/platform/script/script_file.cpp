@@ -1,12 +1,11 @@
 #include "platform/script/script_file.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "base/own_folder.h"
 #include "platform/script/script.h"
 
 #ifndef CVX_LIB_TO_DATA
@@ -144,13 +143,9 @@ std::string shippedScriptDir() noexcept {
         const char* env = std::getenv("CORVEX_SCRIPT_DIR");
         if (env && *env) return env;
         // The data directory beside the library this code was loaded from.
-        Dl_info info{};
-        if (!dladdr(reinterpret_cast<void*>(&shippedScriptDir), &info) || !info.dli_fname)
-            return {};
-        std::string lib = info.dli_fname;
-        const std::size_t slash = lib.rfind('/');
-        if (slash == std::string::npos) return {};
-        return lib.substr(0, slash + 1) + CVX_LIB_TO_DATA;
+        const std::string folder = ownFolder();
+        if (folder.empty()) return {};
+        return folder + "/" + CVX_LIB_TO_DATA;
     } catch (...) {
         return {};
     }

@@ -1,11 +1,15 @@
 // Scanning through the SANE library's test backend (configured by the test, no device):
-// the device list, the device setting, scans compared with scanimage's, and failures.
-#include <dlfcn.h>
+// the device list, the device setting, scans compared with scanimage's, and failures; then
+// the helper's answers read against stand-in helpers that answer out of form or stall.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +21,7 @@
 #include "engine/state.h"
 #include "engine_fixture.h"
 #include "io/transfer_image.h"
+#include "platform/scanner/scan_answer.h"
 #include "platform/scanner/scanner.h"
 #include "transfer_contents.h"
 
@@ -153,10 +158,19 @@ Bytes reference(const std::string& device, const std::string& options, int& w, i
     return out;
 }
 
+namespace scanner = cvx::platform::scanner;
+
+// No child process is left: every helper was reaped.
+bool noChildLeft() {
+    errno = 0;
+    return waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD;
+}
+
 class Scanner : public cvxtest::EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
+        scanner::setScanHelperPath(SCAND_PATH);
         CVX_SetScannerDevice(nullptr);
         CVX_SetScannerOptions(nullptr);
         cvx::io::deleteNewRGBA();
@@ -165,17 +179,16 @@ class Scanner : public cvxtest::EngineTest {
         CVX_SetScannerDevice(nullptr);
         CVX_SetScannerOptions(nullptr);
         cvx::io::deleteNewRGBA();
+        scanner::setScanHelperPath("");
+        EXPECT_TRUE(noChildLeft());
         EngineTest::TearDown();
     }
 };
 
-// The SANE test backend keeps a few allocations past sane_exit and is unloaded there; kept
-// loaded, the leak checker can name it (lsan.supp lets that module's leftovers pass).
-const bool kBackendKept = dlopen("/usr/lib/" CVX_MULTIARCH "/sane/libsane-test.so.1",
-                                 RTLD_NOW | RTLD_NODELETE) != nullptr;
-
 TEST_F(Scanner, DevicesAndTheDeviceSetting) {
-    EXPECT_TRUE(kBackendKept) << "the SANE test backend is not installed";
+    struct stat st {};
+    EXPECT_EQ(stat("/usr/lib/" CVX_MULTIARCH "/sane/libsane-test.so.1", &st), 0)
+        << "the SANE test backend is not installed";
     const SaneConfig config(true);
     EXPECT_STREQ(CVX_GetScannerDevices(), "test:0\ntest:1");
     EXPECT_EQ(CVX_IsTwain(), 1);
@@ -260,24 +273,167 @@ TEST_F(Scanner, FailuresKeepTheTransferImage) {
         EXPECT_EQ(CVX_TwainAcquire(), 0) << options;
         EXPECT_EQ(transferRGBA32(), kept) << options;
     }
-    // A jammed device: the backend's reader thread is cancelled asynchronously and now and
-    // then stalls on a loaded machine, so the scan runs in a child with a time limit, tried
-    // at most three times.
-    bool refused = false;
-    for (int attempt = 0; attempt < 3 && !refused; ++attempt) {
-        const pid_t child = fork();
-        if (child == 0) {
-            alarm(10);
-            CVX_SetScannerOptions("resolution=25;read-return-value=SANE_STATUS_JAMMED");
-            const bool ok = CVX_TwainAcquire() == 0 && transferRGBA32() == kept;
-            _exit(ok ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "a jammed scan was kept";
-        refused = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // A jammed device fails at once each time, also when the backend then hangs while it
+    // cancels (its reader thread is cancelled asynchronously and now and then deadlocks).
+    ASSERT_EQ(CVX_SetScannerOptions("resolution=25;read-return-value=SANE_STATUS_JAMMED"), 1);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(CVX_TwainAcquire(), 0);
+        EXPECT_EQ(transferRGBA32(), kept);
     }
-    EXPECT_TRUE(refused) << "every jammed scan stalled";
+}
+
+// Stand-in helpers: each writes a prepared answer on descriptor 3, then does what the case
+// says. Answers out of form, cut short or never finished fail with nothing delivered.
+class HelperAnswers : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/cvx-scand-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        setenv("CORVEX_SCAN_TIMEOUT", "1", 1);
+    }
+    void TearDown() override {
+        scanner::setScanHelperPath("");
+        unsetenv("CORVEX_SCAN_TIMEOUT");
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+        EXPECT_TRUE(noChildLeft());
+    }
+    // A helper that writes `answer` and then runs `then` (shell).
+    void helper(const Bytes& answer, const std::string& then) {
+        const std::string data = dir_ + "/answer", script = dir_ + "/helper";
+        std::ofstream(data, std::ios::binary)
+            .write(reinterpret_cast<const char*>(answer.data()),
+                   static_cast<std::streamsize>(answer.size()));
+        std::ofstream(script) << "#!/bin/sh\ncat '" << data << "' >&3\n" << then << "\n";
+        ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+        scanner::setScanHelperPath(script);
+    }
+    std::string dir_;
+};
+
+Bytes answer(uint32_t kind, uint32_t a, uint32_t b, const Bytes& body = {},
+             const char* magic = "CVXSCAN1") {
+    scanner::AnswerHeader h{};
+    std::memcpy(h.magic, magic, sizeof h.magic);
+    h.kind = kind;
+    h.a = a;
+    h.b = b;
+    Bytes out(sizeof h + body.size());
+    std::memcpy(out.data(), &h, sizeof h);
+    std::copy(body.begin(), body.end(), out.begin() + sizeof h);
+    return out;
+}
+
+Bytes cut(Bytes b) {
+    b.pop_back();
+    return b;
+}
+
+// One entry of a device list: the length field, then the text.
+Bytes entry(const std::string& text, uint32_t length) {
+    Bytes out(sizeof length + text.size());
+    std::memcpy(out.data(), &length, sizeof length);
+    std::copy(text.begin(), text.end(), out.begin() + sizeof length);
+    return out;
+}
+
+struct Sink final : cvx::RGBASink {
+    uint8_t* allocate(int32_t w, int32_t h) noexcept override {
+        ++asked;
+        pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+        return pixels.data();
+    }
+    int asked = 0;
+    Bytes pixels;
+};
+
+TEST_F(HelperAnswers, Pictures) {
+    using scanner::kAnswerPicture;
+    const Bytes eight = {1, 2, 3, 255, 4, 5, 6, 255};
+    const Bytes fifteen(15, 9);
+    struct Case {
+        const char* what;
+        Bytes answer;
+        const char* then;
+        bool ok;
+        int asked;
+    } cases[] = {
+        {"whole", answer(kAnswerPicture, 2, 1, eight), "", true, 1},
+        {"whole, then hangs while closing", answer(kAnswerPicture, 2, 1, eight), "exec sleep 60",
+         true, 1},
+        {"failure", answer(scanner::kAnswerFailed, 0, 0), "", false, 0},
+        {"no answer", {}, "exit 0", false, 0},
+        {"crashes", {}, "kill -SEGV $$", false, 0},
+        {"header cut", cut(answer(kAnswerPicture, 2, 1)), "", false, 0},
+        {"other magic", answer(kAnswerPicture, 2, 1, eight, "CVXSCAN2"), "", false, 0},
+        {"device list instead", answer(scanner::kAnswerDevices, 0, 0), "", false, 0},
+        {"unknown kind", answer(7, 2, 1, eight), "", false, 0},
+        {"zero width", answer(kAnswerPicture, 0, 1), "", false, 0},
+        {"zero height", answer(kAnswerPicture, 1, 0), "", false, 0},
+        {"one pixel past the limit", answer(kAnswerPicture, 0x20000000, 1), "", false, 0},
+        {"sides whose product wraps", answer(kAnswerPicture, 0x80000000u, 0x80000000u), "", false,
+         0},
+        {"row cut inside", answer(kAnswerPicture, 2, 2, fifteen), "", false, 1},
+        {"stalls inside", answer(kAnswerPicture, 2, 2, fifteen), "exec sleep 60", false, 1},
+        {"stalls before answering", {}, "exec sleep 60", false, 0},
+    };
+    for (const Case& k : cases) {
+        helper(k.answer, k.then);
+        Sink sink;
+        EXPECT_EQ(scanner::scan("", {}, sink), k.ok) << k.what;
+        EXPECT_EQ(sink.asked, k.asked) << k.what;
+        if (k.ok) {
+            EXPECT_EQ(sink.pixels, eight) << k.what;
+        }
+        EXPECT_TRUE(noChildLeft()) << k.what;
+    }
+}
+
+TEST_F(HelperAnswers, DeviceLists) {
+    using scanner::kAnswerDevices, scanner::kMaxDeviceName;
+    Bytes two = entry("a", 1);
+    for (uint8_t b : entry("bc", 2))
+        two.push_back(b);
+    const std::string longest(kMaxDeviceName, 'n'), longer(kMaxDeviceName + 1, 'n');
+    struct Case {
+        const char* what;
+        Bytes answer;
+        bool ok;
+        std::vector<std::string> names; // empty when refused
+    } cases[] = {
+        {"two", answer(kAnswerDevices, 2, 0, two), true, {"a", "bc"}},
+        {"none", answer(kAnswerDevices, 0, 0), true, {}},
+        {"the longest name",
+         answer(kAnswerDevices, 1, 0, entry(longest, kMaxDeviceName)),
+         true,
+         {longest}},
+        {"a name one longer",
+         answer(kAnswerDevices, 1, 0, entry(longer, kMaxDeviceName + 1)),
+         false,
+         {}},
+        {"one device more than the limit",
+         answer(kAnswerDevices, scanner::kMaxDevices + 1, 0),
+         false,
+         {}},
+        {"a name cut", answer(kAnswerDevices, 1, 0, entry("ab", 3)), false, {}},
+        {"fewer names than counted", answer(kAnswerDevices, 3, 0, two), false, {}},
+        {"failure", answer(scanner::kAnswerFailed, 0, 0), false, {}},
+        {"a picture instead", answer(scanner::kAnswerPicture, 1, 1, {0, 0, 0, 255}), false, {}},
+    };
+    for (const Case& k : cases) {
+        helper(k.answer, "");
+        std::vector<std::string> out = {"old"};
+        EXPECT_EQ(scanner::listDevices(out), k.ok) << k.what;
+        EXPECT_EQ(out, k.names) << k.what;
+    }
+    // No helper where it is looked for.
+    scanner::setScanHelperPath(dir_ + "/missing");
+    std::vector<std::string> out = {"old"};
+    EXPECT_FALSE(scanner::listDevices(out));
+    EXPECT_TRUE(out.empty());
+    Sink sink;
+    EXPECT_FALSE(scanner::scan("", {}, sink));
+    EXPECT_EQ(sink.asked, 0);
 }
 
 TEST(ScannerOptions, Parser) {
