@@ -1,16 +1,15 @@
 -- The cvx command line: help, version, lists, one-liners and exit statuses.
 local cvxPath = assert(arg[1], "usage: cvx cvx_cli_test.lua CVX")
 
-local function shellQuote(s) return "'" .. s:gsub("'", "'\\''") .. "'" end
+package.path = (arg[0]:match("^(.*)/") or ".") .. "/?.lua;" .. package.path
+local helpers = require("cvx_test_helpers")
+local shellQuote = helpers.shellQuote
+
 -- Output (stdout and stderr) and exit status of cvx with these arguments.
 local function cvxRun(...)
   local parts = {shellQuote(cvxPath)}
   for _, a in ipairs({...}) do parts[#parts + 1] = shellQuote(a) end
-  local p = io.popen(table.concat(parts, " ") .. " 2>&1; echo \"rc=$?\"")
-  local out = p:read("*a")
-  p:close()
-  local rc = tonumber(out:match("rc=(%d+)\n$"))
-  return out:gsub("rc=%d+\n$", ""), rc
+  return helpers.capture(table.concat(parts, " "))
 end
 local function expect(wantRc, pattern, ...)
   local out, rc = cvxRun(...)

@@ -14,7 +14,10 @@ for line in io.lines(rules) do
   if key then nullable[key] = true end
 end
 
-local p = io.popen("'" .. cvxPath .. "' --list")
+package.path = (arg[0]:match("^(.*)/") or ".") .. "/?.lua;" .. package.path
+local helpers = require("cvx_test_helpers")
+
+local p = io.popen(helpers.shellQuote(cvxPath) .. " --list")
 local listing = p:read("*a")
 p:close()
 

@@ -68,19 +68,19 @@ local cases = {
   {"print('printed before') io.write('written before ') cvx.SetColor()", "printed before\nwritten before cvx: SetColor: missing argument 1 (r)"},
 }
 
-local function shellQuote(s) return "'" .. s:gsub("'", "'\\''") .. "'" end
+package.path = (arg[0]:match("^(.*)/") or ".") .. "/?.lua;" .. package.path
+local helpers = require("cvx_test_helpers")
+local shellQuote = helpers.shellQuote
 
 local failed = 0
 for i, case in ipairs(cases) do
   local code, expected, flag = case[1], case[2], case[3]
   local dir = os.tmpname()
   os.remove(dir)
-  local cmd = "mkdir " .. dir .. " && cd " .. dir .. " && " .. shellQuote(cvxPath) .. " " ..
-              (flag or "") .. " -e " .. shellQuote(setup .. code) .. " 2>&1; echo \"rc=$?\"; cd / && rm -rf " .. dir
-  local p = io.popen(cmd)
-  local out = p:read("*a")
-  p:close()
-  local rc = tonumber(out:match("rc=(%d+)\n$"))
+  local out, rc = helpers.capture("mkdir " .. dir .. " && cd " .. dir .. " && " ..
+                                  shellQuote(cvxPath) .. " " .. (flag or "") .. " -e " ..
+                                  shellQuote(setup .. code))
+  os.execute("rm -rf " .. dir)
   local want = expected and 1 or 0
   local sanitizer = out:find("Sanitizer", 1, true) or out:find("runtime error", 1, true)
   if rc ~= want or sanitizer or (expected and not out:find(expected, 1, true)) then

@@ -130,6 +130,13 @@ async function main() {
       check(`the ${list} menu is the engine's ${list} list`, engine.length > 0 && JSON.stringify(menu) === JSON.stringify(engine),
         `${menu.length} options, ${engine.length} rows`);
     }
+    // The page's picture size fields take the longest side from the server.
+    const catalogue = JSON.parse(Buffer.from(await server('/api/catalogue')).toString());
+    const maxes = await page.$$eval('#new-width, #new-height, #menu-resize-width, #menu-resize-height',
+      (inputs) => inputs.map((i) => i.max));
+    check("the size fields take the server's longest side",
+      catalogue.maxSide > 0 && maxes.length === 4 && maxes.every((m) => m === String(catalogue.maxSide)),
+      `${maxes.join(' ')} against ${catalogue.maxSide}`);
     const box = await page.locator('#canvas').boundingBox();
     const origin = await page.evaluate(() => ({ x: window.studio.view.ox, y: window.studio.view.oy }));
     const screen = (px, py) => ({ x: box.x + origin.x + px, y: box.y + origin.y + py });

@@ -99,6 +99,12 @@ class Studio {
         return r ? json::parse(r->body) : json();
     }
 
+    json catalogue() const {
+        auto r = client().Get("/api/catalogue");
+        EXPECT_TRUE(r && r->status == 200);
+        return r ? json::parse(r->body) : json();
+    }
+
     std::string layer(int slot) const {
         auto r = client().Get("/api/layer-pixels?slot=" + std::to_string(slot));
         EXPECT_TRUE(r && r->status == 200);
@@ -416,6 +422,60 @@ TEST(StudioServer, LayersFilesAndTheImageMenu) {
     st = s.post("/api/new", {{"width", 64}, {"height", 32}})["state"];
     EXPECT_EQ(st["width"], 64);
     EXPECT_FALSE(st["canUndo"]);
+}
+
+// Every row of the image menu the page is offered runs, with the size it should leave; the
+// flips mirror the layer.
+TEST(StudioServer, EveryImageMenuRowRuns) {
+    Studio s;
+    json menu = s.catalogue()["menu"];
+    struct Expect {
+        std::string id;
+        int width, height;
+    };
+    // Starting from 320 x 200; the resize form gets 320 x 200 back so later rows see the start.
+    const Expect expected[] = {{"resize", 320, 200},
+                               {"rotate-left", 200, 320},
+                               {"rotate-right", 320, 200},
+                               {"flip-horizontal", 320, 200},
+                               {"flip-vertical", 320, 200}};
+    ASSERT_EQ(menu.size(), std::size(expected));
+    for (std::size_t i = 0; i < menu.size(); ++i) {
+        const Expect& e = expected[i];
+        ASSERT_EQ(menu[i]["id"], e.id);
+        json body = {{"id", e.id}};
+        for (const json& p : menu[i]["params"])
+            body[p["name"].get<std::string>()] =
+                p["kind"] == "int" ? json(p["name"] == "width" ? 320 : 200) : p["default"];
+        json st = s.post("/api/menu", body)["state"];
+        EXPECT_EQ(st["width"], e.width) << e.id;
+        EXPECT_EQ(st["height"], e.height) << e.id;
+    }
+
+    paint(s, "#000000", 30); // x 20..200 at y 30, 8 wide
+    EXPECT_GT(alphaAt(s.layer(2), 100, 30), 200);
+    s.post("/api/menu", {{"id", "flip-vertical"}});
+    std::string layer = s.layer(2);
+    EXPECT_EQ(alphaAt(layer, 100, 30), 0);
+    EXPECT_GT(alphaAt(layer, 100, 169), 200);
+    EXPECT_EQ(alphaAt(layer, 300, 169), 0);
+    s.post("/api/menu", {{"id", "flip-horizontal"}});
+    layer = s.layer(2);
+    EXPECT_GT(alphaAt(layer, 300, 169), 200);
+    EXPECT_EQ(alphaAt(layer, 10, 169), 0);
+}
+
+// The longest side the catalogue offers the page is the one the server holds to.
+TEST(StudioServer, TheCatalogueNamesTheLongestSide) {
+    Studio s;
+    int side = s.catalogue()["maxSide"];
+    EXPECT_EQ(side, 10000);
+    EXPECT_EQ(s.post("/api/new", {{"width", side}, {"height", 1}})["state"]["width"], side);
+    s.post("/api/new", {{"width", 1}, {"height", side + 1}}, 400);
+    s.post("/api/menu",
+           {{"id", "resize"}, {"width", side + 1}, {"height", 1}, {"method", "Bilinear"}}, 400);
+    EXPECT_EQ(s.client().Get("/api/view?x=0&y=0&w=" + std::to_string(side + 1) + "&h=1")->status,
+              400);
 }
 
 // The whole picture is saved even where it has more pixels than one view may show.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include <corvex/corvex.h>
 
@@ -65,10 +66,6 @@ const std::vector<std::string_view>& resizeMethods() {
     return rows;
 }
 
-bool isResizeMethod(std::string_view name) {
-    return contains(resizeMethods(), name);
-}
-
 const std::vector<GritPreset>& gritPresets() {
     static const std::vector<GritPreset> rows = {
         {"None", 0, 0},      {"Sparse", 80, 128},  {"Speckle", 150, 100},
@@ -77,19 +74,55 @@ const std::vector<GritPreset>& gritPresets() {
     return rows;
 }
 
+namespace {
+
+void resize(const MenuArgs& args, int32_t& width, int32_t& height) {
+    width = args.numbers.find("width")->second;
+    height = args.numbers.find("height")->second;
+    CVX_IPLResize(width, height, args.choices.find("method")->second.c_str());
+}
+
+void rotateLeft(const MenuArgs&, int32_t& width, int32_t& height) {
+    CVX_IPLRotateLeft();
+    std::swap(width, height);
+}
+
+void rotateRight(const MenuArgs&, int32_t& width, int32_t& height) {
+    CVX_IPLRotateRight();
+    std::swap(width, height);
+}
+
+void flipHorizontal(const MenuArgs&, int32_t&, int32_t&) {
+    CVX_IPLFlipHorizontal();
+}
+
+void flipVertical(const MenuArgs&, int32_t&, int32_t&) {
+    CVX_IPLFlipVertical();
+}
+
+} // namespace
+
 const std::vector<MenuEntry>& imageMenu() {
     static const std::vector<MenuEntry> rows = {
         {"resize",
          "Resize",
-         {{"width", "int", 1, kMaxSide, ""},
-          {"height", "int", 1, kMaxSide, ""},
-          {"method", "choice", 0, 0, "resize"}}},
-        {"rotate-left", "Rotate left", {}},
-        {"rotate-right", "Rotate right", {}},
-        {"flip-horizontal", "Flip horizontal", {}},
-        {"flip-vertical", "Flip vertical", {}},
+         {{"width", "int", 1, kMaxSide, nullptr, ""},
+          {"height", "int", 1, kMaxSide, nullptr, ""},
+          {"method", "choice", 0, 0, resizeMethods, kDefaultResizeMethod}},
+         resize},
+        {"rotate-left", "Rotate left", {}, rotateLeft},
+        {"rotate-right", "Rotate right", {}, rotateRight},
+        {"flip-horizontal", "Flip horizontal", {}, flipHorizontal},
+        {"flip-vertical", "Flip vertical", {}, flipVertical},
     };
     return rows;
+}
+
+const MenuEntry* findMenuEntry(std::string_view id) {
+    const auto& rows = imageMenu();
+    auto it =
+        std::find_if(rows.begin(), rows.end(), [id](const MenuEntry& e) { return e.id == id; });
+    return it == rows.end() ? nullptr : &*it;
 }
 
 const std::vector<Zoom>& zoomLevels() {

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,23 +43,36 @@ const std::vector<GritPreset>& gritPresets();
 
 // The methods the engine's resize takes, in engine order.
 const std::vector<std::string_view>& resizeMethods();
-bool isResizeMethod(std::string_view name);
 // The method the resize form starts with.
 inline constexpr std::string_view kDefaultResizeMethod = "Lanczos3";
 
-// Image menu rows. A row with parameters is shown as a small form.
+// Image menu rows, one per entry. A row with parameters is shown as a small form; the server
+// reads every parameter of the row from the request, checked against the row, before the
+// entry runs.
 struct MenuParam {
     std::string_view name;
     std::string_view kind; // "int" or "choice"
     int32_t min = 0, max = 0;
-    std::string_view choices; // "resize" names the resize methods
+    // For a choice: the names it takes and the one the form starts with.
+    const std::vector<std::string_view>& (*choices)() = nullptr;
+    std::string_view defaultChoice;
+};
+// The values of an entry's form, by parameter name.
+struct MenuArgs {
+    std::map<std::string, int32_t, std::less<>> numbers;
+    std::map<std::string, std::string, std::less<>> choices;
 };
 struct MenuEntry {
     std::string_view id;
     std::string_view label;
     std::vector<MenuParam> params;
+    // Applies the entry to the engine's picture. `width` and `height` come in as the picture's
+    // size and leave as its size afterwards. Failures are left in the engine's error text.
+    void (*run)(const MenuArgs& args, int32_t& width, int32_t& height);
 };
 const std::vector<MenuEntry>& imageMenu();
+// The row with this id, or null.
+const MenuEntry* findMenuEntry(std::string_view id);
 
 // Zoom levels as (enlarge, reduce): (4, 1) is 400 %, (1, 4) is 25 %.
 struct Zoom {

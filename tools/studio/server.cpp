@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -203,6 +204,25 @@ std::vector<Point> parsePoints(const json& body, int32_t width, int32_t height) 
     return points;
 }
 
+// The form values of a menu row, each checked against its parameter.
+MenuArgs parseMenuArgs(const json& body, const MenuEntry& entry) {
+    MenuArgs args;
+    for (const MenuParam& p : entry.params) {
+        std::string name(p.name);
+        if (p.kind == "int") {
+            args.numbers[name] = intField(body, name.c_str(), p.min, p.max);
+            continue;
+        }
+        std::string value = stringField(body, name.c_str());
+        const auto& names = p.choices();
+        if (std::find(names.begin(), names.end(), value) == names.end())
+            throw Failure(400,
+                          "unknown " + std::string(entry.id) + " " + name + " '" + value + "'");
+        args.choices[name] = value;
+    }
+    return args;
+}
+
 const char* mimeType(const std::string& name) {
     auto ends = [&](const char* ext) {
         std::string e(ext);
@@ -390,22 +410,25 @@ struct Server::Impl {
                 return Rect{};
             });
         });
-        route("POST", "/api/layer/delete",
-              [this](const httplib::Request& req, httplib::Response& res) {
-                  int32_t slot = intField(parseBody(req), "slot", 0, kLayerSlots - 1);
-                  mutate(res, [&] {
-                      studio.deleteLayer(slot);
-                      return studio.whole();
-                  });
-              });
-        route("POST", "/api/layer/select",
-              [this](const httplib::Request& req, httplib::Response& res) {
-                  int32_t slot = intField(parseBody(req), "slot", 0, kLayerSlots - 1);
-                  mutate(res, [&] {
-                      studio.selectLayer(slot);
-                      return Rect{};
-                  });
-              });
+        // Layer operations that take one slot, and whether the picture is redrawn after them.
+        struct SlotRoute {
+            const char* path;
+            void (Studio::*op)(int32_t slot);
+            bool redraw;
+        };
+        static const SlotRoute kSlotRoutes[] = {
+            {"/api/layer/delete", &Studio::deleteLayer, true},
+            {"/api/layer/select", &Studio::selectLayer, false},
+            {"/api/layer/merge-down", &Studio::mergeDown, true},
+        };
+        for (const SlotRoute& r : kSlotRoutes)
+            route("POST", r.path, [this, &r](const httplib::Request& req, httplib::Response& res) {
+                int32_t slot = intField(parseBody(req), "slot", 0, kLayerSlots - 1);
+                mutate(res, [&] {
+                    (studio.*r.op)(slot);
+                    return r.redraw ? studio.whole() : Rect{};
+                });
+            });
         route("POST", "/api/layer/swap",
               [this](const httplib::Request& req, httplib::Response& res) {
                   json body = parseBody(req);
@@ -435,14 +458,6 @@ struct Server::Impl {
                   }
                   mutate(res, [&] {
                       studio.setLayerOptions(slot, o);
-                      return studio.whole();
-                  });
-              });
-        route("POST", "/api/layer/merge-down",
-              [this](const httplib::Request& req, httplib::Response& res) {
-                  int32_t slot = intField(parseBody(req), "slot", 0, kLayerSlots - 1);
-                  mutate(res, [&] {
-                      studio.mergeDown(slot);
                       return studio.whole();
                   });
               });
@@ -479,17 +494,11 @@ struct Server::Impl {
         route("POST", "/api/menu", [this](const httplib::Request& req, httplib::Response& res) {
             json body = parseBody(req);
             std::string id = stringField(body, "id");
-            int32_t w = 0, h = 0;
-            std::string method;
-            if (id == "resize") {
-                w = intField(body, "width", 1, kMaxSide);
-                h = intField(body, "height", 1, kMaxSide);
-                method = stringField(body, "method");
-                if (!isResizeMethod(method))
-                    throw Failure(400, "unknown resize method '" + method + "'");
-            }
+            const MenuEntry* entry = findMenuEntry(id);
+            if (!entry) throw Failure(404, "unknown menu entry " + id);
+            MenuArgs args = parseMenuArgs(body, *entry);
             mutate(res, [&] {
-                studio.runMenu(id, w, h, method);
+                studio.runMenu(*entry, args);
                 return studio.whole();
             });
         });

@@ -420,17 +420,18 @@ Pixels Studio::view(const Rect& rect, const Zoom& zoom) {
 }
 
 Rect Studio::undo() {
-    closeStroke();
-    if (!CVX_CanUndo()) return {};
-    CVX_Undo();
-    current_ = CVX_GetLayerNum();
-    return whole();
+    return stepHistory(CVX_CanUndo, CVX_Undo);
 }
 
 Rect Studio::redo() {
+    return stepHistory(CVX_CanRedo, CVX_Redo);
+}
+
+// One step back or forward; the step may land on another layer, which becomes the current one.
+Rect Studio::stepHistory(int32_t (*can)(), int32_t (*step)()) {
     closeStroke();
-    if (!CVX_CanRedo()) return {};
-    CVX_Redo();
+    if (!can()) return {};
+    step();
     current_ = CVX_GetLayerNum();
     return whole();
 }
@@ -495,26 +496,12 @@ std::string Studio::save(const std::string& format) {
     return bytes;
 }
 
-void Studio::runMenu(const std::string& id, int32_t width, int32_t height,
-                     const std::string& method) {
+void Studio::runMenu(const MenuEntry& entry, const MenuArgs& args) {
     closeStroke();
     CVX_DeletePaintLayer();
     CVX_SetLastError("");
     int32_t w = width_, h = height_;
-    if (id == "resize") {
-        CVX_IPLResize(width, height, method.c_str());
-        w = width;
-        h = height;
-    } else if (id == "rotate-left" || id == "rotate-right") {
-        id == "rotate-left" ? CVX_IPLRotateLeft() : CVX_IPLRotateRight();
-        std::swap(w, h);
-    } else if (id == "flip-horizontal") {
-        CVX_IPLFlipHorizontal();
-    } else if (id == "flip-vertical") {
-        CVX_IPLFlipVertical();
-    } else {
-        throw Failure(404, "unknown menu entry " + id);
-    }
+    entry.run(args, w, h);
     std::string error = lastError();
     if (!error.empty()) throw Failure(500, error);
     if (w != width_ || h != height_) {
@@ -576,8 +563,8 @@ nlohmann::json Studio::catalogue(int32_t dabLimit) {
                 row["min"] = p.min;
                 row["max"] = p.max;
             } else {
-                row["choices"] = resizeMethods();
-                row["default"] = kDefaultResizeMethod;
+                row["choices"] = p.choices();
+                row["default"] = p.defaultChoice;
             }
             params.push_back(row);
         }
@@ -588,7 +575,8 @@ nlohmann::json Studio::catalogue(int32_t dabLimit) {
         zooms.push_back(z.reduce > 1 ? "1/" + std::to_string(z.reduce) : std::to_string(z.enlarge));
     return {{"blendModes", blendModes()}, {"mixModes", mix},
             {"gritPresets", grit},        {"menu", menu},
-            {"zoomLevels", zooms},        {"maxBrushSize", dabLimit}};
+            {"zoomLevels", zooms},        {"maxBrushSize", dabLimit},
+            {"maxSide", kMaxSide}};
 }
 
 } // namespace studio

@@ -119,7 +119,8 @@ class Studio {
     void newPicture(int32_t width, int32_t height);
     void open(const std::string& bytes, bool asLayer);
     std::string save(const std::string& format);
-    void runMenu(const std::string& id, int32_t width, int32_t height, const std::string& method);
+    // Runs an image menu row with its checked form values.
+    void runMenu(const MenuEntry& entry, const MenuArgs& args);
     std::string layerPixels(int32_t slot);
 
   private:
@@ -151,6 +152,7 @@ class Studio {
     int32_t above(int32_t slot) const;
     void select(int32_t slot);
     Rect closeStroke();
+    Rect stepHistory(int32_t (*can)(), int32_t (*step)());
     void mergePaintLayer(const Rect& keep);
     void openStroke(const Stroke& s);
     void applyBrush(Stroke& s);

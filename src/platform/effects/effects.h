@@ -20,7 +20,7 @@
 
 namespace cvx::platform::effects {
 
-inline constexpr int32_t kAllChannels = 15;
+using platform::kAllChannels;
 
 // Prepares the component and reseeds the generator with its fixed seed; true when ready
 // (always, and again on every call).

@@ -54,20 +54,6 @@ inline void bilinearPixel(const ConstImageView& src, double sx, double sy, uint8
     }
 }
 
-// A packed copy of an image (stride width * bpp); empty when memory runs out.
-inline std::vector<uint8_t> packedCopy(const ConstImageView& v) noexcept {
-    std::vector<uint8_t> out;
-    try {
-        out.resize(static_cast<std::size_t>(v.width) * v.height * v.bytesPerPixel);
-    } catch (const std::bad_alloc&) {
-        return {};
-    }
-    const std::size_t n = static_cast<std::size_t>(v.width) * v.bytesPerPixel;
-    for (int32_t y = 0; y < v.height; ++y)
-        std::memcpy(out.data() + y * n, v.row(y), n);
-    return out;
-}
-
 // A small, fast generator (64-bit linear congruential, high bits out).
 struct Random {
     uint64_t state;

@@ -17,6 +17,17 @@ namespace {
 // Files larger than this cannot hold an image within the reading limits.
 constexpr uint64_t kMaxFileBytes = 1ull << 32;
 
+// An RGBA image, an RGB image and, where given, an alpha plane, all of one size.
+template <class Plane>
+bool rgbAlphaFit(const ConstImageView& rgba, const ConstImageView& rgb,
+                 const Plane* alpha) noexcept {
+    if (!validInput(rgba, 4) || !validInput(rgb, 3) || rgb.width != rgba.width ||
+        rgb.height != rgba.height)
+        return false;
+    return !alpha ||
+           (validInput(*alpha, 1) && alpha->width == rgba.width && alpha->height == rgba.height);
+}
+
 } // namespace
 
 bool ImageSource::openFile(const char* path) noexcept {
@@ -99,12 +110,7 @@ bool rgbToRGBA(const ConstImageView& rgb, const ImageView& rgba) noexcept {
 
 bool splitRGBAToRGBPlusA(const ConstImageView& rgba, const ImageView& rgb,
                          const ImageView* alpha) noexcept {
-    if (!validInput(rgba, 4) || !validInput(rgb, 3) || rgb.width != rgba.width ||
-        rgb.height != rgba.height)
-        return false;
-    if (alpha &&
-        (!validInput(*alpha, 1) || alpha->width != rgba.width || alpha->height != rgba.height))
-        return false;
+    if (!rgbAlphaFit(rgba, rgb, alpha)) return false;
     for (int32_t y = 0; y < rgba.height; ++y) {
         const uint8_t* s = rgba.row(y);
         uint8_t* d = rgb.row(y);
@@ -124,12 +130,7 @@ bool splitRGBAToRGBPlusA(const ConstImageView& rgba, const ImageView& rgb,
 
 bool combineRGBAndAToRGBA(const ConstImageView& rgb, const ConstImageView* alpha,
                           const ImageView& rgba, uint8_t fill) noexcept {
-    if (!validInput(rgba, 4) || !validInput(rgb, 3) || rgb.width != rgba.width ||
-        rgb.height != rgba.height)
-        return false;
-    if (alpha &&
-        (!validInput(*alpha, 1) || alpha->width != rgba.width || alpha->height != rgba.height))
-        return false;
+    if (!rgbAlphaFit(rgba, rgb, alpha)) return false;
     for (int32_t y = 0; y < rgba.height; ++y) {
         const uint8_t* s = rgb.row(y);
         const uint8_t* a = alpha ? alpha->row(y) : nullptr;

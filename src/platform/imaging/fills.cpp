@@ -34,6 +34,46 @@ struct Span {
     int32_t x0, x1, y; // a run [x0, x1] on row y whose neighbours above and below are to scan
 };
 
+// The 4-connected scanline fill from (x, y) over rows 0..h - 1 of w pixels. rowAt(ry) gives
+// what the other two need of row ry; inside(row, i) holds for pixel i when it is still to be
+// filled, and claim(row, l, r) fills the run l..r, whose pixels are then no longer inside.
+// Throws std::bad_alloc when the stack cannot grow.
+template <class RowAt, class Inside, class Claim>
+void scanlineFill(int32_t w, int32_t h, int32_t x, int32_t y, RowAt rowAt, Inside inside,
+                  Claim claim) {
+    std::vector<Span> stack;
+    stack.reserve(256);
+    // Extends the run through pixel i of row ry both ways, claims it and queues it for its
+    // neighbours; returns its right end.
+    auto claimRun = [&](const auto& row, int32_t i, int32_t ry) {
+        int32_t l = i, r = i;
+        while (l > 0 && inside(row, l - 1))
+            --l;
+        while (r + 1 < w && inside(row, r + 1))
+            ++r;
+        claim(row, l, r);
+        stack.push_back({l, r, ry});
+        return r;
+    };
+    claimRun(rowAt(y), x, y); // the seed's own run
+    while (!stack.empty()) {
+        const Span s = stack.back();
+        stack.pop_back();
+        for (int32_t ny : {s.y - 1, s.y + 1}) {
+            if (ny < 0 || ny >= h) continue;
+            const auto row = rowAt(ny);
+            int32_t i = s.x0;
+            while (i <= s.x1) {
+                if (!inside(row, i)) {
+                    ++i;
+                    continue;
+                }
+                i = claimRun(row, i, ny) + 2; // a new run
+            }
+        }
+    }
+}
+
 } // namespace
 
 bool colorReplaceImage(const ImageView& image, uint32_t from, uint32_t to, uint32_t tolerance,
@@ -77,45 +117,23 @@ bool floodFillMarks(const ConstImageView& image, int32_t x, int32_t y, uint32_t 
     std::memset(marks, 0, static_cast<std::size_t>(w) * h);
     const uint8_t* seedPx = image.row(y) + static_cast<std::ptrdiff_t>(x) * bpp;
     const uint32_t seed = seedPx[0] | seedPx[1] << 8 | seedPx[2] << 16;
-    auto inside = [&](const uint8_t* row, const uint8_t* m, int32_t i) {
-        return !m[i] &&
-               colourDistance2(row + static_cast<std::ptrdiff_t>(i) * bpp, seed) <= tolerance;
+    // A row of the image with its row of marks.
+    struct Row {
+        const uint8_t* px;
+        uint8_t* m;
     };
-    std::vector<Span> stack;
+    auto rowAt = [&](int32_t ry) {
+        return Row{image.row(ry), marks + static_cast<std::size_t>(ry) * w};
+    };
+    auto inside = [&](const Row& row, int32_t i) {
+        return !row.m[i] &&
+               colourDistance2(row.px + static_cast<std::ptrdiff_t>(i) * bpp, seed) <= tolerance;
+    };
+    auto mark = [](const Row& row, int32_t l, int32_t r) {
+        std::memset(row.m + l, 1, static_cast<std::size_t>(r - l + 1));
+    };
     try {
-        stack.reserve(256);
-        // Extends the run through pixel i of row ry both ways, marks it and queues it for its
-        // neighbours; returns its right end.
-        auto claimRun = [&](int32_t i, int32_t ry) {
-            const uint8_t* row = image.row(ry);
-            uint8_t* m = marks + static_cast<std::size_t>(ry) * w;
-            int32_t l = i, r = i;
-            while (l > 0 && inside(row, m, l - 1))
-                --l;
-            while (r + 1 < w && inside(row, m, r + 1))
-                ++r;
-            std::memset(m + l, 1, static_cast<std::size_t>(r - l + 1));
-            stack.push_back({l, r, ry});
-            return r;
-        };
-        claimRun(x, y); // the seed's own run
-        while (!stack.empty()) {
-            const Span s = stack.back();
-            stack.pop_back();
-            for (int32_t ny : {s.y - 1, s.y + 1}) {
-                if (ny < 0 || ny >= h) continue;
-                const uint8_t* row = image.row(ny);
-                uint8_t* m = marks + static_cast<std::size_t>(ny) * w;
-                int32_t i = s.x0;
-                while (i <= s.x1) {
-                    if (!inside(row, m, i)) {
-                        ++i;
-                        continue;
-                    }
-                    i = claimRun(i, ny) + 2; // a new run
-                }
-            }
-        }
+        scanlineFill(w, h, x, y, rowAt, inside, mark);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -137,41 +155,9 @@ void fillInPlace(const ImageView& image, int32_t x, int32_t y, const uint8_t c[3
             p[2] = c[2];
         }
     };
-    std::vector<Span> stack;
-    stack.reserve(256);
-    {
-        uint8_t* row = image.row(y);
-        int32_t l = x, r = x;
-        while (l > 0 && match(px(row, l - 1)))
-            --l;
-        while (r + 1 < w && match(px(row, r + 1)))
-            ++r;
-        paint(row, l, r);
-        stack.push_back({l, r, y});
-    }
-    while (!stack.empty()) {
-        const Span s = stack.back();
-        stack.pop_back();
-        for (int32_t ny : {s.y - 1, s.y + 1}) {
-            if (ny < 0 || ny >= h) continue;
-            uint8_t* row = image.row(ny);
-            int32_t i = s.x0;
-            while (i <= s.x1) {
-                if (!match(px(row, i))) {
-                    ++i;
-                    continue;
-                }
-                int32_t l = i, r = i;
-                while (l > 0 && match(px(row, l - 1)))
-                    --l;
-                while (r + 1 < w && match(px(row, r + 1)))
-                    ++r;
-                paint(row, l, r);
-                stack.push_back({l, r, ny});
-                i = r + 2;
-            }
-        }
-    }
+    scanlineFill(
+        w, h, x, y, [&](int32_t ry) { return image.row(ry); },
+        [&](uint8_t* row, int32_t i) { return match(px(row, i)); }, paint);
 }
 
 template <int Bpp>

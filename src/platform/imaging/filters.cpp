@@ -17,6 +17,7 @@ using detail::clampRound;
 using detail::colourImage;
 using detail::copyImage;
 using detail::gaussianKernel;
+using detail::packedCopy;
 using detail::workedChannels;
 
 namespace {
@@ -352,15 +353,8 @@ bool despeckleImage(const ImageView& image, int32_t channels) noexcept {
     if (!colourImage(image)) return false;
     const int32_t w = image.width, h = image.height, bpp = image.bytesPerPixel;
     const int32_t worked = workedChannels(bpp, channels);
-    std::vector<uint8_t> copy;
-    try {
-        copy.resize(static_cast<std::size_t>(w) * h * bpp);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    for (int32_t y = 0; y < h; ++y)
-        std::memcpy(copy.data() + static_cast<std::size_t>(y) * w * bpp, image.row(y),
-                    static_cast<std::size_t>(w) * bpp);
+    const std::vector<uint8_t> copy = packedCopy(image);
+    if (copy.empty()) return false;
     auto at = [&](int32_t x, int32_t y, int32_t c) {
         x = std::clamp(x, 0, w - 1);
         y = std::clamp(y, 0, h - 1);

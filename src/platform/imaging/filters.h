@@ -19,8 +19,8 @@
 
 namespace cvx::platform::imaging {
 
-inline constexpr int32_t kAllChannels = 15;
-inline constexpr int32_t kColourChannels = 7;
+using platform::kAllChannels;
+using platform::kColourChannels;
 
 // ---- Tone (in place, colour channels) ----
 

@@ -41,6 +41,11 @@ struct ConstImageView {
     const uint8_t* row(int32_t y) const noexcept { return pixels + y * stride; }
 };
 
+// Channel selections of the 8-bit operations: all four channels, or (this or any other
+// value) the colour channels only.
+inline constexpr int32_t kAllChannels = 15;
+inline constexpr int32_t kColourChannels = 7;
+
 // True for a supported pixel size (1, 2, 3, 4 or 8 bytes).
 inline bool supportedPixelSize(int32_t bpp) noexcept {
     return bpp == 1 || bpp == 2 || bpp == 3 || bpp == 4 || bpp == 8;

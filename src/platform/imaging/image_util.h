@@ -1,12 +1,13 @@
 // Helpers the imaging and effects operations share on 8-bit images: which images are colour
 // images, which channels a channel selection works on, rounding to a byte, whole-image
-// copies and Gaussian weights.
+// copies, packed copies and Gaussian weights.
 #pragma once
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/imaging/filters.h"
@@ -38,6 +39,20 @@ inline void copyImage(const ConstImageView& src, const ImageView& dst) noexcept 
     const std::size_t n = static_cast<std::size_t>(src.width) * src.bytesPerPixel;
     for (int32_t y = 0; y < src.height; ++y)
         std::memcpy(dst.row(y), src.row(y), n);
+}
+
+// A packed copy of an image (stride width * bpp); empty when memory runs out.
+inline std::vector<uint8_t> packedCopy(const ConstImageView& v) noexcept {
+    std::vector<uint8_t> out;
+    try {
+        out.resize(static_cast<std::size_t>(v.width) * v.height * v.bytesPerPixel);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    const std::size_t n = static_cast<std::size_t>(v.width) * v.bytesPerPixel;
+    for (int32_t y = 0; y < v.height; ++y)
+        std::memcpy(out.data() + y * n, v.row(y), n);
+    return out;
 }
 
 // Gaussian weights for taps -taps..taps, normalised to sum 1 (summed and divided in tap

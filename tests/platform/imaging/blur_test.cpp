@@ -1,6 +1,7 @@
 // The Gaussian blur on 1-byte planes (as the paint layer's alpha blur uses it): uniform
 // planes, reach of the kernel, symmetry, edges and refusals; every processor form of the
-// convolution family (the blurs and the sharpening) against the portable form or the rule.
+// convolution family (the blurs and the sharpening) against the portable form or the rule;
+// the despeckle on a padded image.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -151,6 +152,32 @@ TEST(BlurImage, EdgesRepeatTheirPixels) {
     Plane dst = {0};
     ASSERT_TRUE(blur(in(one, 1, 1), out(dst, 1, 1), 100));
     EXPECT_EQ(dst[0], 77);
+}
+
+// Despeckle on a padded RGBA image: a lone bright speck in one channel and a dark one in
+// another take their 3x3 medians; the gradient around them, the corners (their replicated
+// edges make them no strict extreme) and the row padding stay; alpha follows the selection.
+TEST(DespeckleImage, LoneSpecksTakeTheirNeighbourhoodsMedian) {
+    for (const int32_t channels : {kColourChannels, kAllChannels}) {
+        SCOPED_TRACE(channels);
+        cvx::test::TestImage img(5, 4, 4, 0xEE, 8);
+        for (int32_t y = 0; y < img.h; ++y)
+            for (int32_t x = 0; x < img.w; ++x) {
+                uint8_t* p = img.px(x, y);
+                p[0] = static_cast<uint8_t>(90 + 2 * x + y);
+                p[1] = 50;
+                p[2] = 200;
+                p[3] = 255;
+            }
+        cvx::test::TestImage want = img;
+        img.px(2, 1)[0] = 250; // neighbours 92..98: the median of the nine is 96
+        want.px(2, 1)[0] = 96;
+        img.px(3, 2)[2] = 0;
+        img.px(1, 2)[3] = 0; // alpha: kept unless every channel is selected
+        if (channels == kColourChannels) want.px(1, 2)[3] = 0;
+        ASSERT_TRUE(despeckleImage(img.view(), channels));
+        EXPECT_EQ(img.bytes, want.bytes);
+    }
 }
 
 TEST(BlurImage, RefusesWhatItCannotBlur) {

@@ -222,4 +222,29 @@ TEST(Combine, InverseOfTheSplit) {
     EXPECT_FALSE(combineRGBAndAToRGBA(rgb.view(), nullptr, Img(2, 2, 4).view(), 9));
 }
 
+TEST(Combine, SplitAndCombineRefuseMismatchedImagesWritingNothing) {
+    struct Case {
+        const char* name;
+        int32_t rgbW, rgbH, rgbBpp, alphaW, alphaH, alphaBpp;
+    };
+    const Case cases[] = {
+        {"rgb narrower", 2, 2, 3, 3, 2, 1},   {"rgb shorter", 3, 1, 3, 3, 2, 1},
+        {"rgb of 4 bytes", 3, 2, 4, 3, 2, 1}, {"alpha narrower", 3, 2, 3, 2, 2, 1},
+        {"alpha shorter", 3, 2, 3, 3, 1, 1},  {"alpha of 3 bytes", 3, 2, 3, 3, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Img rgba(3, 2, 4, 40), rgb(c.rgbW, c.rgbH, c.rgbBpp, 50),
+            a(c.alphaW, c.alphaH, c.alphaBpp, 60);
+        const Img rgbBefore = rgb, aBefore = a, rgbaBefore = rgba;
+        ImageView av = a.view();
+        EXPECT_FALSE(splitRGBAToRGBPlusA(rgba.view(), rgb.view(), &av));
+        ConstImageView ac = a.view();
+        EXPECT_FALSE(combineRGBAndAToRGBA(rgb.view(), &ac, rgba.view(), 255));
+        EXPECT_EQ(rgb.bytes, rgbBefore.bytes);
+        EXPECT_EQ(a.bytes, aBefore.bytes);
+        EXPECT_EQ(rgba.bytes, rgbaBefore.bytes);
+    }
+}
+
 } // namespace

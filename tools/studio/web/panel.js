@@ -17,6 +17,8 @@ export class Panel {
     fillSelect($('mix-mode'), catalogue.mixModes.map((m) => [m.number, `${label(m.name)} (${m.number})`]));
     fillSelect($('layer-blend'), catalogue.blendModes.map((name) => [name, name]));
     $('size').max = catalogue.maxBrushSize;
+    $('new-width').max = catalogue.maxSide;
+    $('new-height').max = catalogue.maxSide;
     for (const out of document.querySelectorAll('output')) {
       const input = $(out.htmlFor);
       const show = () => { out.value = input.value; };
