@@ -10,4 +10,9 @@ namespace cvx {
 // into), without a trailing '/'; "" when the loader cannot tell.
 std::string ownFolder();
 
+// The program `name` shipped with the library: beside it (the build tree), else in the
+// installed program folder relative to it, so a moved install keeps working; "" when the
+// loader cannot tell.
+std::string shippedProgram(const char* name);
+
 } // namespace cvx

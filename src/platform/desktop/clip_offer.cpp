@@ -16,10 +16,6 @@
 #include "base/own_folder.h"
 #include "base/unique_fd.h"
 
-#ifndef CVX_CLIPD_RELATIVE
-#define CVX_CLIPD_RELATIVE "../libexec/corvex"
-#endif
-
 extern char** environ;
 
 namespace cvx::platform {
@@ -39,11 +35,7 @@ void setClipboardHelperPath(const std::string& path) {
 
 std::string clipboardHelperPath() {
     if (!helperOverride().empty()) return helperOverride();
-    const std::string folder = ownFolder();
-    if (folder.empty()) return {};
-    const std::string beside = folder + "/corvex-clipd";
-    if (access(beside.c_str(), X_OK) == 0) return beside;
-    return folder + "/" CVX_CLIPD_RELATIVE "/corvex-clipd";
+    return shippedProgram("corvex-clipd");
 }
 
 OfferBuffer::OfferBuffer(int32_t width, int32_t height) noexcept {

@@ -18,10 +18,6 @@
 #include "base/unique_fd.h"
 #include "platform/scanner/scan_answer.h"
 
-#ifndef CVX_SCAND_RELATIVE
-#define CVX_SCAND_RELATIVE "../libexec/corvex"
-#endif
-
 extern char** environ;
 
 namespace cvx::platform::scanner {
@@ -278,11 +274,7 @@ void setScanHelperPath(const std::string& path) {
 
 std::string scanHelperPath() {
     if (!helperOverride().empty()) return helperOverride();
-    const std::string folder = ownFolder();
-    if (folder.empty()) return {};
-    const std::string beside = folder + "/corvex-scand";
-    if (access(beside.c_str(), X_OK) == 0) return beside;
-    return folder + "/" CVX_SCAND_RELATIVE "/corvex-scand";
+    return shippedProgram("corvex-scand");
 }
 
 } // namespace cvx::platform::scanner
