@@ -186,9 +186,14 @@ class Helper {
     UniqueFd answer_;
 };
 
-// Reads the answer's header; true when it is one of this form.
-bool header(Helper& helper, AnswerHeader& h) noexcept {
-    return helper.read(&h, sizeof h) && std::memcmp(h.magic, kAnswerMagic, sizeof h.magic) == 0;
+// Reads the answer's header; true when it is one of this form and of `kind`. A failure is a
+// whole answer, so that helper gets its time to close the device.
+bool header(Helper& helper, uint32_t kind, AnswerHeader& h) noexcept {
+    if (!helper || !helper.read(&h, sizeof h) ||
+        std::memcmp(h.magic, kAnswerMagic, sizeof h.magic) != 0)
+        return false;
+    if (h.kind == kAnswerFailed) helper.finish();
+    return h.kind == kind;
 }
 
 } // namespace
@@ -218,12 +223,7 @@ bool listDevices(std::vector<std::string>& out) noexcept {
     try {
         Helper helper({"list"});
         AnswerHeader h{};
-        if (!helper || !header(helper, h)) return false;
-        if (h.kind == kAnswerFailed) {
-            helper.finish();
-            return false;
-        }
-        if (h.kind != kAnswerDevices || h.a > kMaxDevices) return false;
+        if (!header(helper, kAnswerDevices, h) || h.a > kMaxDevices) return false;
         std::vector<std::string> names;
         for (uint32_t i = 0; i < h.a; ++i) {
             uint32_t length = 0;
@@ -251,12 +251,7 @@ bool scan(const std::string& device, const std::vector<Option>& options,
         }
         Helper helper(std::move(args));
         AnswerHeader h{};
-        if (!helper || !header(helper, h)) return false;
-        if (h.kind == kAnswerFailed) {
-            helper.finish();
-            return false;
-        }
-        if (h.kind != kAnswerPicture) return false;
+        if (!header(helper, kAnswerPicture, h)) return false;
         if (h.a < 1 || h.b < 1 || h.a > kMaxPictureBytes / 4 / h.b) return false;
         const auto width = static_cast<int32_t>(h.a), height = static_cast<int32_t>(h.b);
         uint8_t* pixels = target.allocate(width, height);

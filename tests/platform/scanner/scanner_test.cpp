@@ -421,6 +421,30 @@ TEST_F(HelperAnswers, Pictures) {
     }
 }
 
+// A helper that answered, with a picture or a failure, finishes closing its device before the
+// call returns; one whose answer broke off is not waited for.
+TEST_F(HelperAnswers, AnsweredHelpersCloseTheirDevice) {
+    using scanner::kAnswerPicture;
+    const Bytes eight = {1, 2, 3, 255, 4, 5, 6, 255};
+    const std::string closed = dir_ + "/closed";
+    struct Case {
+        const char* what;
+        Bytes answer;
+        bool ok, closes;
+    } cases[] = {
+        {"picture", answer(kAnswerPicture, 2, 1, eight), true, true},
+        {"failure", answer(scanner::kAnswerFailed, 0, 0), false, true},
+        {"cut short", answer(kAnswerPicture, 2, 1, cut(eight)), false, false},
+    };
+    for (const Case& k : cases) {
+        unlink(closed.c_str());
+        helper(k.answer, "exec 3>&-; sleep 0.3; touch '" + closed + "'");
+        Sink sink;
+        EXPECT_EQ(scanner::scan("", {}, sink), k.ok) << k.what;
+        EXPECT_EQ(access(closed.c_str(), F_OK) == 0, k.closes) << k.what;
+    }
+}
+
 // The helper starts with none of the host's signal settings or inheritable descriptors (the
 // stand-in gives no answer otherwise), and is reaped and ended alike in a host that ignores
 // SIGCHLD.
