@@ -421,6 +421,22 @@ TEST_F(HelperAnswers, Pictures) {
     }
 }
 
+// The stall limit in seconds from CORVEX_SCAN_TIMEOUT, 1 to 86400; anything else is the
+// default (120 s), here seen as the patience for a helper that answers after 1.5 s.
+TEST_F(HelperAnswers, StallLimitSetting) {
+    const Bytes eight = {1, 2, 3, 255, 4, 5, 6, 255};
+    helper(answer(scanner::kAnswerPicture, 2, 1, eight), "", "sleep 1.5");
+    struct Case {
+        const char* value;
+        bool ok;
+    } cases[] = {{"1", false}, {"2", true}, {"0", true}, {"1s", true}};
+    for (const Case& k : cases) {
+        setenv("CORVEX_SCAN_TIMEOUT", k.value, 1);
+        Sink sink;
+        EXPECT_EQ(scanner::scan("", {}, sink), k.ok) << k.value;
+    }
+}
+
 // A helper that answered, with a picture or a failure, finishes closing its device before the
 // call returns; one whose answer broke off is not waited for.
 TEST_F(HelperAnswers, AnsweredHelpersCloseTheirDevice) {
