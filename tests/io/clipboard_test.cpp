@@ -1,7 +1,16 @@
 // The CLIPBOARD out and in, pasting onto the layer and the display checks, against a
 // private Xvfb with xclip as the other client and PIL as the independent decoder.
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+
+#include "platform/desktop/clip_offer.h"
 
 #include "engine/state.h"
 #include "io/transfer_image.h"
@@ -411,6 +420,36 @@ TEST_F(Clipboard, PasteIntoWithoutAnImageOrALayer) {
     EXPECT_EQ(CVX_FromClipboardInto(0, 0, 0), 0);
     EXPECT_EQ(cvx::io::newRGBAPixels(), nullptr); // nothing was read
     EXPECT_EQ(CVX_GetNewRGBAWidth(), width);
+}
+
+// The helper (and so the server it forks) starts with every signal unblocked and at its
+// default, also when the host ignores SIGTERM and blocks SIGUSR1: the stand-in reports ready
+// only then. Real-time signals the C library keeps for itself are not checked.
+TEST(ClipboardHelper, StartsWithDefaultSignals) {
+    char folder[] = "/tmp/cvx-clipd-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string script = std::string(folder) + "/helper";
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "ign=$(sed -n 's/^SigIgn:.*\\(........\\)$/\\1/p' /proc/$$/status)\n"
+                             "grep -q '^SigBlk:[[:space:]]*0*$' /proc/$$/status &&"
+                             " [ $((0x$ign & 0x7fffffff)) -eq 0 ] || exit 3\n"
+                             "printf x >&4\n";
+    ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+    cvx::platform::setClipboardHelperPath(script);
+    sigset_t usr1, before;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &usr1, &before), 0);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction old {};
+    ASSERT_EQ(sigaction(SIGTERM, &ignore, &old), 0);
+    const uint8_t pixel[4] = {1, 2, 3, 255};
+    EXPECT_TRUE(cvx::platform::offerClipboardImage(":473", pixel, 1, 1));
+    sigaction(SIGTERM, &old, nullptr);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    cvx::platform::setClipboardHelperPath("");
+    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
 
 TEST(NoDisplay, EveryCallFailsAtOnce) {

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/clean_signals.h"
 #include "base/own_folder.h"
 #include "base/unique_fd.h"
 
@@ -86,8 +87,12 @@ bool OfferBuffer::offer(const char* display) noexcept {
         posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), kOfferReadyFd);
         std::string displayArg = display;
         char* argv[] = {const_cast<char*>(helper.c_str()), displayArg.data(), nullptr};
+        // The server must end on SIGTERM, whatever the host ignores or blocks.
+        const CleanSignals signals;
         pid_t pid = -1;
-        const int spawned = posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv, environ);
+        const int spawned =
+            signals ? posix_spawn(&pid, helper.c_str(), &actions, signals.get(), argv, environ)
+                    : -1;
         posix_spawn_file_actions_destroy(&actions);
         writeEnd.reset();
         pixels.reset();

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/clean_signals.h"
 #include "base/own_folder.h"
 #include "base/unique_fd.h"
 #include "platform/scanner/scan_answer.h"
@@ -106,24 +107,13 @@ class Helper {
             posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), kAnswerFd);
             // The host's other descriptors, also those it left inheritable, stay with the host.
             posix_spawn_file_actions_addclosefrom_np(&actions, kAnswerFd + 1);
-            // Signals as a fresh process has them: none blocked, none ignored, whatever the
-            // host set (a backend waits for its own reader processes, which an inherited
-            // ignored SIGCHLD would undo).
-            posix_spawnattr_t attr;
-            if (posix_spawnattr_init(&attr) != 0) {
-                posix_spawn_file_actions_destroy(&actions);
-                return;
-            }
-            sigset_t none, all;
-            sigemptyset(&none);
-            sigfillset(&all);
-            posix_spawnattr_setsigmask(&attr, &none);
-            posix_spawnattr_setsigdefault(&attr, &all);
-            posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+            // Signals as a fresh process has them (a backend waits for its own reader
+            // processes, which an inherited ignored SIGCHLD would undo).
+            const CleanSignals signals;
             pid_t pid = -1;
-            const int spawned =
-                posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
-            posix_spawnattr_destroy(&attr);
+            const int spawned = signals ? posix_spawn(&pid, path.c_str(), &actions, signals.get(),
+                                                      argv.data(), environ)
+                                        : -1;
             posix_spawn_file_actions_destroy(&actions);
             if (spawned != 0) return;
             pid_ = pid;
