@@ -1,7 +1,10 @@
-// An owned file descriptor, closed when the owner goes, and the move that keeps it clear of
-// the numbers a helper program receives.
+// An owned file descriptor, closed when the owner goes, the move that keeps it clear of the
+// numbers a helper program receives, and a whole write.
 #pragma once
 
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -37,6 +40,20 @@ inline bool liftAbove(UniqueFd& fd, int highest) noexcept {
     const int moved = fcntl(fd.get(), F_DUPFD_CLOEXEC, highest + 1);
     if (moved < 0) return false;
     fd.reset(moved);
+    return true;
+}
+
+// Writes all `n` bytes to `fd`, resuming after interruptions and short writes; false when the
+// descriptor refuses the rest.
+inline bool writeAll(int fd, const void* data, std::size_t n) noexcept {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (n) {
+        const ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
     return true;
 }
 

@@ -1,31 +1,15 @@
 // Writing the helper's answer on its descriptor.
 #include "answer.h"
 
-#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
+#include "base/unique_fd.h"
 #include "platform/scanner/scan_answer.h"
 
 namespace cvx::scand {
 
-namespace {
-
 using namespace platform::scanner;
-
-bool writeAll(const void* data, std::size_t n) noexcept {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (n) {
-        const ssize_t w = write(kAnswerFd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
-} // namespace
 
 uint8_t* Answer::allocate(int32_t width, int32_t height) noexcept {
     if (sent_ || width < 1 || height < 1 ||
@@ -76,7 +60,8 @@ bool Answer::send(uint32_t kind, uint32_t a, uint32_t b,
     header.kind = kind;
     header.a = a;
     header.b = b;
-    const bool ok = writeAll(&header, sizeof header) && writeAll(body.data(), body.size());
+    const bool ok = writeAll(kAnswerFd, &header, sizeof header) &&
+                    writeAll(kAnswerFd, body.data(), body.size());
     close(kAnswerFd);
     return ok;
 }

@@ -269,8 +269,7 @@ bool scanInto(const std::string& device, const std::vector<Option>& options, Ans
         int32_t hgt = frames[0].rows;
         for (int i = 1; i < count; ++i)
             hgt = std::min(hgt, frames[i].rows);
-        if (static_cast<uint64_t>(w) * static_cast<uint64_t>(hgt) * 4 > 0x7FFFFFFFull) return false;
-        uint8_t* dst = answer.allocate(w, hgt);
+        uint8_t* dst = answer.allocate(w, hgt); // refuses a picture over the answer's limit
         if (!dst) return false;
         for (int32_t y = 0; y < hgt; ++y) {
             uint8_t* d = dst + static_cast<std::size_t>(y) * w * 4;

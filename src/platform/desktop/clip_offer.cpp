@@ -31,18 +31,6 @@ std::string& helperOverride() {
     return path;
 }
 
-bool writeAll(int fd, const void* data, std::size_t n) noexcept {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (n) {
-        const ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 } // namespace
 
 void setClipboardHelperPath(const std::string& path) {

@@ -67,16 +67,18 @@ bool readable(int fd, Clock::time_point deadline) noexcept {
     }
 }
 
-// True when child `pid` ended within `ms`; it is left to be reaped.
-bool endsWithin(pid_t pid, int ms) noexcept {
+// True when child `pid` (with its process descriptor `process`, or -1) ended within `ms`; it
+// is left to be reaped.
+bool endsWithin(pid_t pid, int process, int ms) noexcept {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
-    const UniqueFd process(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
-    if (process.get() >= 0) return readable(process.get(), deadline);
+    if (process >= 0) return readable(process, deadline);
     // Without process descriptors: look every 10 ms, leaving the child to be reaped.
     for (;;) {
         siginfo_t info{};
-        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
-            return errno != EINTR; // ECHILD: reaped by a host that ignores SIGCHLD
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+            if (errno == EINTR) continue;
+            return true; // ECHILD: reaped by a host that ignores SIGCHLD or reaps children
+        }
         if (info.si_pid == pid) return true;
         if (msLeft(deadline) == 0) return false;
         const timespec step{0, 10'000'000};
@@ -106,12 +108,33 @@ class Helper {
             posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
             posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
             posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), kAnswerFd);
+            // The host's other descriptors, also those it left inheritable, stay with the host.
+            posix_spawn_file_actions_addclosefrom_np(&actions, kAnswerFd + 1);
+            // Signals as a fresh process has them: none blocked, none ignored, whatever the
+            // host set (a backend waits for its own reader processes, which an inherited
+            // ignored SIGCHLD would undo).
+            posix_spawnattr_t attr;
+            if (posix_spawnattr_init(&attr) != 0) {
+                posix_spawn_file_actions_destroy(&actions);
+                return;
+            }
+            sigset_t none, all;
+            sigemptyset(&none);
+            sigfillset(&all);
+            posix_spawnattr_setsigmask(&attr, &none);
+            posix_spawnattr_setsigdefault(&attr, &all);
+            posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
             pid_t pid = -1;
             const int spawned =
-                posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+                posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+            posix_spawnattr_destroy(&attr);
             posix_spawn_file_actions_destroy(&actions);
             if (spawned != 0) return;
             pid_ = pid;
+            // Signalled and watched through its descriptor where the system has them, so a
+            // helper reaped by the host (which ignores SIGCHLD or reaps every child) is never
+            // mistaken for a process that took its number.
+            process_.reset(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
             answer_.reset(readEnd.release());
         } catch (...) {
         }
@@ -145,15 +168,25 @@ class Helper {
     void end(bool answered) noexcept {
         if (pid_ <= 0) return;
         answer_.reset();
-        if (!answered || !endsWithin(pid_, kCloseGraceMs)) kill(pid_, SIGKILL);
+        if (!answered || !endsWithin(pid_, process_.get(), kCloseGraceMs)) killNow();
         int status = 0;
         while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
+        process_.reset();
         pid_ = -1;
+    }
+
+    void killNow() noexcept {
+        if (process_.get() >= 0) {
+            if (syscall(SYS_pidfd_send_signal, process_.get(), SIGKILL, nullptr, 0) == 0) return;
+            if (errno == ESRCH) return; // already ended, perhaps reaped by the host
+        }
+        kill(pid_, SIGKILL);
     }
 
     int stallMs_;
     pid_t pid_ = -1;
+    UniqueFd process_; // the helper's process descriptor, -1 without one
     UniqueFd answer_;
 };
 

@@ -1,6 +1,8 @@
 // Scanning through the SANE library's test backend (configured by the test, no device):
 // the device list, the device setting, scans compared with scanimage's, and failures; then
 // the helper's answers read against stand-in helpers that answer out of form or stall.
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -298,13 +300,15 @@ class HelperAnswers : public ::testing::Test {
         std::system(("rm -rf '" + dir_ + "'").c_str());
         EXPECT_TRUE(noChildLeft());
     }
-    // A helper that writes `answer` and then runs `then` (shell).
-    void helper(const Bytes& answer, const std::string& then) {
+    // A helper that runs `first` (shell), writes `answer` and then runs `then`.
+    void helper(const Bytes& answer, const std::string& then, const std::string& first = "") {
         const std::string data = dir_ + "/answer", script = dir_ + "/helper";
         std::ofstream(data, std::ios::binary)
             .write(reinterpret_cast<const char*>(answer.data()),
                    static_cast<std::streamsize>(answer.size()));
-        std::ofstream(script) << "#!/bin/sh\ncat '" << data << "' >&3\n" << then << "\n";
+        std::ofstream(script) << "#!/bin/sh\n"
+                              << first << "\ncat '" << data << "' >&3\n"
+                              << then << "\n";
         ASSERT_EQ(chmod(script.c_str(), 0755), 0);
         scanner::setScanHelperPath(script);
     }
@@ -329,6 +333,11 @@ Bytes cut(Bytes b) {
     return b;
 }
 
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // One entry of a device list: the length field, then the text.
 Bytes entry(const std::string& text, uint32_t length) {
     Bytes out(sizeof length + text.size());
@@ -338,11 +347,14 @@ Bytes entry(const std::string& text, uint32_t length) {
 }
 
 struct Sink final : cvx::RGBASink {
+    explicit Sink(bool refuses = false) : refuses(refuses) {}
     uint8_t* allocate(int32_t w, int32_t h) noexcept override {
         ++asked;
+        if (refuses) return nullptr;
         pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
         return pixels.data();
     }
+    bool refuses;
     int asked = 0;
     Bytes pixels;
 };
@@ -360,6 +372,9 @@ TEST_F(HelperAnswers, Pictures) {
     } cases[] = {
         {"whole", answer(kAnswerPicture, 2, 1, eight), "", true, 1},
         {"whole, then hangs while closing", answer(kAnswerPicture, 2, 1, eight), "exec sleep 60",
+         true, 1},
+        // More than a pipe holds: the rest is never read, and the helper still ends.
+        {"whole, then more than asked", answer(kAnswerPicture, 2, 1, eight) + Bytes(1 << 20, 7), "",
          true, 1},
         {"failure", answer(scanner::kAnswerFailed, 0, 0), "", false, 0},
         {"no answer", {}, "exit 0", false, 0},
@@ -387,6 +402,74 @@ TEST_F(HelperAnswers, Pictures) {
         }
         EXPECT_TRUE(noChildLeft()) << k.what;
     }
+    // The largest sides the answer may name reach the sink (which here refuses them); one
+    // pixel more does not.
+    struct Size {
+        uint32_t w, h;
+        int asked;
+    } sizes[] = {
+        {0x1FFFFFFF, 1, 1},
+        {1, 0x1FFFFFFF, 1},
+        {0x0FFFFFFF, 2, 1},
+        {0x10000000, 2, 0},
+    };
+    for (const Size& k : sizes) {
+        helper(answer(kAnswerPicture, k.w, k.h), "");
+        Sink sink(true);
+        EXPECT_FALSE(scanner::scan("", {}, sink)) << k.w << " x " << k.h;
+        EXPECT_EQ(sink.asked, k.asked) << k.w << " x " << k.h;
+    }
+}
+
+// The helper starts with none of the host's signal settings or inheritable descriptors (the
+// stand-in gives no answer otherwise), and is reaped and ended alike in a host that ignores
+// SIGCHLD.
+TEST_F(HelperAnswers, HostSettingsStayWithTheHost) {
+    using scanner::kAnswerPicture;
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(dup2(ends[1], 50), 50);
+    sigset_t usr1, before;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &usr1, &before), 0);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction old {};
+    ASSERT_EQ(sigaction(SIGCHLD, &ignore, &old), 0);
+    // Of the ignored signals, the standard ones (1-31, the low 31 bits) are checked: the C
+    // library's own real-time signals are its business.
+    const std::string clean =
+        "ign=$(sed -n 's/^SigIgn:.*\\(........\\)$/\\1/p' /proc/$$/status)\n"
+        "grep -q '^SigBlk:[[:space:]]*0*$' /proc/$$/status && [ $((0x$ign & 0x7fffffff)) -eq 0 ] &&"
+        " ! [ -e /proc/$$/fd/50 ] || exit 3";
+    const Bytes eight = {1, 2, 3, 255, 4, 5, 6, 255};
+    struct Case {
+        const char* what;
+        Bytes answer;
+        const char* then;
+        bool ok;
+    } cases[] = {
+        {"whole", answer(kAnswerPicture, 2, 1, eight), "", true},
+        {"whole, then hangs while closing", answer(kAnswerPicture, 2, 1, eight), "exec sleep 60",
+         true},
+        {"crashes", {}, "kill -SEGV $$", false},
+        {"stalls before answering", {}, "exec sleep 60", false},
+    };
+    for (const Case& k : cases) {
+        helper(k.answer, k.then, clean);
+        Sink sink;
+        EXPECT_EQ(scanner::scan("", {}, sink), k.ok) << k.what;
+        if (k.ok) {
+            EXPECT_EQ(sink.pixels, eight) << k.what;
+        }
+        EXPECT_TRUE(noChildLeft()) << k.what;
+    }
+    sigaction(SIGCHLD, &old, nullptr);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    close(50);
+    close(ends[0]);
+    close(ends[1]);
 }
 
 TEST_F(HelperAnswers, DeviceLists) {
@@ -403,6 +486,10 @@ TEST_F(HelperAnswers, DeviceLists) {
     } cases[] = {
         {"two", answer(kAnswerDevices, 2, 0, two), true, {"a", "bc"}},
         {"none", answer(kAnswerDevices, 0, 0), true, {}},
+        {"the most devices",
+         answer(kAnswerDevices, scanner::kMaxDevices, 0,
+                Bytes(std::size_t{scanner::kMaxDevices} * sizeof(uint32_t), 0)),
+         true, std::vector<std::string>(scanner::kMaxDevices)},
         {"the longest name",
          answer(kAnswerDevices, 1, 0, entry(longest, kMaxDeviceName)),
          true,
