@@ -144,6 +144,7 @@ struct BadCase {
     std::string path;
     std::string body;
     int status;
+    std::string error = {}; // the exact error text, where the case names one
 };
 
 TEST(StudioServer, BadInputIsRefusedAndChangesNothing) {
@@ -191,9 +192,11 @@ TEST(StudioServer, BadInputIsRefusedAndChangesNothing) {
         {"POST", "/api/new", R"({"width":0,"height":10})", 400},
         {"POST", "/api/new", R"({"width":10001,"height":10})", 400},
         {"POST", "/api/new", R"({"width":10})", 400},
-        {"POST", "/api/menu", R"({"id":"explode"})", 404},
-        {"POST", "/api/menu", R"({"id":"resize","width":10,"height":10,"method":"bilinear"})", 400},
-        {"POST", "/api/menu", R"({"id":"resize","width":0,"height":10,"method":"Bilinear"})", 400},
+        {"POST", "/api/menu", R"({"id":"explode"})", 404, "unknown menu entry explode"},
+        {"POST", "/api/menu", R"({"id":"resize","width":10,"height":10,"method":"bilinear"})", 400,
+         "unknown resize method 'bilinear'"},
+        {"POST", "/api/menu", R"({"id":"resize","width":0,"height":10,"method":"Bilinear"})", 400,
+         "field 'width' must be within 1..10000"},
         {"POST", "/api/open?as=layer", "this is not an image", 415},
         {"POST", "/api/open?as=picture", truncated, 415},
         {"POST", "/api/open?as=somewhere", "x", 400},
@@ -219,6 +222,9 @@ TEST(StudioServer, BadInputIsRefusedAndChangesNothing) {
         EXPECT_TRUE(reply.is_object() && reply["error"].is_string() &&
                     !reply["error"].get<std::string>().empty())
             << c.path << " -> " << r->body;
+        if (!c.error.empty()) {
+            EXPECT_EQ(reply["error"], c.error) << c.path << " " << c.body;
+        }
     }
     s.post("/api/stroke/end", {{"stroke", open}});
     json after = s.state();

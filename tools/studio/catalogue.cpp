@@ -118,6 +118,10 @@ const std::vector<MenuEntry>& imageMenu() {
     return rows;
 }
 
+bool isMenuChoice(const MenuParam& param, std::string_view value) {
+    return param.choices && contains(param.choices(), value);
+}
+
 const MenuEntry* findMenuEntry(std::string_view id) {
     const auto& rows = imageMenu();
     auto it =

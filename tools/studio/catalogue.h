@@ -71,6 +71,8 @@ struct MenuEntry {
     void (*run)(const MenuArgs& args, int32_t& width, int32_t& height);
 };
 const std::vector<MenuEntry>& imageMenu();
+// Whether `value` is one of the names a choice parameter takes.
+bool isMenuChoice(const MenuParam& param, std::string_view value);
 // The row with this id, or null.
 const MenuEntry* findMenuEntry(std::string_view id);
 

@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 
-#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -214,8 +213,7 @@ MenuArgs parseMenuArgs(const json& body, const MenuEntry& entry) {
             continue;
         }
         std::string value = stringField(body, name.c_str());
-        const auto& names = p.choices();
-        if (std::find(names.begin(), names.end(), value) == names.end())
+        if (!isMenuChoice(p, value))
             throw Failure(400,
                           "unknown " + std::string(entry.id) + " " + name + " '" + value + "'");
         args.choices[name] = value;

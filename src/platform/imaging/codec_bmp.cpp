@@ -309,23 +309,11 @@ OwnedImage decodeDIB(ByteSpan info, ByteSpan bits, const ReadLimits& limits) noe
 }
 
 ByteSpan dibPixels(ByteSpan packed) noexcept {
-    ByteReader r(packed);
-    const uint32_t headerSize = r.u32le();
-    if (!r.ok()) return {};
-    uint32_t bits = 0, compression = 0, used = 0;
-    if (headerSize == 12) {
-        r.seek(10);
-        bits = r.u16le();
-    } else {
-        r.seek(14);
-        bits = r.u16le();
-        compression = r.u32le();
-        r.seek(32);
-        used = r.u32le();
-    }
-    const DibTable table = dibTable(headerSize, bits, compression, used);
+    BmpFields f;
+    if (!readInfoFields(packed, f)) return {};
+    const DibTable table = dibTable(f.headerSize, f.bits, f.compression, f.coloursUsed);
     const uint64_t at = uint64_t{table.at} + uint64_t{table.entries} * table.entryBytes;
-    if (!r.ok() || at > packed.size()) return {};
+    if (at > packed.size()) return {};
     return packed.subspan(static_cast<std::size_t>(at));
 }
 

@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "platform/imaging/drawing.h"
+#include "platform/imaging/image_util.h"
 
 namespace cvx::platform {
 namespace {
 
-bool usable(const ConstImageView& v) noexcept {
-    return validImage(v) && (v.bytesPerPixel == 3 || v.bytesPerPixel == 4);
-}
+using imaging::detail::colourImage;
 
 // Mixes colour `c` over pixel `p` at opacity o by the rectangle's rule.
 void mixPixel(uint8_t* p, int32_t bpp, const uint8_t c[3], double o) noexcept {
@@ -78,7 +77,7 @@ void scanlineFill(int32_t w, int32_t h, int32_t x, int32_t y, RowAt rowAt, Insid
 
 bool colorReplaceImage(const ImageView& image, uint32_t from, uint32_t to, uint32_t tolerance,
                        int32_t flag) noexcept {
-    if (!usable(image)) return false;
+    if (!colourImage(image)) return false;
     const int32_t bpp = image.bytesPerPixel;
     const bool alpha = flag == 2 && bpp == 4;
     const uint8_t c[4] = {static_cast<uint8_t>(to), static_cast<uint8_t>(to >> 8),
@@ -98,7 +97,7 @@ bool colorReplaceImage(const ImageView& image, uint32_t from, uint32_t to, uint3
 
 bool colorMatchMarks(const ConstImageView& image, uint32_t from, uint32_t tolerance,
                      uint8_t* marks) noexcept {
-    if (!usable(image) || !marks) return false;
+    if (!colourImage(image) || !marks) return false;
     const int32_t bpp = image.bytesPerPixel;
     for (int32_t y = 0; y < image.height; ++y) {
         const uint8_t* p = image.row(y);
@@ -111,7 +110,7 @@ bool colorMatchMarks(const ConstImageView& image, uint32_t from, uint32_t tolera
 
 bool floodFillMarks(const ConstImageView& image, int32_t x, int32_t y, uint32_t tolerance,
                     uint8_t* marks) noexcept {
-    if (!usable(image) || !marks) return false;
+    if (!colourImage(image) || !marks) return false;
     if (x < 0 || y < 0 || x >= image.width || y >= image.height) return false;
     const int32_t w = image.width, h = image.height, bpp = image.bytesPerPixel;
     std::memset(marks, 0, static_cast<std::size_t>(w) * h);
@@ -191,7 +190,7 @@ void fillInPlace(const ImageView& image, int32_t x, int32_t y, const uint8_t c[3
 
 bool floodFillImage(const ImageView& image, int32_t x, int32_t y, uint32_t colour, int32_t,
                     uint32_t tolerance, int32_t) noexcept {
-    if (!usable(image)) return false;
+    if (!colourImage(image)) return false;
     if (x < 0 || y < 0 || x >= image.width || y >= image.height) return false;
     const int32_t bpp = image.bytesPerPixel;
     const uint8_t c[3] = {static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
@@ -224,7 +223,7 @@ bool floodFillImage(const ImageView& image, int32_t x, int32_t y, uint32_t colou
 
 bool fillTransparentRectOnImage(const ImageView& image, int32_t left, int32_t top, int32_t right,
                                 int32_t bottom, uint32_t colour, double opacity, int32_t) noexcept {
-    if (!usable(image) || !(opacity >= 0.0 && opacity <= 1.0)) return false;
+    if (!colourImage(image) || !(opacity >= 0.0 && opacity <= 1.0)) return false;
     const int32_t x0 = std::clamp(std::min(left, right), 0, image.width);
     const int32_t x1 = std::clamp(std::max(left, right), 0, image.width);
     const int32_t y0 = std::clamp(std::min(top, bottom), 0, image.height);
@@ -243,7 +242,8 @@ bool fillTransparentRectOnImage(const ImageView& image, int32_t left, int32_t to
 bool drawEllipseOnImage(const ImageView& image, uint32_t colour, int32_t cx, int32_t cy, int32_t rx,
                         int32_t ry, int32_t, double opacity, int32_t, int32_t,
                         int32_t mode) noexcept {
-    if (!usable(image) || rx < 0 || ry < 0 || !(opacity >= 0.0 && opacity <= 1.0)) return false;
+    if (!colourImage(image) || rx < 0 || ry < 0 || !(opacity >= 0.0 && opacity <= 1.0))
+        return false;
     if (mode == 4) {
         if (image.bytesPerPixel != 4) return false;
         return detail::drawEllipseCoverage(image, colour, cx, cy, rx, ry, opacity);

@@ -10,7 +10,6 @@
 #include <new>
 #include <vector>
 
-#include "platform/imaging/filters.h"
 #include "platform/imaging/image.h"
 
 namespace cvx::platform::imaging::detail {
