@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -459,6 +460,26 @@ TEST_F(HelperAnswers, AnsweredHelpersCloseTheirDevice) {
         EXPECT_EQ(scanner::scan("", {}, sink), k.ok) << k.what;
         EXPECT_EQ(access(closed.c_str(), F_OK) == 0, k.closes) << k.what;
     }
+}
+
+// A host whose signals interrupt every wait (a timer every 5 ms, handled without restart)
+// still reads a slow answer and waits out the helper's close.
+TEST_F(HelperAnswers, InterruptedWaitsResume) {
+    const Bytes eight = {1, 2, 3, 255, 4, 5, 6, 255};
+    helper(answer(scanner::kAnswerPicture, 2, 1, eight), "sleep 0.3", "sleep 0.3");
+    struct sigaction tick {};
+    tick.sa_handler = [](int) {};
+    struct sigaction old {};
+    ASSERT_EQ(sigaction(SIGALRM, &tick, &old), 0);
+    itimerval every{{0, 5000}, {0, 5000}};
+    ASSERT_EQ(setitimer(ITIMER_REAL, &every, nullptr), 0);
+    Sink sink;
+    const bool ok = scanner::scan("", {}, sink);
+    every = {};
+    setitimer(ITIMER_REAL, &every, nullptr);
+    sigaction(SIGALRM, &old, nullptr);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(sink.pixels, eight);
 }
 
 // The helper starts with none of the host's signal settings or inheritable descriptors (the
