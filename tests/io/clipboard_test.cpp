@@ -13,6 +13,7 @@
 #include "platform/desktop/clip_offer.h"
 
 #include "engine/state.h"
+#include "host_signals.h"
 #include "io/transfer_image.h"
 #include "io_support.h"
 #include "x_support.h"
@@ -429,25 +430,13 @@ TEST(ClipboardHelper, StartsWithDefaultSignals) {
     char folder[] = "/tmp/cvx-clipd-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string script = std::string(folder) + "/helper";
-    std::ofstream(script) << "#!/bin/sh\n"
-                             "ign=$(sed -n 's/^SigIgn:.*\\(........\\)$/\\1/p' /proc/$$/status)\n"
-                             "grep -q '^SigBlk:[[:space:]]*0*$' /proc/$$/status &&"
-                             " [ $((0x$ign & 0x7fffffff)) -eq 0 ] || exit 3\n"
-                             "printf x >&4\n";
+    std::ofstream(script) << "#!/bin/sh\n" << cvxtest::kDefaultSignalsCheck << "printf x >&4\n";
     ASSERT_EQ(chmod(script.c_str(), 0755), 0);
     cvx::platform::setClipboardHelperPath(script);
-    sigset_t usr1, before;
-    sigemptyset(&usr1);
-    sigaddset(&usr1, SIGUSR1);
-    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &usr1, &before), 0);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction old {};
-    ASSERT_EQ(sigaction(SIGTERM, &ignore, &old), 0);
+    const cvxtest::HostSignals host(SIGTERM);
+    ASSERT_TRUE(host.ok());
     const uint8_t pixel[4] = {1, 2, 3, 255};
     EXPECT_TRUE(cvx::platform::offerClipboardImage(":473", pixel, 1, 1));
-    sigaction(SIGTERM, &old, nullptr);
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     cvx::platform::setClipboardHelperPath("");
     std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }

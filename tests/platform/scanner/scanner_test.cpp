@@ -23,6 +23,7 @@
 #include "corvex/corvex.h"
 #include "engine/state.h"
 #include "engine_fixture.h"
+#include "host_signals.h"
 #include "io/transfer_image.h"
 #include "platform/scanner/scan_answer.h"
 #include "platform/scanner/scanner.h"
@@ -490,20 +491,10 @@ TEST_F(HelperAnswers, HostSettingsStayWithTheHost) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     ASSERT_EQ(dup2(ends[1], 50), 50);
-    sigset_t usr1, before;
-    sigemptyset(&usr1);
-    sigaddset(&usr1, SIGUSR1);
-    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &usr1, &before), 0);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction old {};
-    ASSERT_EQ(sigaction(SIGCHLD, &ignore, &old), 0);
-    // Of the ignored signals, the standard ones (1-31, the low 31 bits) are checked: the C
-    // library's own real-time signals are its business.
+    const cvxtest::HostSignals host(SIGCHLD);
+    ASSERT_TRUE(host.ok());
     const std::string clean =
-        "ign=$(sed -n 's/^SigIgn:.*\\(........\\)$/\\1/p' /proc/$$/status)\n"
-        "grep -q '^SigBlk:[[:space:]]*0*$' /proc/$$/status && [ $((0x$ign & 0x7fffffff)) -eq 0 ] &&"
-        " ! [ -e /proc/$$/fd/50 ] || exit 3";
+        std::string(cvxtest::kDefaultSignalsCheck) + "[ -e /proc/$$/fd/50 ] && exit 3\n";
     const Bytes eight = {1, 2, 3, 255, 4, 5, 6, 255};
     struct Case {
         const char* what;
@@ -526,8 +517,6 @@ TEST_F(HelperAnswers, HostSettingsStayWithTheHost) {
         }
         EXPECT_TRUE(noChildLeft()) << k.what;
     }
-    sigaction(SIGCHLD, &old, nullptr);
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     close(50);
     close(ends[0]);
     close(ends[1]);
