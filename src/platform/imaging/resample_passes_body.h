@@ -27,6 +27,15 @@ using v8u16 = uint16_t __attribute__((vector_size(16)));
 using v8f = float __attribute__((vector_size(32)));
 using v8si = int32_t __attribute__((vector_size(32)));
 
+// Eight bytes from `p` in the low half of a vector whose high half is zero.
+inline v16u8 low64(const uint8_t* p) noexcept {
+    uint64_t u;
+    std::memcpy(&u, p, sizeof(u));
+    using v2u64 = uint64_t __attribute__((vector_size(16)));
+    const v2u64 packed = {u, 0};
+    return (v16u8)packed;
+}
+
 // Four channels widened to floats with byte shuffles (one zero-extend and one convert on
 // any x86-64), reading exactly one pixel; kHigh takes the high bytes of 16-bit channels.
 template <class T, bool kHigh = false> inline v4f load4(const uint8_t* p) noexcept {
@@ -40,11 +49,7 @@ template <class T, bool kHigh = false> inline v4f load4(const uint8_t* p) noexce
                                                    16, 3, 16, 16, 16);
         return __builtin_convertvector((v4si)wide, v4f);
     } else {
-        uint64_t u;
-        std::memcpy(&u, p, sizeof(u));
-        using v2u64 = uint64_t __attribute__((vector_size(16)));
-        const v2u64 packed = {u, 0};
-        const v8u16 h = (v8u16)packed;
+        const v8u16 h = (v8u16)low64(p);
         const v8u16 z = {};
         const v8u16 wide = __builtin_shufflevector(h, z, 0, 8, 1, 8, 2, 8, 3, 8);
         if constexpr (kHigh) return __builtin_convertvector((v4si)wide >> 8, v4f);
@@ -56,11 +61,7 @@ template <class T, bool kHigh = false> inline v4f load4(const uint8_t* p) noexce
 // (through a reference: a returned eight-float vector would depend on the instruction set).
 template <class T, bool kHigh = false> inline void load8(const uint8_t* p, v8f& out) noexcept {
     if constexpr (sizeof(T) == 1) {
-        uint64_t u;
-        std::memcpy(&u, p, sizeof(u));
-        using v2u64 = uint64_t __attribute__((vector_size(16)));
-        const v2u64 packed = {u, 0};
-        const v16u8 b = (v16u8)packed;
+        const v16u8 b = low64(p);
         const v16u8 z = {};
         const v8u16 h = (v8u16)__builtin_shufflevector(b, z, 0, 16, 1, 16, 2, 16, 3, 16, 4, 16, 5,
                                                        16, 6, 16, 7, 16);
