@@ -92,8 +92,10 @@ void normalOver(const uint16_t* src, uint16_t* dst, uint32_t k, bool keepAlpha,
 void normalOverOpaqueStack(const StackStep* steps, std::size_t n, const uint16_t* base,
                            uint16_t* run, std::size_t count, std::size_t step) noexcept;
 void bgrFromRun(const uint16_t* run, uint8_t* out, std::size_t count) noexcept;
-std::size_t mergeNormal(uint16_t* paint, uint16_t* dst, uint32_t k, bool keepAlpha,
-                        std::size_t count) noexcept;
+namespace merge {
+std::size_t mergeVectors(uint16_t* paint, uint16_t* dst, uint32_t k, bool keepAlpha,
+                         std::size_t count) noexcept;
+} // namespace merge
 } // namespace sse2
 namespace avx2 {
 void normalOver(const uint16_t* src, uint16_t* dst, uint32_t k, bool keepAlpha,
@@ -101,8 +103,10 @@ void normalOver(const uint16_t* src, uint16_t* dst, uint32_t k, bool keepAlpha,
 void normalOverOpaqueStack(const StackStep* steps, std::size_t n, const uint16_t* base,
                            uint16_t* run, std::size_t count, std::size_t step) noexcept;
 void bgrFromRun(const uint16_t* run, uint8_t* out, std::size_t count) noexcept;
-std::size_t mergeNormal(uint16_t* paint, uint16_t* dst, uint32_t k, bool keepAlpha,
-                        std::size_t count) noexcept;
+namespace merge {
+std::size_t mergeVectors(uint16_t* paint, uint16_t* dst, uint32_t k, bool keepAlpha,
+                         std::size_t count) noexcept;
+} // namespace merge
 } // namespace avx2
 
 namespace {
@@ -168,18 +172,17 @@ void mergeNormal(uint16_t* paint, uint16_t* dst, uint32_t k, bool keepAlpha,
 #if CVX_HAVE_X86
     switch (form()) {
     case Level::avx2:
-        done = avx2::mergeNormal(paint, dst, k, keepAlpha, count);
+        done = avx2::merge::mergeVectors(paint, dst, k, keepAlpha, count);
         break;
     case Level::sse2:
-        done = sse2::mergeNormal(paint, dst, k, keepAlpha, count);
+        done = sse2::merge::mergeVectors(paint, dst, k, keepAlpha, count);
         break;
     case Level::portable:
         break;
     }
 #endif
     paint += done * 4, dst += done * 4, count -= done;
-    keepAlpha ? portable::merge::mergeBody<true>(paint, dst, k, count)
-              : portable::merge::mergeBody<false>(paint, dst, k, count);
+    portable::merge::mergeVectors(paint, dst, k, keepAlpha, count);
 }
 
 } // namespace cvx::fast

@@ -62,13 +62,6 @@ namespace merge {
 #include "engine/merge_fast_body.h"
 } // namespace merge
 
-// Merges the whole vectors of `count` pixels; returns how many pixels that was.
-std::size_t mergeNormal(uint16_t* paint, uint16_t* dst, uint32_t k, bool keepAlpha,
-                        std::size_t count) noexcept {
-    return keepAlpha ? merge::mergeBody<true>(paint, dst, k, count)
-                     : merge::mergeBody<false>(paint, dst, k, count);
-}
-
 void normalOver(const uint16_t* src, uint16_t* dst, uint32_t k, bool keepAlpha,
                 std::size_t count) noexcept {
     keepAlpha ? overBody<true>(src, dst, k, count) : overBody<false>(src, dst, k, count);

@@ -61,3 +61,11 @@ std::size_t mergeBody(uint16_t* paint, uint16_t* dst, uint32_t k, std::size_t co
 }
 
 } // namespace
+
+// This form's entry: merges the whole vectors of `count` pixels; returns how many pixels that
+// was.
+std::size_t mergeVectors(uint16_t* paint, uint16_t* dst, uint32_t k, bool keepAlpha,
+                         std::size_t count) noexcept {
+    return keepAlpha ? mergeBody<true>(paint, dst, k, count)
+                     : mergeBody<false>(paint, dst, k, count);
+}
